@@ -1,0 +1,110 @@
+#include "atlas.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "error.h"
+
+namespace pb {
+
+SpriteFrameCache& SpriteFrameCache::shared() {
+  static SpriteFrameCache cache;
+  return cache;
+}
+
+// Reads the frame keys of a sprite-sheet property list: the keys of its `frames` dictionary.
+static std::unordered_set<std::string> readFrameKeys(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  std::unordered_set<std::string> keys;
+  auto at = text.find("<key>frames</key>");
+  if (at == std::string::npos) return keys;
+  auto open = text.find("<dict>", at);
+  if (open == std::string::npos) return keys;
+  int depth = 0;
+  for (std::size_t i = open; i < text.size();) {
+    if (text.compare(i, 6, "<dict>") == 0) { ++depth; i += 6; continue; }
+    if (text.compare(i, 7, "</dict>") == 0) { if (--depth == 0) break; i += 7; continue; }
+    if (text.compare(i, 7, "<dict/>") == 0) { i += 7; continue; }
+    if (depth == 1 && text.compare(i, 5, "<key>") == 0) {
+      auto end = text.find("</key>", i);
+      if (end == std::string::npos) break;
+      keys.insert(text.substr(i + 5, end - i - 5));
+      i = end + 6;
+      continue;
+    }
+    ++i;
+  }
+  return keys;
+}
+
+SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
+                                                 std::string_view requester) {
+  if (auto it = atlases_.find(plist); it != atlases_.end()) return it->second;
+  Atlas a;
+  std::filesystem::path path = artDir_.empty() ? std::filesystem::path() : artDir_ / plist;
+  if (!path.empty() && std::filesystem::is_regular_file(path)) {
+    a.placeholder = false;
+    a.listed = readFrameKeys(path);
+  } else if (strict_) {
+    throw LayoutError(std::string(requester), "atlas \"" + std::string(plist) + "\"",
+                      "atlas file not found");
+  }
+  ++loads_;
+  return atlases_.emplace(std::string(plist), std::move(a)).first->second;
+}
+
+void SpriteFrameCache::loadAtlas(std::string_view plist, std::string_view requester) {
+  atlas(plist, requester);
+}
+
+bool SpriteFrameCache::holdsAtlas(std::string_view plist) const {
+  return atlases_.find(plist) != atlases_.end();
+}
+
+FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, Size size,
+                                 std::string_view requester) {
+  Atlas& a = atlas(plist, requester);
+  if (auto it = a.frames.find(name); it != a.frames.end()) return it->second;
+  bool listed = false;
+  if (!a.placeholder) {
+    auto slash = name.rfind('/');
+    listed = a.listed.count(std::string(name)) ||
+             (slash != std::string_view::npos && a.listed.count(std::string(name.substr(slash + 1))));
+    if (!listed && strict_)
+      throw LayoutError(std::string(requester), "frame \"" + std::string(name) + "\"",
+                        "not in atlas \"" + std::string(plist) + "\"");
+  }
+  auto f = std::make_shared<SpriteFrame>(
+      SpriteFrame{std::string(name), std::string(plist), size, !listed});
+  a.frames.emplace(std::string(name), f);
+  return f;
+}
+
+FramePtr SpriteFrameCache::file(std::string_view path, Size size, std::string_view requester) {
+  if (auto it = files_.find(path); it != files_.end()) return it->second;
+  bool present = !artDir_.empty() && std::filesystem::is_regular_file(artDir_ / path);
+  if (!present && strict_)
+    throw LayoutError(std::string(requester), "file \"" + std::string(path) + "\"",
+                      "file not found");
+  auto f = std::make_shared<SpriteFrame>(
+      SpriteFrame{std::string(path), std::string(path), size, !present});
+  files_.emplace(std::string(path), f);
+  return f;
+}
+
+std::size_t SpriteFrameCache::frameCount() const {
+  std::size_t n = 0;
+  for (auto& [_, a] : atlases_) n += a.frames.size();
+  return n;
+}
+
+void SpriteFrameCache::clear() {
+  atlases_.clear();
+  files_.clear();
+  loads_ = 0;
+}
+
+}  // namespace pb

@@ -1,0 +1,67 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "geometry.h"
+
+namespace pb {
+
+struct SpriteFrame {
+  std::string name;   // "bedroom/texture/t_beizi_2.png"
+  std::string atlas;  // the atlas that holds it, or the file itself for plain images
+  Size size;
+  bool placeholder = false;
+};
+using FramePtr = std::shared_ptr<const SpriteFrame>;
+
+// The sprite-frame cache that every layout shares. No artwork ships with the library: an
+// atlas whose file is absent becomes a placeholder atlas whose frames are made on first use
+// at the size the layout asks for. In strict mode a missing atlas, frame, image or particle
+// file is an error naming it and the layout that asked.
+class SpriteFrameCache {
+ public:
+  static SpriteFrameCache& shared();
+
+  void setStrict(bool strict) { strict_ = strict; }
+  bool strict() const { return strict_; }
+  // Where atlas files are looked for; empty: nowhere (every atlas is a placeholder).
+  void setArtDirectory(std::filesystem::path dir) { artDir_ = std::move(dir); }
+
+  // Loads an atlas; one that the cache already holds costs one lookup.
+  void loadAtlas(std::string_view plist, std::string_view requester);
+  // A frame of an atlas loaded before.
+  FramePtr frame(std::string_view atlas, std::string_view name, Size size,
+                 std::string_view requester);
+  // A plain image file (texture source 0) or a particle definition file.
+  FramePtr file(std::string_view path, Size size, std::string_view requester);
+
+  bool holdsAtlas(std::string_view plist) const;
+  std::size_t atlasCount() const { return atlases_.size(); }
+  std::size_t frameCount() const;
+  std::size_t loads() const { return loads_; }  // atlases actually read or registered
+  void clear();
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Atlas {
+    bool placeholder = true;
+    std::unordered_set<std::string> listed;  // frame keys of a real property list
+    std::unordered_map<std::string, FramePtr, Hash, std::equal_to<>> frames;
+  };
+  Atlas& atlas(std::string_view plist, std::string_view requester);
+
+  std::unordered_map<std::string, Atlas, Hash, std::equal_to<>> atlases_;
+  std::unordered_map<std::string, FramePtr, Hash, std::equal_to<>> files_;
+  std::filesystem::path artDir_;
+  bool strict_ = false;
+  std::size_t loads_ = 0;
+};
+
+}  // namespace pb

@@ -1,0 +1,371 @@
+#include <cmath>
+
+#include "atlas.h"
+#include "description.h"
+#include "error.h"
+#include "layout.h"
+#include "registry.h"
+
+namespace pb {
+
+std::optional<NamedValue> lookup(Node& root, std::string_view key) {
+  std::string k(key);
+  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
+  std::vector<Node*> level{&root};
+  while (!level.empty()) {
+    std::vector<Node*> next;
+    for (Node* parent : level) {
+      if (NodePtr hit = parent->childNamed(key)) {
+        root.values.emplace(k, hit);
+        return NamedValue(hit);
+      }
+      for (auto& c : parent->children()) next.push_back(c.get());
+    }
+    level.swap(next);
+  }
+  return std::nullopt;
+}
+
+NodePtr findNode(Node& root, std::string_view key) {
+  auto v = lookup(root, key);
+  if (!v) return nullptr;
+  auto* n = std::get_if<NodePtr>(&*v);
+  return n ? *n : nullptr;
+}
+
+std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
+  if (key == "root") return NamedValue(root);
+  if (key == "animation") return NamedValue(animation);
+  return lookup(*root, key);
+}
+
+NodePtr LayoutResult::node(std::string_view key) const {
+  auto v = (*this)[key];
+  if (!v) return nullptr;
+  auto* n = std::get_if<NodePtr>(&*v);
+  return n ? *n : nullptr;
+}
+
+namespace {
+
+class Builder {
+ public:
+  Builder(const Description& d, const CallbackProvider& cb) : d_(d), cb_(cb) {}
+
+  LayoutResult build() {
+    LayoutResult r;
+    auto timeline = std::make_shared<Timeline>();
+    if (d_.kind == Description::Kind::Component) {
+      r.root = component(*timeline);
+    } else {
+      auto root = std::make_shared<Node>(NodeKind::Plain);
+      root->name = d_.rootName();
+      Size area = kDesignArea;
+      if (d_.kind == Description::Kind::View) {
+        root->size = d_.size;
+        root->layout = LayoutComponent{};
+        root->layout->hasSize = true;
+        root->layout->size = d_.size;
+        area = d_.size;
+      }
+      for (auto& n : d_.nodes) build(n, *root, area);
+      r.root = root;
+    }
+    r.animation = timeline;
+    return r;
+  }
+
+ private:
+  FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
+                      const std::string& who) {
+    auto& cache = SpriteFrameCache::shared();
+    std::string requester = d_.file + ": " + who;
+    cache.loadAtlas(atlas, requester);
+    return cache.frame(atlas, frame, size, requester);
+  }
+
+  NodePtr component(Timeline& tl) {
+    auto root = std::make_shared<Skeleton>();
+    root->name = d_.rootName();
+    root->tag = 0;
+    root->debugDrawLength = 20;
+    std::vector<std::pair<NodePtr, std::vector<NodePtr>>> made;
+    for (auto& b : d_.bones) {
+      auto bone = std::make_shared<Bone>();
+      bone->blend = BlendFunc{1, 771};
+      bone->name = b.name;
+      bone->localZ = b.z;
+      bone->tag = 0;
+      bone->debugDrawLength = 20;
+      root->addChild(bone);
+      std::vector<NodePtr> skins;
+      for (auto& s : b.skins) {
+        auto sp = std::make_shared<Sprite>();
+        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin `" + s.name + "`");
+        sp->name = s.name;
+        sp->localZ = s.z;
+        sp->tag = 0;
+        sp->cascadeColor = sp->cascadeOpacity = true;
+        if (s.anchor) sp->anchor = *s.anchor;
+        if (s.scale) { sp->scaleX = s.scale->x; sp->scaleY = s.scale->y; }
+        if (s.skew) { sp->skewX = s.skew->x; sp->skewY = s.skew->y; }
+        sp->size = s.size;
+        sp->layout = LayoutComponent{};
+        sp->layout->hasSize = true;
+        sp->layout->size = s.size;
+        deriveLayout(*sp, Size{});
+        sp->blend = d_.skinBlend;
+        bone->addChild(sp);
+        skins.push_back(sp);
+      }
+      made.push_back({bone, std::move(skins)});
+    }
+    tl.duration = d_.duration;
+    tl.timeSpeed = 0.5;
+    auto add = [&](TrackKind k, const NodePtr& n, const KeyListPtr& keys) {
+      if (keys) tl.addTrack({k, n, keys});
+    };
+    static const KeyListPtr kNoKeys = std::make_shared<const KeyList>();
+    for (std::size_t i = 0; i < d_.bones.size(); ++i) {
+      auto& b = d_.bones[i];
+      auto& [bone, skins] = made[i];
+      for (std::size_t j = 0; j < b.skins.size(); ++j) {
+        auto& s = b.skins[j];
+        add(TrackKind::Visibility, skins[j], s.visible);
+        add(TrackKind::ZOrder, skins[j], s.zorder);
+        add(TrackKind::Color, skins[j], s.color);
+        add(TrackKind::Alpha, skins[j], s.alpha);
+      }
+      add(TrackKind::Position, bone, b.position);
+      add(TrackKind::Scale, bone, b.scale);
+      add(TrackKind::Skew, bone, b.skew);
+      add(TrackKind::ZOrder, bone, b.zorder);
+      add(TrackKind::Color, bone, b.color);
+      add(TrackKind::Alpha, bone, b.alpha);
+      if (b.blendTrack) add(TrackKind::Blend, bone, kNoKeys);
+      if (i == 0) add(TrackKind::Event, bone, b.events);
+    }
+    for (auto& c : d_.clips) tl.addClip(c);
+    tl.gotoFrame(d_.pose);  // the saved pose
+    return root;
+  }
+
+  void common(Node& n, const NodeDesc& d) {
+    n.name = d.name;
+    n.tag = d.tag;
+    if (d.z) n.localZ = *d.z;
+    n.cascadeColor = n.cascadeOpacity = true;
+    if (d.anchor) n.anchor = *d.anchor;
+    if (d.pos) n.position = *d.pos;
+    if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; }
+    if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; }
+    if (d.visible) n.visible = *d.visible;
+    if (d.opacity) n.opacity = *d.opacity;
+    if (d.color) n.color = *d.color;
+    if (d.touch) n.touch = *d.touch;
+    if (d.size) n.size = *d.size;
+  }
+
+  void place(Node& n, const NodeDesc& d, Size parent, bool sized) {
+    LayoutComponent lc;
+    lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
+    lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
+    if (d.percentPos) lc.percentPos = {parent.w > 0 ? round4(n.position.x / parent.w) : 0,
+                                       parent.h > 0 ? round4(n.position.y / parent.h) : 0};
+    if (d.percentSize) lc.percentSize = {parent.w > 0 ? round4(n.size.w / parent.w) : 0,
+                                         parent.h > 0 ? round4(n.size.h / parent.h) : 0};
+    lc.hasSize = sized;
+    lc.size = n.size;
+    if (d.centreEdges) lc.horizontalEdge = lc.verticalEdge = LayoutComponent::kCentre;
+    n.layout = lc;
+    deriveLayout(n, parent);
+    for (auto& [k, v] : d.pins) {
+      auto& l = *n.layout;
+      if (k == "left") l.left = v;
+      else if (k == "right") l.right = v;
+      else if (k == "top") l.top = v;
+      else if (k == "bottom") l.bottom = v;
+      else if (k == "percentX") l.percentPos.x = v;
+      else if (k == "percentY") l.percentPos.y = v;
+      else if (k == "percentW") l.percentSize.x = v;
+      else if (k == "percentH") l.percentSize.y = v;
+    }
+  }
+
+  NodePtr make(const NodeDesc& d) {
+    std::string who = "`" + d.name + "`";
+    switch (d.kind) {
+      case NodeDesc::Kind::Panel: {
+        auto p = std::make_shared<Panel>();
+        if (d.bgColor) { p->bgColorType = 1; p->bgColor = *d.bgColor; }
+        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
+        return p;
+      }
+      case NodeDesc::Kind::Image: {
+        auto p = std::make_shared<ImageView>();
+        Size sz = d.size.value_or(Size{});
+        if (!d.file.empty()) {
+          p->source = 0;
+          p->texture = d.file;
+          p->frame = SpriteFrameCache::shared().file(d.file, sz, d_.file + ": " + who);
+        } else {
+          p->texture = d.frame;
+          p->frame = atlasFrame(d.atlas, d.frame, sz, who);
+        }
+        return p;
+      }
+      case NodeDesc::Kind::Button: {
+        auto p = std::make_shared<Button>();
+        Size sz = d.size.value_or(Size{});
+        p->normalImage = p->pressedImage = p->disabledImage = d.frame;
+        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, who);
+        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, who);
+        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, who);
+        p->titleFont = d.titleFont;
+        p->titleSize = d.titleSize;
+        p->title = d.title;
+        p->titleColor = d.titleColor;
+        if (d.capInsets) {
+          p->nineSlice = true;
+          std::copy(d.capInsets->begin(), d.capInsets->end(), p->capInsets);
+        }
+        return p;
+      }
+      case NodeDesc::Kind::Text: {
+        auto p = std::make_shared<Text>();
+        p->sizeFollowsContent = !d.fixed;
+        p->font = d.font;
+        p->fontSize = d.fontSize;
+        p->string = d.string;
+        p->outline = d.outline;
+        p->textColor = d.textColor;
+        return p;
+      }
+      case NodeDesc::Kind::List: {
+        auto p = std::make_shared<ListView>();
+        p->direction = d.direction;
+        p->gravity = d.gravity;
+        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
+        return p;
+      }
+      case NodeDesc::Kind::Pages: {
+        auto p = std::make_shared<PageView>();
+        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
+        return p;
+      }
+      case NodeDesc::Kind::Progress: {
+        auto p = std::make_shared<ProgressBar>();
+        p->texture = d.frame;
+        p->frame = atlasFrame(d.atlas, d.frame, d.size.value_or(Size{}), who);
+        if (d.percent) p->percent = *d.percent;
+        return p;
+      }
+      case NodeDesc::Kind::Sprite: {
+        auto p = std::make_shared<Sprite>();
+        p->frame = atlasFrame(d.atlas, d.frame, d.size.value_or(Size{}), who);
+        p->blend = d.blend.value_or(BlendFunc{1, 771});
+        return p;
+      }
+      case NodeDesc::Kind::Particle: {
+        auto p = std::make_shared<ParticleEmitter>();
+        p->file = d.file;
+        SpriteFrameCache::shared().file(d.file, {}, d_.file + ": " + who);
+        p->blend = d.blend.value_or(BlendFunc{770, 1});
+        return p;
+      }
+      case NodeDesc::Kind::Embed: break;
+    }
+    return nullptr;
+  }
+
+  void embed(const NodeDesc& d, Node& parent, Size parentSize) {
+    LayoutResult inner;
+    try {
+      inner = create(d.module, cb_);
+    } catch (const LayoutError& e) {
+      if (!Registry::shared().exists(d.module))
+        throw LayoutError(d_.file, "embed `" + d.module + "`, line " + std::to_string(d.line),
+                          "no layout module `" + d.module + "`");
+      throw;
+    }
+    Node& n = *inner.root;
+    n.values["animation"] = inner.animation;
+    n.name = d.name;
+    n.tag = d.tag;
+    n.cascadeColor = n.cascadeOpacity = true;
+    if (d.pos) n.position = *d.pos;
+    if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; }
+    if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; }
+    Size before = n.size;
+    if (d.size) n.size = *d.size;
+    place(n, d, parentSize, d.size.has_value());
+    if (d.size && n.layout && d.size) {
+      auto& lc = *n.layout;
+      lc.percentSize = {parentSize.w > 0 ? round4(n.size.w / parentSize.w) : 0,
+                        parentSize.h > 0 ? round4(n.size.h / parentSize.h) : 0};
+    }
+    if (n.size != before) relayout(n);  // a full-screen view given another size
+    inner.animation->timeSpeed = d.speed;
+    n.runTimeline(inner.animation);
+    parent.addChild(inner.root);
+  }
+
+  void build(const NodeDesc& d, Node& parent, Size parentSize) {
+    if (d.kind == NodeDesc::Kind::Embed) return embed(d, parent, parentSize);
+    NodePtr n = make(d);
+    common(*n, d);
+    place(*n, d, parentSize, d.size.has_value());
+    if (d.kind == NodeDesc::Kind::List) {
+      parent.addChild(n);
+      auto& list = static_cast<ListView&>(*n);
+      for (auto& item : d.children) {
+        NodePtr it = make(item);
+        if (!it) throw LayoutError(d_.file, "list `" + d.name + "`", "list items are widgets");
+        common(*it, item);
+        place(*it, item, n->size, item.size.has_value());
+        list.pushBackItem(it);
+      }
+      return;
+    }
+    parent.addChild(n);
+    for (auto& c : d.children) build(c, *n, n->size);
+  }
+
+  const Description& d_;
+  const CallbackProvider& cb_;
+};
+
+// A layout whose content is left open: a root and an empty timeline.
+LayoutResult standin(std::string_view module, Description::Kind kind) {
+  LayoutResult r;
+  r.animation = std::make_shared<Timeline>();
+  if (kind == Description::Kind::View) {
+    r.root = std::make_shared<Node>(NodeKind::Plain);
+    r.root->name = "Layer";
+    r.root->layout = LayoutComponent{};
+    r.root->layout->hasSize = true;
+  } else {
+    auto rig = std::make_shared<Skeleton>();
+    auto dot = module.rfind('.');
+    rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
+    rig->tag = 0;
+    rig->debugDrawLength = 20;
+    r.root = rig;
+    r.animation->timeSpeed = 0.5;
+    r.animation->addClip({"act1", 0, 0});
+  }
+  return r;
+}
+
+}  // namespace
+
+LayoutResult create(std::string_view module, const CallbackProvider& provider) {
+  auto& reg = Registry::shared();
+  if (auto kind = reg.standin(module)) return standin(module, *kind);
+  auto d = reg.description(module);
+  if (d->kind == Description::Kind::Fragment)
+    throw LayoutError(d->file, "", "a fragment is inserted into layouts, not created");
+  return Builder(*d, provider).build();
+}
+
+}  // namespace pb

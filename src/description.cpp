@@ -1,0 +1,519 @@
+#include "description.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <set>
+
+#include "error.h"
+#include "keys.h"
+
+namespace pb {
+
+const char* kindName(Description::Kind k) {
+  switch (k) {
+    case Description::Kind::Scene: return "scene";
+    case Description::Kind::View: return "view";
+    case Description::Kind::Component: return "component";
+    case Description::Kind::Fragment: return "fragment";
+  }
+  return "?";
+}
+
+std::string Description::rootName() const {
+  switch (kind) {
+    case Kind::Scene: return "Scene";
+    case Kind::View: return "Layer";
+    default: {
+      auto dot = module.rfind('.');
+      return dot == std::string::npos ? module : module.substr(dot + 1);
+    }
+  }
+}
+
+bool validModulePath(std::string_view m) {
+  auto part = [](std::string_view p) {
+    if (p.empty() || !(std::isalpha(static_cast<unsigned char>(p[0])) || p[0] == '_')) return false;
+    return std::all_of(p.begin(), p.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+  };
+  auto dot = m.find('.');
+  if (dot == std::string_view::npos) return part(m);
+  return part(m.substr(0, dot)) && part(m.substr(dot + 1));
+}
+
+std::string moduleFile(std::string_view m) {
+  std::string f(m);
+  std::replace(f.begin(), f.end(), '.', '/');
+  return f + ".yaml";
+}
+
+std::string resolveAtlas(std::string_view a) {
+  if (a.find('/') != std::string_view::npos) return std::string(a);
+  auto us = a.rfind('_');
+  std::string area(us == std::string_view::npos ? a : a.substr(0, us));
+  return area + "/texture/" + std::string(a) + ".plist";
+}
+
+std::string resolveFrame(std::string_view frame, std::string_view atlas) {
+  if (frame.find('/') != std::string_view::npos) return std::string(frame);
+  auto slash = atlas.rfind('/');
+  std::string dir(slash == std::string_view::npos ? std::string_view() : atlas.substr(0, slash + 1));
+  return dir + std::string(frame) + ".png";
+}
+
+namespace {
+
+// Reads one description, keeping the file name and the place for every error.
+class Reader {
+ public:
+  Reader(std::string file, const FragmentSource& fragments)
+      : file_(std::move(file)), fragments_(fragments) {}
+
+  [[noreturn]] void fail(const YAML::Node& at, const std::string& place, const std::string& why) {
+    std::string where = place;
+    if (at.IsDefined() && at.Mark().line >= 0)
+      where += (where.empty() ? "" : ", ") + std::string("line ") + std::to_string(at.Mark().line + 1);
+    throw LayoutError(file_, where, why);
+  }
+
+  void allow(const YAML::Node& map, const std::string& place, std::initializer_list<const char*> keys) {
+    if (!map.IsMap()) fail(map, place, "expected a map");
+    for (auto it : map) {
+      auto k = it.first.as<std::string>();
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
+        fail(it.first, place, "unknown key `" + k + "`" +
+                                  (k.find(')') != std::string::npos
+                                       ? " (inside { } write a pair as [x, y])" : ""));
+    }
+  }
+
+  template <class T>
+  T scalar(const YAML::Node& n, const std::string& place, const char* what) {
+    try {
+      return n.as<T>();
+    } catch (const YAML::Exception&) {
+      fail(n, place, std::string("`") + what + "` is not a valid value");
+    }
+  }
+
+  std::string str(const YAML::Node& n, const std::string& place, const char* what) {
+    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` must be a text");
+    return n.as<std::string>();
+  }
+
+  bool flag(const YAML::Node& n, const std::string& place, const char* what) {
+    return scalar<bool>(n, place, what);
+  }
+
+  std::vector<double> numbers(const YAML::Node& n, const std::string& place, const char* what,
+                              std::size_t count) {
+    if (!n.IsSequence() || n.size() != count)
+      fail(n, place, std::string("`") + what + "` must be a list of " + std::to_string(count) + " numbers");
+    std::vector<double> v;
+    for (auto x : n) v.push_back(scalar<double>(x, place, what));
+    return v;
+  }
+
+  Vec2 pair(const YAML::Node& n, const std::string& place, const char* what) {
+    auto v = numbers(n, place, what, 2);
+    return {v[0], v[1]};
+  }
+  Vec2 pairOrOne(const YAML::Node& n, const std::string& place, const char* what) {
+    if (n.IsScalar()) {
+      double v = scalar<double>(n, place, what);
+      return {v, v};
+    }
+    return pair(n, place, what);
+  }
+  Color color(const YAML::Node& n, const std::string& place, const char* what) {
+    if (n.IsScalar() && n.as<std::string>() == "white") return {};
+    auto v = numbers(n, place, what, 3);
+    return {v[0], v[1], v[2]};
+  }
+
+  KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
+    std::string text;
+    if (n.IsScalar()) {
+      text = n.as<std::string>();
+    } else if (n.IsSequence()) {
+      for (auto part : n) text += str(part, place, trackKindName(kind)) + ";";
+    } else {
+      fail(n, place, std::string("`") + trackKindName(kind) + "` must be a key list");
+    }
+    // Shared lists (YAML aliases) are read once.
+    auto& cache = shared_[static_cast<int>(kind)];
+    if (auto it = cache.find(text); it != cache.end()) return it->second;
+    std::string where = place + " " + trackKindName(kind);
+    if (n.Mark().line >= 0) where += " (line " + std::to_string(n.Mark().line + 1) + ")";
+    auto list = parseKeys(text, kind, file_, where);
+    cache.emplace(text, list);
+    return list;
+  }
+
+  Built built(const YAML::Node& n, const std::string& place) {
+    allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
+    Built b;
+    auto val = [&](const char* key, TrackKind kind, double out[3]) {
+      auto text = n[key].IsScalar() ? n[key].as<std::string>() : std::string();
+      if (n[key].IsSequence()) {
+        text = "(";
+        for (std::size_t i = 0; i < n[key].size(); ++i) text += (i ? "," : "") + n[key][i].as<std::string>();
+        text += ")";
+      }
+      if (!parseValue(text, kind, out)) fail(n[key], place + " built", std::string("bad `") + key + "`");
+    };
+    double v[3];
+    if (n["visible"]) { val("visible", TrackKind::Visibility, v); b.visible = v[0] != 0; }
+    if (n["opacity"]) { val("opacity", TrackKind::Alpha, v); b.opacity = v[0]; }
+    if (n["pos"]) { val("pos", TrackKind::Position, v); b.pos = Vec2{v[0], v[1]}; }
+    if (n["scale"]) { val("scale", TrackKind::Scale, v); b.scale = Vec2{v[0], v[1]}; }
+    if (n["skew"]) { val("skew", TrackKind::Skew, v); b.skew = Vec2{v[0], v[1]}; }
+    if (n["z"]) { val("z", TrackKind::ZOrder, v); b.z = static_cast<int>(v[0]); }
+    return b;
+  }
+
+  std::shared_ptr<Description> read(const std::string& module, std::string_view text) {
+    YAML::Node root;
+    try {
+      root = YAML::Load(std::string(text));
+    } catch (const YAML::Exception& e) {
+      throw LayoutError(file_, "line " + std::to_string(e.mark.line + 1), e.msg);
+    }
+    auto d = std::make_shared<Description>();
+    d->module = module;
+    d->file = file_;
+    if (!root.IsMap()) fail(root, "", "a description is a map");
+    allow(root, "", {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones",
+                     "clips", "expect"});
+    auto kind = root["kind"] ? str(root["kind"], "", "kind") : std::string();
+    if (kind == "scene") d->kind = Description::Kind::Scene;
+    else if (kind == "view") d->kind = Description::Kind::View;
+    else if (kind == "component") d->kind = Description::Kind::Component;
+    else if (kind == "fragment") d->kind = Description::Kind::Fragment;
+    else fail(root["kind"], "kind", "must be scene, view, component or fragment");
+    atlas_ = root["atlas"] ? resolveAtlas(str(root["atlas"], "", "atlas")) : std::string();
+
+    if (d->kind == Description::Kind::View) {
+      if (!root["size"]) fail(root, "", "a view needs `size`");
+      auto s = pair(root["size"], "size", "size");
+      d->size = {s.x, s.y};
+    }
+    if (d->kind == Description::Kind::Component) {
+      readComponent(root, *d);
+    } else {
+      for (const char* k : {"blend", "pose", "boneTracks", "bones", "clips", "expect"})
+        if (root[k]) fail(root[k], k, "only components have this");
+      if (root["nodes"]) d->nodes = nodeList(root["nodes"], "nodes", 0);
+    }
+    return d;
+  }
+
+ private:
+  void readComponent(const YAML::Node& root, Description& d) {
+    if (root["nodes"]) fail(root["nodes"], "nodes", "a component has bones, not nodes");
+    if (root["blend"]) {
+      auto b = numbers(root["blend"], "blend", "blend", 2);
+      d.skinBlend = {static_cast<int>(b[0]), static_cast<int>(b[1])};
+    }
+    if (!root["pose"]) fail(root, "", "a component names its saved-pose frame in `pose`");
+    d.pose = scalar<int>(root["pose"], "pose", "pose");
+    d.boneTracks = root["boneTracks"] && flag(root["boneTracks"], "boneTracks", "boneTracks");
+    if (!root["bones"] || !root["bones"].IsSequence() || root["bones"].size() == 0)
+      fail(root, "bones", "a component needs a list of bones");
+    int i = 0;
+    for (auto b : root["bones"]) d.bones.push_back(bone(b, i++, d.boneTracks));
+    std::set<std::string> boneNames;
+    int z = static_cast<int>(d.bones.size());
+    for (auto& b : d.bones) {
+      if (!boneNames.insert(b.name).second)
+        throw LayoutError(file_, "bone `" + b.name + "`, line " + std::to_string(b.line), "two bones share this name");
+      b.z = z--;
+      for (auto& s : b.skins) {
+        s.z = d.boneTracks ? 0 : b.z;
+        if (!d.boneTracks) s.zorder = zorderKey(s.z);
+      }
+    }
+    if (!root["clips"] || !root["clips"].IsSequence()) fail(root, "clips", "a component needs clips");
+    for (auto c : root["clips"]) {
+      if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
+      Clip clip{str(c[0], "clips", "clip name"), scalar<int>(c[1], "clips", "first frame"),
+                scalar<int>(c[2], "clips", "last frame")};
+      if (clip.startIndex < 0 || clip.endIndex < clip.startIndex)
+        fail(c, "clip " + clip.name, "the frames must run from 0 upward, first <= last");
+      d.duration = std::max(d.duration, clip.endIndex);
+      d.clips.push_back(std::move(clip));
+    }
+    if (auto e = root["expect"]) {
+      allow(e, "expect", {"tracks", "keys", "at", "plays"});
+      if (e["tracks"]) d.expect.tracks = scalar<int>(e["tracks"], "expect", "tracks");
+      if (e["keys"]) d.expect.keys = scalar<int>(e["keys"], "expect", "keys");
+      if (e["at"]) {
+        if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
+        for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
+      }
+      if (e["plays"]) {
+        if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
+        for (auto p : e["plays"])
+          d.expect.plays.push_back({p.first.as<std::string>(),
+                                    {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
+      }
+    }
+  }
+
+  BoneDesc bone(const YAML::Node& n, int index, bool boneTracks) {
+    std::string place = "bones[" + std::to_string(index) + "]";
+    allow(n, place, {"bone", "skins", "position", "scale", "skew", "events", "zorder", "color",
+                     "alpha", "blendTrack", "built"});
+    BoneDesc b;
+    b.line = n.Mark().line + 1;
+    if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
+    b.name = str(n["bone"], place, "bone");
+    place = "bone `" + b.name + "`";
+    if (n["position"]) b.position = keys(n["position"], TrackKind::Position, place);
+    if (n["scale"]) b.scale = keys(n["scale"], TrackKind::Scale, place);
+    if (n["skew"]) b.skew = keys(n["skew"], TrackKind::Skew, place);
+    if (n["events"]) {
+      if (index != 0) fail(n["events"], place, "the event track belongs on the first bone");
+      b.events = keys(n["events"], TrackKind::Event, place);
+    }
+    for (const char* k : {"zorder", "color", "alpha", "blendTrack"})
+      if (n[k] && !boneTracks) fail(n[k], place, std::string("`") + k + "` on a bone needs `boneTracks: true`");
+    if (n["zorder"]) b.zorder = keys(n["zorder"], TrackKind::ZOrder, place);
+    if (n["color"]) b.color = keys(n["color"], TrackKind::Color, place);
+    if (n["alpha"]) b.alpha = keys(n["alpha"], TrackKind::Alpha, place);
+    b.blendTrack = n["blendTrack"] && flag(n["blendTrack"], place, "blendTrack");
+    if (n["built"]) b.built = built(n["built"], place);
+    if (!n["skins"] || !n["skins"].IsSequence()) fail(n, place, "a bone needs a list of skins");
+    for (auto s : n["skins"]) b.skins.push_back(skin(s, place, boneTracks));
+    return b;
+  }
+
+  SkinDesc skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks) {
+    allow(n, bonePlace + " skin", {"skin", "frame", "atlas", "size", "anchor", "scale", "skew",
+                                   "visible", "alpha", "color", "built"});
+    SkinDesc s;
+    s.line = n.Mark().line + 1;
+    if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
+    s.name = str(n["skin"], bonePlace, "skin");
+    std::string place = "skin `" + s.name + "`";
+    s.atlas = n["atlas"] ? resolveAtlas(str(n["atlas"], place, "atlas")) : atlas_;
+    if (s.atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the skin");
+    if (!n["frame"]) fail(n, place, "a skin needs `frame`");
+    s.frame = resolveFrame(str(n["frame"], place, "frame"), s.atlas);
+    if (!n["size"]) fail(n, place, "a skin needs its drawn `size`");
+    auto sz = pair(n["size"], place, "size");
+    s.size = {sz.x, sz.y};
+    if (n["anchor"]) s.anchor = pair(n["anchor"], place, "anchor");
+    if (n["scale"]) s.scale = pairOrOne(n["scale"], place, "scale");
+    if (n["skew"]) s.skew = pairOrOne(n["skew"], place, "skew");
+    if (n["visible"]) s.visible = keys(n["visible"], TrackKind::Visibility, place);
+    if (boneTracks) {
+      for (const char* k : {"alpha", "color"})
+        if (n[k]) fail(n[k], place, std::string("skins of this rig carry only `visible`"));
+    } else {
+      if (n["alpha"]) s.alpha = keys(n["alpha"], TrackKind::Alpha, place);
+      if (n["color"]) s.color = keys(n["color"], TrackKind::Color, place);
+      else if (s.alpha) s.color = whiteLike(s.alpha);
+    }
+    if (n["built"]) s.built = built(n["built"], place);
+    return s;
+  }
+
+  KeyListPtr zorderKey(int z) {
+    auto& list = zkeys_[z];
+    if (!list) {
+      auto l = std::make_shared<KeyList>();
+      Key k;
+      k.v[0] = z;
+      l->keys.push_back(k);
+      list = l;
+    }
+    return list;
+  }
+
+  // White at every frame of an alpha list, with the same tween flags.
+  KeyListPtr whiteLike(const KeyListPtr& alpha) {
+    if (auto it = white_.find(alpha.get()); it != white_.end()) return it->second;
+    auto list = std::make_shared<KeyList>();
+    for (auto k : alpha->keys) {
+      k.v[0] = k.v[1] = k.v[2] = 255;
+      list->keys.push_back(k);
+    }
+    white_.emplace(alpha.get(), list);
+    return list;
+  }
+
+  std::vector<NodeDesc> nodeList(const YAML::Node& n, const std::string& place, int depth) {
+    if (!n.IsSequence()) fail(n, place, "expected a list of nodes");
+    std::vector<NodeDesc> out;
+    int i = 0;
+    for (auto item : n) {
+      std::string here = place + "[" + std::to_string(i++) + "]";
+      if (!item.IsMap() || item.size() == 0) fail(item, here, "a node is a map whose first key is its kind");
+      auto first = item.begin()->first.as<std::string>();
+      if (first == "insert") {
+        std::string mod = str(item["insert"], here, "insert");
+        if (item.size() != 1) fail(item, here, "`insert` takes nothing else");
+        if (depth > 8) fail(item, here, "fragments nest too deep");
+        if (!validModulePath(mod)) fail(item, here, "`" + mod + "` is not a module path");
+        DescriptionPtr frag = fragments_ ? fragments_(mod) : nullptr;
+        if (!frag || frag->kind != Description::Kind::Fragment)
+          fail(item, here, "no fragment `" + mod + "`");
+        out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
+        continue;
+      }
+      out.push_back(node(item, here, first, depth));
+    }
+    return out;
+  }
+
+  NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
+    static const std::map<std::string, NodeDesc::Kind> kinds = {
+        {"panel", NodeDesc::Kind::Panel},     {"image", NodeDesc::Kind::Image},
+        {"button", NodeDesc::Kind::Button},   {"text", NodeDesc::Kind::Text},
+        {"list", NodeDesc::Kind::List},       {"pages", NodeDesc::Kind::Pages},
+        {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
+        {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
+    auto k = kinds.find(kind);
+    if (k == kinds.end()) fail(n, where, "unknown node kind `" + kind + "`");
+    NodeDesc d;
+    d.kind = k->second;
+    d.line = n.Mark().line + 1;
+    std::string value = str(n[kind], where, kind.c_str());
+    std::string place = where + " `" + value + "`";
+    if (d.kind == NodeDesc::Kind::Embed) {
+      if (!validModulePath(value)) fail(n[kind], place, "not a module path");
+      d.module = value;
+      d.name = value;
+      std::replace(d.name.begin(), d.name.end(), '.', '_');
+    } else {
+      d.name = value;
+    }
+    static const std::set<std::string> common = {
+        "tag", "z", "anchor", "pos", "scale", "scaleX", "scaleY", "skew", "skewX", "skewY",
+        "visible", "opacity", "color", "touch", "size", "children", "percentPos", "percentSize",
+        "edges", "pin"};
+    static const std::map<NodeDesc::Kind, std::set<std::string>> own = {
+        {NodeDesc::Kind::Panel, {"bgColor", "bgOpacity"}},
+        {NodeDesc::Kind::Image, {"frame", "file", "atlas"}},
+        {NodeDesc::Kind::Button, {"frame", "atlas", "titleFont", "titleSize", "title", "titleColor", "capInsets"}},
+        {NodeDesc::Kind::Text, {"font", "fontSize", "string", "outline", "textColor", "fixed"}},
+        {NodeDesc::Kind::List, {"direction", "gravity", "bgOpacity", "items"}},
+        {NodeDesc::Kind::Pages, {"bgOpacity"}},
+        {NodeDesc::Kind::Progress, {"frame", "atlas", "percent"}},
+        {NodeDesc::Kind::Sprite, {"frame", "atlas", "blend"}},
+        {NodeDesc::Kind::Particle, {"file", "blend"}},
+        {NodeDesc::Kind::Embed, {"name", "speed"}}};
+    bool first = true;
+    for (auto it : n) {
+      auto key = it.first.as<std::string>();
+      if (first) { first = false; continue; }
+      if (!common.count(key) && !own.at(d.kind).count(key))
+        fail(it.first, place, "unknown key `" + key + "` for a " + kind);
+    }
+    if (n["tag"]) d.tag = scalar<int>(n["tag"], place, "tag");
+    if (n["z"]) d.z = scalar<int>(n["z"], place, "z");
+    if (n["anchor"]) d.anchor = pair(n["anchor"], place, "anchor");
+    if (n["pos"]) d.pos = pair(n["pos"], place, "pos");
+    if (n["scale"]) d.scale = pairOrOne(n["scale"], place, "scale");
+    if (n["scaleX"]) d.scale = Vec2{scalar<double>(n["scaleX"], place, "scaleX"), d.scale ? d.scale->y : 1};
+    if (n["scaleY"]) d.scale = Vec2{d.scale ? d.scale->x : 1, scalar<double>(n["scaleY"], place, "scaleY")};
+    if (n["skew"]) d.skew = pairOrOne(n["skew"], place, "skew");
+    if (n["skewX"]) d.skew = Vec2{scalar<double>(n["skewX"], place, "skewX"), d.skew ? d.skew->y : 0};
+    if (n["skewY"]) d.skew = Vec2{d.skew ? d.skew->x : 0, scalar<double>(n["skewY"], place, "skewY")};
+    if (n["visible"]) d.visible = flag(n["visible"], place, "visible");
+    if (n["opacity"]) d.opacity = scalar<double>(n["opacity"], place, "opacity");
+    if (n["color"]) d.color = color(n["color"], place, "color");
+    if (n["touch"]) d.touch = flag(n["touch"], place, "touch");
+    if (n["size"]) {
+      auto s = pair(n["size"], place, "size");
+      d.size = Size{s.x, s.y};
+    }
+    if (n["percentPos"]) d.percentPos = flag(n["percentPos"], place, "percentPos");
+    if (n["percentSize"]) d.percentSize = flag(n["percentSize"], place, "percentSize");
+    if (n["edges"]) {
+      auto e = str(n["edges"], place, "edges");
+      if (e != "centre" && e != "center") fail(n["edges"], place, "`edges` can only be centre");
+      d.centreEdges = true;
+    }
+    if (auto p = n["pin"]) {
+      allow(p, place + " pin", {"left", "right", "top", "bottom", "percentX", "percentY", "percentW", "percentH"});
+      for (auto it : p) d.pins[it.first.as<std::string>()] = scalar<double>(it.second, place, "pin");
+    }
+    if (d.kind == NodeDesc::Kind::Panel || d.kind == NodeDesc::Kind::List || d.kind == NodeDesc::Kind::Pages) {
+      d.bgOpacity = 102;  // the recorded background opacity, as a rule
+      if (n["bgOpacity"]) {
+        if (n["bgOpacity"].as<std::string>() == "none") d.bgOpacity.reset();
+        else d.bgOpacity = scalar<int>(n["bgOpacity"], place, "bgOpacity");
+      }
+    }
+    if (n["bgColor"]) d.bgColor = color(n["bgColor"], place, "bgColor");
+    std::string atlas = n["atlas"] ? resolveAtlas(str(n["atlas"], place, "atlas")) : atlas_;
+    if (n["frame"]) {
+      if (atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the node");
+      d.atlas = atlas;
+      d.frame = resolveFrame(str(n["frame"], place, "frame"), atlas);
+    }
+    if (n["file"]) d.file = str(n["file"], place, "file");
+    if (n["frame"] && n["file"]) fail(n, place, "`frame` or `file`, not both");
+    bool needsPicture = d.kind == NodeDesc::Kind::Image || d.kind == NodeDesc::Kind::Button ||
+                        d.kind == NodeDesc::Kind::Progress || d.kind == NodeDesc::Kind::Sprite;
+    if (needsPicture && d.frame.empty() && d.file.empty()) fail(n, place, "needs `frame`");
+    if (d.kind == NodeDesc::Kind::Particle && d.file.empty()) fail(n, place, "needs `file`");
+    if (n["titleFont"]) d.titleFont = n["titleFont"].IsNull() ? std::string() : str(n["titleFont"], place, "titleFont");
+    if (n["titleSize"]) d.titleSize = scalar<double>(n["titleSize"], place, "titleSize");
+    if (n["title"]) d.title = str(n["title"], place, "title");
+    if (n["titleColor"]) d.titleColor = color(n["titleColor"], place, "titleColor");
+    if (n["capInsets"]) {
+      auto v = numbers(n["capInsets"], place, "capInsets", 4);
+      d.capInsets = std::array<double, 4>{v[0], v[1], v[2], v[3]};
+    }
+    if (n["font"]) d.font = str(n["font"], place, "font");
+    if (n["fontSize"]) d.fontSize = scalar<double>(n["fontSize"], place, "fontSize");
+    if (n["string"]) d.string = str(n["string"], place, "string");
+    if (n["outline"]) {
+      auto v = numbers(n["outline"], place, "outline", 5);
+      d.outline = Text::Outline{v[0], v[1], v[2], v[3], v[4]};
+    }
+    if (n["textColor"]) d.textColor = color(n["textColor"], place, "textColor");
+    if (n["fixed"]) d.fixed = flag(n["fixed"], place, "fixed");
+    if (d.kind == NodeDesc::Kind::Text && !d.size) fail(n, place, "a text records its `size`");
+    if (n["direction"]) d.direction = scalar<int>(n["direction"], place, "direction");
+    if (n["gravity"]) d.gravity = scalar<int>(n["gravity"], place, "gravity");
+    if (n["percent"]) d.percent = scalar<double>(n["percent"], place, "percent");
+    if (n["blend"]) {
+      auto b = numbers(n["blend"], place, "blend", 2);
+      d.blend = BlendFunc{static_cast<int>(b[0]), static_cast<int>(b[1])};
+    }
+    if (d.kind == NodeDesc::Kind::Embed) {
+      if (n["name"]) d.name = str(n["name"], place, "name");
+      if (n["speed"]) d.speed = scalar<double>(n["speed"], place, "speed");
+    }
+    if (n["children"]) {
+      if (d.kind == NodeDesc::Kind::Embed || d.kind == NodeDesc::Kind::List)
+        fail(n["children"], place, "this kind takes no children here");
+      d.children = nodeList(n["children"], place, depth + 1);
+    }
+    if (n["items"]) d.children = nodeList(n["items"], place + " items", depth + 1);
+    return d;
+  }
+
+  std::string file_;
+  const FragmentSource& fragments_;
+  std::string atlas_;
+  std::map<std::string, KeyListPtr> shared_[9];
+  std::map<const KeyList*, KeyListPtr> white_;
+  std::map<int, KeyListPtr> zkeys_;
+};
+
+}  // namespace
+
+DescriptionPtr parseDescription(const std::string& module, std::string_view yaml,
+                                const FragmentSource& fragments) {
+  Reader r("res/" + moduleFile(module), fragments);
+  return r.read(module, yaml);
+}
+
+}  // namespace pb

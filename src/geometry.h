@@ -1,0 +1,51 @@
+#pragma once
+#include <cmath>
+
+namespace pb {
+
+struct Vec2 {
+  double x = 0, y = 0;
+  friend bool operator==(const Vec2&, const Vec2&) = default;
+};
+
+struct Size {
+  double w = 0, h = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Color {
+  double r = 255, g = 255, b = 255;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+struct BlendFunc {
+  int src = 1, dst = 771;
+  friend bool operator==(const BlendFunc&, const BlendFunc&) = default;
+};
+
+// x' = a*x + c*y + tx, y' = b*x + d*y + ty
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+  Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  Affine operator*(const Affine& o) const {  // this after o
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  double det() const { return a * d - b * c; }
+  // Maps a point back into local space; false where the transform is singular.
+  bool invert(Vec2 p, Vec2& out) const {
+    double k = det();
+    if (!std::isfinite(k) || std::fabs(k) < 1e-12) return false;
+    double x = p.x - tx, y = p.y - ty;
+    out = {(d * x - c * y) / k, (a * y - b * x) / k};
+    return std::isfinite(out.x) && std::isfinite(out.y);
+  }
+};
+
+inline double round4(double v) {
+  double r = std::round(v * 10000.0) / 10000.0;
+  return r == 0 ? 0 : r;  // no negative zero
+}
+
+}  // namespace pb

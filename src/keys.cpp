@@ -1,0 +1,111 @@
+#include "keys.h"
+
+#include <charconv>
+#include <vector>
+
+#include "error.h"
+
+namespace pb {
+
+std::string_view trim(std::string_view s) {
+  auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+static bool number(std::string_view s, double& out) {
+  s = trim(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+// "(a, b[, c])" into up to three numbers; returns how many.
+static int tuple(std::string_view s, double out[3]) {
+  s = trim(s);
+  if (s.size() < 2 || s.front() != '(' || s.back() != ')') return 0;
+  s = s.substr(1, s.size() - 2);
+  int n = 0;
+  while (true) {
+    auto comma = s.find(',');
+    if (n == 3 || !number(s.substr(0, comma), out[n])) return 0;
+    ++n;
+    if (comma == std::string_view::npos) return n;
+    s.remove_prefix(comma + 1);
+  }
+}
+
+bool parseValue(std::string_view text, TrackKind kind, double out[3]) {
+  text = trim(text);
+  switch (kind) {
+    case TrackKind::Visibility:
+      if (text == "shown" || text == "on" || text == "visible") { out[0] = 1; return true; }
+      if (text == "hidden" || text == "off") { out[0] = 0; return true; }
+      return false;
+    case TrackKind::Alpha:
+    case TrackKind::ZOrder:
+      return number(text, out[0]);
+    case TrackKind::Color:
+      if (text == "white") { out[0] = out[1] = out[2] = 255; return true; }
+      return tuple(text, out) == 3;
+    case TrackKind::Position:
+      return tuple(text, out) == 2;
+    case TrackKind::Scale:
+    case TrackKind::Skew:
+      if (tuple(text, out) == 2) return true;
+      if (number(text, out[0])) { out[1] = out[0]; return true; }
+      return false;
+    default:
+      return false;
+  }
+}
+
+KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
+                     const std::string& place) {
+  auto list = std::make_shared<KeyList>();
+  std::size_t index = 0;
+  while (!text.empty()) {
+    auto semi = text.find(';');
+    std::string_view item = trim(text.substr(0, semi));
+    text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
+    if (item.empty()) continue;
+    ++index;
+    auto fail = [&](const std::string& why) {
+      throw LayoutError(file, place + ", key " + std::to_string(index) + " \"" +
+                                  std::string(item) + "\"", why);
+    };
+    auto sep = item.find_first_of(":=");
+    if (sep == std::string_view::npos) fail("expected FRAME: VALUE");
+    double f;
+    if (!number(item.substr(0, sep), f) || f != static_cast<int>(f) || f < 0)
+      fail("the frame is not a whole number from 0");
+    std::string_view rest = trim(item.substr(sep + 1));
+    Key key;
+    key.frame = static_cast<int>(f);
+    key.tween = !alwaysHolds(kind);
+    // A trailing flag: h / hold, or tween / t on a track whose keys hold by default.
+    auto space = rest.find_last_of(" \t)");
+    if (space != std::string_view::npos && rest[space] != ')') {
+      std::string_view flag = rest.substr(space + 1);
+      if (flag == "h" || flag == "hold") { key.tween = false; rest = trim(rest.substr(0, space)); }
+      else if (flag == "t" || flag == "tween") { key.tween = true; rest = trim(rest.substr(0, space)); }
+    }
+    if (kind == TrackKind::Event) {
+      std::string name(rest);
+      if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+      if (name.find_first_of(" \t\"") != std::string::npos) fail("an event name has no spaces");
+      key.v[0] = static_cast<double>(list->names.size());
+      list->names.push_back(std::move(name));
+    } else if (!parseValue(rest, kind, key.v)) {
+      fail(std::string("not a ") + trackKindName(kind) + " value");
+    }
+    if (!list->keys.empty() && key.frame <= list->keys.back().frame)
+      fail("frames must ascend, one key per frame");
+    list->keys.push_back(key);
+  }
+  return list;
+}
+
+}  // namespace pb

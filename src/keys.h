@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "timeline.h"
+
+namespace pb {
+
+// Parses a key list, "FRAME: VALUE [h]; ...", for a track of `kind`. `h` (or `hold`) marks a
+// hold key; every other key tweens but on visibility, z-order and event tracks, where keys
+// hold unless marked `tween`. Errors name `file` and `place`.
+KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
+                     const std::string& place);
+
+// Parses a value of a track kind ("(24, -23)", "white", "shown", "0.5") into `out`.
+bool parseValue(std::string_view text, TrackKind kind, double out[3]);
+
+std::string_view trim(std::string_view s);
+
+}  // namespace pb

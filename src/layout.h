@@ -1,0 +1,39 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "node.h"
+#include "timeline.h"
+
+namespace pb {
+
+// Given a layout file name, a node and a callback name, gives a callback to register on the
+// node. Layouts only hand it on to the layouts they embed.
+using Callback = std::function<void()>;
+using CallbackProvider =
+    std::function<Callback(const std::string& file, Node& node, const std::string& name)>;
+
+// Finds a node by name from `root`: a value held on the root under the key, else the
+// shallowest node of that name, level by level in child order. A node found is cached on
+// the root for good; a miss is not cached.
+std::optional<NamedValue> lookup(Node& root, std::string_view key);
+NodePtr findNode(Node& root, std::string_view key);
+
+// What `create` returns: the root, the timeline, and the lookup by name for any other key.
+struct LayoutResult {
+  NodePtr root;
+  TimelinePtr animation;
+
+  std::optional<NamedValue> operator[](std::string_view key) const;
+  NodePtr node(std::string_view key) const;
+};
+
+inline constexpr Size kDesignArea{960, 640};
+
+// Builds a new, independent tree and timeline of a layout module. Throws LayoutError for
+// an unknown module or a malformed description (and, in strict mode, missing artwork).
+LayoutResult create(std::string_view module, const CallbackProvider& provider = {});
+
+}  // namespace pb

@@ -1,0 +1,212 @@
+#include "node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "timeline.h"
+
+namespace pb {
+
+const char* kindName(NodeKind k) {
+  switch (k) {
+    case NodeKind::Plain: return "node";
+    case NodeKind::Panel: return "panel";
+    case NodeKind::ImageView: return "image";
+    case NodeKind::Button: return "button";
+    case NodeKind::Text: return "text";
+    case NodeKind::ListView: return "list";
+    case NodeKind::PageView: return "pages";
+    case NodeKind::ProgressBar: return "progress";
+    case NodeKind::Sprite: return "sprite";
+    case NodeKind::ParticleEmitter: return "particle";
+    case NodeKind::Skeleton: return "skeleton";
+    case NodeKind::Bone: return "bone";
+  }
+  return "node";
+}
+
+Node::Node(NodeKind k) : kind(k) {}
+
+Node::~Node() {
+  for (auto& c : children_) c->parent_ = nullptr;
+}
+
+void Node::addChild(NodePtr child) {
+  if (!child || child.get() == this) return;
+  if (child->parent_) child->removeFromParent();
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+}
+
+void Node::removeChild(Node* child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [&](const NodePtr& c) { return c.get() == child; });
+  if (it == children_.end()) return;
+  (*it)->parent_ = nullptr;
+  children_.erase(it);  // the node lives on while anyone else holds it
+}
+
+void Node::removeFromParent() {
+  if (parent_) parent_->removeChild(this);
+}
+
+std::vector<Node*> Node::drawOrder() const {
+  std::vector<Node*> order;
+  order.reserve(children_.size());
+  for (auto& c : children_) order.push_back(c.get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](Node* a, Node* b) { return a->localZ < b->localZ; });
+  return order;
+}
+
+NodePtr Node::childNamed(std::string_view n) const {
+  for (auto& c : children_)
+    if (c->name == n) return c;
+  return nullptr;
+}
+
+void Node::update(double seconds) {
+  if (running_) running_->step(seconds);
+  // Copy: a listener may change the tree while timelines run.
+  auto kids = children_;
+  for (auto& c : kids) c->update(seconds);
+}
+
+Affine Node::localTransform() const {
+  constexpr double rad = std::numbers::pi / 180.0;
+  // Clockwise angles in a y-up space: the horizontal axis turns by Y, the vertical by X.
+  double ry = skewY * rad, rx = skewX * rad;
+  Affine m;
+  m.a = scaleX * std::cos(ry);
+  m.b = -scaleX * std::sin(ry);
+  m.c = scaleY * std::sin(rx);
+  m.d = scaleY * std::cos(rx);
+  double px = anchor.x * size.w, py = anchor.y * size.h;
+  m.tx = position.x - (m.a * px + m.c * py);
+  m.ty = position.y - (m.b * px + m.d * py);
+  return m;
+}
+
+Affine Node::worldTransform() const {
+  Affine m = localTransform();
+  for (const Node* p = parent_; p; p = p->parent_) m = p->localTransform() * m;
+  return m;
+}
+
+// A bone passes its colour and opacity to its skins without a cascade flag.
+static bool passesDown(const Node& n) { return n.kind == NodeKind::Bone; }
+
+double Node::displayedOpacity() const {
+  double o = opacity;
+  const Node* child = this;
+  for (const Node* p = parent_; p; child = p, p = p->parent_) {
+    if (!(p->cascadeOpacity || passesDown(*p))) break;
+    o = o * p->opacity / 255.0;
+    (void)child;
+  }
+  return o;
+}
+
+Color Node::displayedColor() const {
+  Color c = color;
+  for (const Node* p = parent_; p; p = p->parent_) {
+    if (!(p->cascadeColor || passesDown(*p))) break;
+    c = {c.r * p->color.r / 255.0, c.g * p->color.g / 255.0, c.b * p->color.b / 255.0};
+  }
+  return c;
+}
+
+bool Node::visibleInTree() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (!n->visible) return false;
+  return true;
+}
+
+void ListView::pushBackItem(NodePtr item) {
+  item->localZ = static_cast<int>(children().size());
+  addChild(std::move(item));
+  arrangeItems();
+}
+
+void ListView::arrangeItems() {
+  double offset = 0;
+  for (auto& item : children()) {
+    if (direction == 1) {  // vertical, from the top down
+      double x = gravity == 0 ? item->anchor.x * item->size.w
+                              : size.w - (1 - item->anchor.x) * item->size.w;
+      item->position = {x, size.h - offset - (1 - item->anchor.y) * item->size.h};
+      offset += item->size.h;
+    } else {  // horizontal, left to right
+      item->position = {offset + item->anchor.x * item->size.w,
+                        size.h - (1 - item->anchor.y) * item->size.h};
+      offset += item->size.w;
+    }
+  }
+}
+
+// Collects the nodes in drawing order: children below zero, the node, the rest.
+static void collectDrawn(Node& n, std::vector<Node*>& out) {
+  if (!n.visible) return;
+  auto order = n.drawOrder();
+  auto it = order.begin();
+  for (; it != order.end() && (*it)->localZ < 0; ++it) collectDrawn(**it, out);
+  out.push_back(&n);
+  for (; it != order.end(); ++it) collectDrawn(**it, out);
+}
+
+Node* hitTest(Node& root, Vec2 point) {
+  if (!root.visibleInTree()) return nullptr;
+  std::vector<Node*> drawn;
+  collectDrawn(root, drawn);
+  for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+    Node* n = *it;
+    if (!n->touch) continue;
+    Vec2 local;
+    if (!n->worldTransform().invert(point, local)) continue;
+    if (local.x >= 0 && local.x <= n->size.w && local.y >= 0 && local.y <= n->size.h) return n;
+  }
+  return nullptr;
+}
+
+void deriveLayout(Node& n, Size parent) {
+  if (!n.layout) return;
+  auto& lc = *n.layout;
+  double x = n.position.x, y = n.position.y, w = n.size.w, h = n.size.h;
+  double ax = n.anchor.x, ay = n.anchor.y;
+  if (!lc.percentPosXEnabled) lc.percentPos.x = parent.w > 0 ? round4(x / parent.w) : 0;
+  if (!lc.percentPosYEnabled) lc.percentPos.y = parent.h > 0 ? round4(y / parent.h) : 0;
+  if (!lc.percentWidthEnabled) lc.percentSize.x = parent.w > 0 ? round4(w / parent.w) : 0;
+  if (!lc.percentHeightEnabled) lc.percentSize.y = parent.h > 0 ? round4(h / parent.h) : 0;
+  lc.left = round4(x - ax * w);
+  lc.right = round4(parent.w - x - (1 - ax) * w);
+  lc.bottom = round4(y - ay * h);
+  lc.top = round4(parent.h - y - (1 - ay) * h);
+}
+
+void relayout(Node& node) {
+  Size parent = node.size;
+  for (auto& c : node.children()) {
+    if (c->layout) {
+      auto& lc = *c->layout;
+      if (lc.percentWidthEnabled) c->size.w = lc.percentSize.x * parent.w;
+      if (lc.percentHeightEnabled) c->size.h = lc.percentSize.y * parent.h;
+      if (lc.hasSize) lc.size = c->size;
+      if (lc.percentPosXEnabled) {
+        c->position.x = lc.percentPos.x * parent.w;
+      } else if (lc.horizontalEdge == LayoutComponent::kCentre) {
+        // Keep the centre's offset from the parent's centre, (left - right) / 2.
+        c->position.x = parent.w / 2 + (lc.left - lc.right) / 2 + (c->anchor.x - 0.5) * c->size.w;
+      }
+      if (lc.percentPosYEnabled) {
+        c->position.y = lc.percentPos.y * parent.h;
+      } else if (lc.verticalEdge == LayoutComponent::kCentre) {
+        c->position.y = parent.h / 2 + (lc.bottom - lc.top) / 2 + (c->anchor.y - 0.5) * c->size.h;
+      }
+      deriveLayout(*c, parent);
+    }
+    relayout(*c);
+  }
+}
+
+}  // namespace pb

@@ -1,0 +1,193 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "geometry.h"
+
+namespace pb {
+
+class Timeline;
+struct SpriteFrame;
+
+enum class NodeKind {
+  Plain, Panel, ImageView, Button, Text, ListView, PageView, ProgressBar,
+  Sprite, ParticleEmitter, Skeleton, Bone
+};
+const char* kindName(NodeKind k);
+
+// Placement of a node in its parent: percents, a fixed size, edges and margins.
+struct LayoutComponent {
+  static constexpr int kCentre = 3;
+  bool percentPosXEnabled = false, percentPosYEnabled = false;
+  Vec2 percentPos;
+  bool percentWidthEnabled = false, percentHeightEnabled = false;
+  Vec2 percentSize;
+  bool hasSize = false;
+  Size size;
+  int horizontalEdge = 0, verticalEdge = 0;
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+class Node;
+using NodePtr = std::shared_ptr<Node>;
+using TimelinePtr = std::shared_ptr<Timeline>;
+// What a node can hold under a name: a node (the lookup cache) or a timeline (`animation`).
+using NamedValue = std::variant<NodePtr, TimelinePtr>;
+
+class Node : public std::enable_shared_from_this<Node> {
+ public:
+  explicit Node(NodeKind kind);
+  virtual ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  const NodeKind kind;
+  std::string name;
+  std::optional<int> tag;
+  int localZ = 0;
+  bool visible = true;
+  Vec2 anchor;
+  Vec2 position;
+  double scaleX = 1, scaleY = 1;
+  double opacity = 255;
+  double skewX = 0, skewY = 0;  // rotation-skew X turns the vertical axis, Y the horizontal one
+  Color color;
+  bool cascadeColor = false, cascadeOpacity = false;
+  std::optional<BlendFunc> blend;
+  bool touch = false;
+  Size size;  // content size
+  std::optional<LayoutComponent> layout;
+  std::unordered_map<std::string, NamedValue> values;
+
+  // Tree.
+  Node* parent() const { return parent_; }
+  const std::vector<NodePtr>& children() const { return children_; }
+  void addChild(NodePtr child);
+  void removeChild(Node* child);
+  void removeFromParent();
+  // Children in drawing order: local z-order, then the order they were added.
+  std::vector<Node*> drawOrder() const;
+  NodePtr childNamed(std::string_view n) const;
+
+  // The timeline this node runs (attached by an embedding layout or the driving code).
+  void runTimeline(TimelinePtr t) { running_ = std::move(t); }
+  const TimelinePtr& runningTimeline() const { return running_; }
+  // Advances every timeline attached in this subtree by `seconds`.
+  void update(double seconds);
+
+  Affine localTransform() const;
+  Affine worldTransform() const;
+  // Opacity and colour as drawn, after what ancestors pass down.
+  double displayedOpacity() const;
+  Color displayedColor() const;
+  bool visibleInTree() const;
+
+ private:
+  Node* parent_ = nullptr;
+  std::vector<NodePtr> children_;
+  TimelinePtr running_;
+};
+
+struct Panel : Node {
+  Panel() : Node(NodeKind::Panel) {}
+  bool clipping = false;
+  int bgColorType = 0;  // 1: solid colour
+  Color bgColor;
+  int bgOpacity = 255;
+  // A panel draws only with a colour type set.
+  bool drawsBackground() const { return bgColorType == 1; }
+};
+
+struct ImageView : Node {
+  ImageView() : Node(NodeKind::ImageView) { anchor = {0.5, 0.5}; }
+  std::string texture;
+  int source = 1;  // 1 atlas frame, 0 plain image file
+  std::shared_ptr<const SpriteFrame> frame;
+};
+
+struct Button : Node {
+  Button() : Node(NodeKind::Button) { anchor = {0.5, 0.5}; touch = true; }
+  std::string normalImage, pressedImage, disabledImage;
+  std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
+  std::optional<std::string> titleFont;  // empty: the default font
+  double titleSize = 14;
+  std::string title;
+  std::optional<Color> titleColor;
+  bool nineSlice = false;
+  double capInsets[4] = {0, 0, 0, 0};  // x, y, width, height
+};
+
+struct Text : Node {
+  Text() : Node(NodeKind::Text) { anchor = {0.5, 0.5}; }
+  bool sizeFollowsContent = true;
+  std::optional<std::string> font;  // none: the default font
+  double fontSize = 0;
+  std::string string;
+  struct Outline { double r, g, b, a, width; };
+  std::optional<Outline> outline;
+  std::optional<Color> textColor;
+};
+
+struct ListView : Node {
+  ListView() : Node(NodeKind::ListView) { touch = true; }
+  int direction = 1;  // vertical
+  int gravity = 0;    // left
+  bool clipping = false;
+  int bgOpacity = 255;
+  // Appends an item at the end: item k gets local z-order k; items stack from the top down.
+  void pushBackItem(NodePtr item);
+  void arrangeItems();
+  const std::vector<NodePtr>& items() const { return children(); }
+};
+
+struct PageView : Node {
+  PageView() : Node(NodeKind::PageView) { touch = true; }
+  bool clipping = false;
+  int bgOpacity = 255;
+};
+
+struct ProgressBar : Node {
+  ProgressBar() : Node(NodeKind::ProgressBar) { anchor = {0.5, 0.5}; }
+  std::string texture;
+  std::shared_ptr<const SpriteFrame> frame;
+  double percent = 100;
+};
+
+struct Sprite : Node {
+  Sprite() : Node(NodeKind::Sprite) { anchor = {0.5, 0.5}; }
+  std::shared_ptr<const SpriteFrame> frame;
+};
+
+struct ParticleEmitter : Node {
+  ParticleEmitter() : Node(NodeKind::ParticleEmitter) { anchor = {0.5, 0.5}; }
+  std::string file;
+};
+
+struct Skeleton : Node {
+  Skeleton() : Node(NodeKind::Skeleton) {}
+  double debugDrawLength = 0;
+};
+
+struct Bone : Node {
+  Bone() : Node(NodeKind::Bone) {}
+  double debugDrawLength = 0;
+};
+
+// The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
+// node in drawing order that has touch on, is shown with all its ancestors, and contains the
+// point. Nodes with a singular transform take nothing.
+Node* hitTest(Node& root, Vec2 point);
+
+// Sets percents and margins of `node`'s layout component from its position, anchor and size
+// in a parent of `parentSize` (four decimals; percents 0 where the parent has no size).
+void deriveLayout(Node& node, Size parentSize);
+// Re-places the children of `node` by their layout components after its size changed:
+// enabled percents and centre edges follow, everything else keeps position and size.
+void relayout(Node& node);
+
+}  // namespace pb

@@ -1,0 +1,129 @@
+#include "registry.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "embedded.h"
+#include "error.h"
+
+namespace pb {
+
+Registry& Registry::shared() {
+  static Registry r;
+  return r;
+}
+
+Registry::Registry() {
+  if (const char* dir = std::getenv("PICTUREBOOK_RES"); dir && *dir) dir_ = dir;
+}
+
+void Registry::setResourceDir(std::filesystem::path dir) {
+  dir_ = std::move(dir);
+  loaded_ = false;
+  files_.clear();
+  standins_.clear();
+  parsed_.clear();
+}
+
+void Registry::loadSources() {
+  if (loaded_) return;
+  loaded_ = true;
+  if (dir_.empty()) {
+    for (const EmbeddedFile* f = embeddedFiles(); f->path; ++f)
+      files_.emplace(f->path, std::string(f->data, f->size));
+  } else {
+    if (!std::filesystem::is_directory(dir_))
+      throw LayoutError(dir_.string(), "", "no such layout folder");
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+      if (!e.is_regular_file() || e.path().extension() != ".yaml") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      files_.emplace(std::filesystem::relative(e.path(), dir_).generic_string(), ss.str());
+    }
+  }
+  auto it = files_.find(standinsFile());
+  if (it == files_.end()) return;
+  YAML::Node list;
+  try {
+    list = YAML::Load(it->second);
+  } catch (const YAML::Exception& e) {
+    throw LayoutError("res/" + standinsFile(), "line " + std::to_string(e.mark.line + 1), e.msg);
+  }
+  if (!list.IsMap()) return;
+  for (auto s : list) {
+    auto path = s.first.as<std::string>();
+    auto kind = s.second.as<std::string>();
+    std::string place = "`" + path + "`, line " + std::to_string(s.first.Mark().line + 1);
+    if (!validModulePath(path)) throw LayoutError("res/" + standinsFile(), place, "not a module path");
+    if (kind == "component") standins_[path] = Description::Kind::Component;
+    else if (kind == "view") standins_[path] = Description::Kind::View;
+    else throw LayoutError("res/" + standinsFile(), place, "a stand-in is a component or a view");
+    if (files_.count(moduleFile(path)))
+      throw LayoutError("res/" + standinsFile(), place, "has a description of its own");
+  }
+}
+
+std::optional<std::string> Registry::text(const std::string& file) {
+  loadSources();
+  auto it = files_.find(file);
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> Registry::sources() {
+  loadSources();
+  return {files_.begin(), files_.end()};
+}
+
+std::vector<Registry::Module> Registry::modules() {
+  loadSources();
+  std::vector<Module> out;
+  for (auto& [file, _] : files_) {
+    if (file == standinsFile()) continue;
+    std::string path = file.substr(0, file.size() - 5);
+    std::replace(path.begin(), path.end(), '/', '.');
+    if (!validModulePath(path)) continue;
+    try {
+      auto d = description(path);
+      if (d->kind != Description::Kind::Fragment) out.push_back({path, d->kind, false, {}});
+    } catch (const LayoutError& e) {
+      out.push_back({path, Description::Kind::Scene, false, e.what()});
+    }
+  }
+  for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.path < b.path; });
+  return out;
+}
+
+bool Registry::exists(std::string_view module) {
+  if (!validModulePath(module)) return false;
+  loadSources();
+  return standins_.count(module) || files_.count(moduleFile(module));
+}
+
+std::optional<Description::Kind> Registry::standin(std::string_view module) {
+  loadSources();
+  auto it = standins_.find(module);
+  if (it == standins_.end()) return std::nullopt;
+  return it->second;
+}
+
+DescriptionPtr Registry::description(std::string_view module) {
+  if (!validModulePath(module))
+    throw LayoutError(std::string(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
+  if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
+  std::string file = moduleFile(module);
+  auto src = text(file);
+  if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
+  auto d = parseDescription(std::string(module), *src,
+                            [this](const std::string& m) { return description(m); });
+  parsed_.emplace(std::string(module), d);
+  return d;
+}
+
+}  // namespace pb

@@ -1,0 +1,51 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "description.h"
+
+namespace pb {
+
+// All layout modules by module path: the descriptions (compiled in, or read from a res/
+// folder set by PICTUREBOOK_RES or setResourceDir) and the stand-ins.
+class Registry {
+ public:
+  static Registry& shared();
+
+  // Reads descriptions from `dir` instead of the compiled-in ones; empty: compiled-in.
+  void setResourceDir(std::filesystem::path dir);
+
+  struct Module {
+    std::string path;
+    Description::Kind kind;
+    bool standin;
+    std::string error;  // why its description does not load, if it does not
+  };
+  // Every module, sorted by path (fragments are not modules).
+  std::vector<Module> modules();
+  bool exists(std::string_view module);
+  // A stand-in's kind, if the module is one.
+  std::optional<Description::Kind> standin(std::string_view module);
+  // The parsed description of a module, read once per process. Throws LayoutError.
+  DescriptionPtr description(std::string_view module);
+  // The description files' paths relative to res/, with their text.
+  std::vector<std::pair<std::string, std::string>> sources();
+
+ private:
+  Registry();
+  void loadSources();
+  std::optional<std::string> text(const std::string& file);
+  std::string standinsFile() const { return "standins.yaml"; }
+
+  std::filesystem::path dir_;
+  bool loaded_ = false;
+  std::map<std::string, std::string, std::less<>> files_;  // res-relative path -> text
+  std::map<std::string, Description::Kind, std::less<>> standins_;
+  std::map<std::string, DescriptionPtr, std::less<>> parsed_;
+};
+
+}  // namespace pb

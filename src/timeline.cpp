@@ -1,0 +1,112 @@
+#include "timeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pb {
+
+const char* trackKindName(TrackKind k) {
+  switch (k) {
+    case TrackKind::Visibility: return "visible";
+    case TrackKind::ZOrder: return "zorder";
+    case TrackKind::Color: return "color";
+    case TrackKind::Alpha: return "alpha";
+    case TrackKind::Position: return "position";
+    case TrackKind::Scale: return "scale";
+    case TrackKind::Skew: return "skew";
+    case TrackKind::Event: return "events";
+    case TrackKind::Blend: return "blend";
+  }
+  return "?";
+}
+
+Value3 evaluate(const KeyList& list, int frame) {
+  const auto& k = list.keys;
+  Value3 out;
+  if (k.empty()) return out;
+  auto next = std::upper_bound(k.begin(), k.end(), frame,
+                               [](int f, const Key& key) { return f < key.frame; });
+  if (next == k.begin()) {
+    std::copy(std::begin(k.front().v), std::end(k.front().v), out.v);
+    return out;
+  }
+  const Key& a = *(next - 1);
+  if (a.frame == frame || !a.tween || next == k.end()) {
+    std::copy(std::begin(a.v), std::end(a.v), out.v);
+    return out;
+  }
+  const Key& b = *next;
+  double t = double(frame - a.frame) / double(b.frame - a.frame);
+  for (int i = 0; i < 3; ++i) out.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
+  return out;
+}
+
+const Clip* Timeline::clip(std::string_view name) const {
+  for (auto& c : clips_)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void Timeline::gotoFrame(int frame) {
+  frame_ = frame;
+  for (auto& t : tracks_) {
+    if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || t.keys->keys.empty())
+      continue;
+    Value3 v = evaluate(*t.keys, frame);
+    Node& n = *t.node;
+    switch (t.kind) {
+      case TrackKind::Visibility: n.visible = v.v[0] != 0; break;
+      case TrackKind::ZOrder: n.localZ = static_cast<int>(v.v[0]); break;
+      case TrackKind::Color: n.color = {v.v[0], v.v[1], v.v[2]}; break;
+      case TrackKind::Alpha: n.opacity = std::floor(v.v[0] + 1e-9); break;
+      case TrackKind::Position: n.position = {round4(v.v[0]), round4(v.v[1])}; break;
+      case TrackKind::Scale: n.scaleX = round4(v.v[0]); n.scaleY = round4(v.v[1]); break;
+      case TrackKind::Skew: n.skewX = round4(v.v[0]); n.skewY = round4(v.v[1]); break;
+      default: break;
+    }
+  }
+}
+
+void Timeline::deliver(int frame) {
+  if (!listener_) return;
+  for (auto& t : tracks_) {
+    if (t.kind != TrackKind::Event) continue;
+    for (auto& k : t.keys->keys)
+      if (k.frame == frame) listener_(t.keys->names[static_cast<std::size_t>(k.v[0])], frame);
+  }
+}
+
+bool Timeline::play(std::string_view name, bool loop) {
+  const Clip* c = clip(name);
+  if (!c) return false;
+  clip_ = *c;
+  loop_ = loop;
+  elapsed_ = 0;
+  shown_ = 0;
+  playing_ = loop || clip_.endIndex > clip_.startIndex;
+  gotoFrame(clip_.startIndex);
+  deliver(clip_.startIndex);
+  return true;
+}
+
+void Timeline::step(double seconds) {
+  if (!playing_ || timeSpeed == 0 || seconds <= 0) return;
+  elapsed_ += seconds * kFramesPerSecond * timeSpeed;
+  long target = static_cast<long>(std::floor(elapsed_ + 1e-9));
+  long length = clip_.endIndex - clip_.startIndex + 1;
+  int f = frame_;
+  while (playing_ && shown_ < target) {
+    ++shown_;
+    f = clip_.startIndex + static_cast<int>(shown_ % length);
+    deliver(f);
+    if (!loop_ && shown_ == length - 1) playing_ = false;  // the last frame holds
+  }
+  if (loop_) {  // keep the counters small on long loops
+    long passes = shown_ / length;
+    shown_ -= passes * length;
+    elapsed_ -= double(passes * length);
+  }
+  if (f != frame_) gotoFrame(f);
+}
+
+}  // namespace pb

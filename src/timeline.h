@@ -1,0 +1,93 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "node.h"
+
+namespace pb {
+
+enum class TrackKind { Visibility, ZOrder, Color, Alpha, Position, Scale, Skew, Event, Blend };
+const char* trackKindName(TrackKind k);
+// Visibility, z-order and event keys never tween.
+inline bool alwaysHolds(TrackKind k) {
+  return k == TrackKind::Visibility || k == TrackKind::ZOrder || k == TrackKind::Event;
+}
+
+struct Key {
+  int frame = 0;
+  bool tween = false;      // tween type 0 (linear) when on
+  double v[3] = {0, 0, 0};  // x,y / r,g,b / alpha / shown / z / index of the event name
+};
+
+// An immutable key list, shared by every track (and every instance) that uses it.
+struct KeyList {
+  std::vector<Key> keys;
+  std::vector<std::string> names;  // event names, indexed by v[0]
+};
+using KeyListPtr = std::shared_ptr<const KeyList>;
+
+struct Value3 {
+  double v[3] = {0, 0, 0};
+};
+// The value of a key list at `frame`: the last key at or before it, tweened linearly to the
+// next key where its flag is on; the first key's value before it, the last key's after it.
+Value3 evaluate(const KeyList& list, int frame);
+
+struct Track {
+  TrackKind kind;
+  NodePtr node;  // bound to the node object itself, not to its name
+  KeyListPtr keys;
+};
+
+struct Clip {
+  std::string name;
+  int startIndex = 0, endIndex = 0;
+};
+
+class Timeline {
+ public:
+  using EventListener = std::function<void(std::string_view name, int frame)>;
+
+  int duration = 0;
+  double timeSpeed = 1.0;
+  static constexpr double kFramesPerSecond = 60.0;
+
+  void addTrack(Track t) { tracks_.push_back(std::move(t)); }
+  void addClip(Clip c) { clips_.push_back(std::move(c)); }
+  const std::vector<Track>& tracks() const { return tracks_; }
+  const std::vector<Clip>& clips() const { return clips_; }
+  const Clip* clip(std::string_view name) const;
+
+  void setEventListener(EventListener l) { listener_ = std::move(l); }
+
+  // Sets every bound node to its value at `frame`.
+  void gotoFrame(int frame);
+  // Starts a clip at its first frame, whatever was shown before, delivering that frame's
+  // events. It plays to its last frame once and holds it, or repeats with `loop`.
+  // False where the timeline has no such clip.
+  bool play(std::string_view clip, bool loop = false);
+  void stop() { playing_ = false; }
+  // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
+  // it reaches, once per pass and in order, and showing the whole frame it lands on.
+  void step(double seconds);
+
+  bool playing() const { return playing_; }
+  int currentFrame() const { return frame_; }
+
+ private:
+  void deliver(int frame);
+
+  std::vector<Track> tracks_;
+  std::vector<Clip> clips_;
+  EventListener listener_;
+  Clip clip_;
+  bool playing_ = false, loop_ = false;
+  int frame_ = 0;
+  double elapsed_ = 0;  // frames since the clip's first frame
+  long shown_ = 0;      // whole frames of `elapsed_` already shown
+};
+
+}  // namespace pb
