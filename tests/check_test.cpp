@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "check.h"
+#include "support.h"
+
+using namespace pb;
+
+namespace {
+
+std::string findings(const std::string& module) {
+  std::string out;
+  for (auto& f : checkModule(module)) out += f.place + ": " + f.reason + "\n";
+  return out;
+}
+
+// A one-bone rig whose parts a test replaces.
+std::string rig(const std::string& skin, const std::string& clips, const std::string& extra = "") {
+  return "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n"
+         "  - bone: b\n    position: \"0: (0, 0); 9: (0, 0) h\"\n    scale: \"0: 1\"\n"
+         "    skew: \"0: 0\"\n    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n" +
+         skin + "clips: " + clips + "\n" + extra;
+}
+
+}  // namespace
+
+TEST(Check, TheShippedDescriptionsPass) {
+  auto all = checkAll();
+  std::string text;
+  for (auto& f : all) text += f.text() + "\n";
+  EXPECT_TRUE(all.empty()) << text;
+}
+
+TEST(Check, ReportsWhatBreaksTheModel) {
+  const std::string good = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n";
+  struct Case { const char* what; std::string yaml; const char* expect; };
+  const Case cases[] = {
+      {"a gap", rig(good, "[[act1, 0, 3], [act2, 6, 9]]"), "frames 4-5 are in no clip"},
+      {"an overlap", rig(good, "[[act1, 0, 5], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
+      {"no act1", rig(good, "[[act2, 0, 9]]"), "no clip act1"},
+      {"a tweening visibility key", rig("        visible: \"0: shown t\"\n        alpha: \"0: 255\"\n", "[[act1, 0, 9]]"),
+       "must hold"},
+      {"no key at frame 0", rig("        visible: \"2: shown\"\n        alpha: \"0: 255\"\n", "[[act1, 0, 9]]"),
+       "no key at frame 0"},
+      {"a key past the end", rig("        visible: \"0: shown\"\n        alpha: \"0: 255; 12: 0\"\n", "[[act1, 0, 9]]"),
+       "beyond the duration 9"},
+      {"a missing track", rig("        visible: \"0: shown\"\n", "[[act1, 0, 9]]"), "no alpha track"},
+      {"a wrong built value",
+       rig(good + "        built: {opacity: 63}\n", "[[act1, 0, 9]]"), "built opacity 63, the timeline gives 255"},
+      {"a wrong stated value", rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"4: s alpha 254.9\"]\n"),
+       "at frame 4 `s` alpha is 255, stated 254.9"},
+      {"a wrong count", rig(good, "[[act1, 0, 9]]", "expect:\n  tracks: 8\n"), "states 8, built 7"},
+      {"a wrong play", rig(good, "[[act1, 0, 9]]", "expect:\n  plays:\n    act1: \"1 music_x\"\n"),
+       "delivers \"\", stated \"1 music_x\""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res({{"test/Rig.yaml", c.yaml}});
+    auto text = findings("test.Rig");
+    EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+  }
+  pbtest::TempRes res({{"test/Rig.yaml", rig(good, "[[act1, 0, 9]]")}});
+  EXPECT_EQ(findings("test.Rig"), "");
+}
+
+TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
+  pbtest::TempRes res(std::map<std::string, std::string>{{"S.yaml",
+                        "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
+                        "    pin: {left: 10.0004, right: 851}\n    children:\n      - embed: gone.Away\n"}});
+  auto text = findings("S");
+  EXPECT_NE(text.find("embeds `gone.Away`"), std::string::npos) << text;
+  EXPECT_NE(text.find("pinned right 851, the rule gives 850"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;  // within the fourth decimal
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "layout.h"
+#include "node.h"
+
+using namespace pb;
+
+namespace {
+
+Vec2 map(const Node& n, Vec2 p) { return n.worldTransform().apply(p); }
+
+void expectNear(Vec2 got, Vec2 want) {
+  EXPECT_NEAR(got.x, want.x, 1e-9);
+  EXPECT_NEAR(got.y, want.y, 1e-9);
+}
+
+}  // namespace
+
+TEST(Transform, RotationSkewPairs) {
+  // Where the node's local axes land for rotation-skew (X, Y), scale 1, anchor at origin.
+  struct Case { double x, y; Vec2 xAxis, yAxis; };
+  const Case cases[] = {
+      {0, 0, {1, 0}, {0, 1}},
+      {90, 90, {0, -1}, {1, 0}},     // a quarter turn clockwise
+      {0, 180, {-1, 0}, {0, 1}},     // mirrored left to right
+      {-180, 180, {-1, 0}, {0, -1}}, // a half turn
+      {360, 0, {1, 0}, {0, 1}},      // 360 apart: a plain (full) turn
+      {30, 0, {1, 0}, {0.5, std::sqrt(3) / 2}},  // unequal: a shear of the vertical axis
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "skew (" << c.x << ", " << c.y << ")");
+    Node n(NodeKind::Plain);
+    n.skewX = c.x;
+    n.skewY = c.y;
+    expectNear(map(n, {1, 0}), c.xAxis);
+    expectNear(map(n, {0, 1}), c.yAxis);
+  }
+}
+
+TEST(Transform, NegativeScaleMirrorsAboutTheAnchor) {
+  ImageView img;  // anchor at the centre
+  img.size = {100, 50};
+  img.position = {200, 100};
+  img.scaleX = -1;
+  expectNear(map(img, {50, 25}), {200, 100});  // the anchor stays put
+  expectNear(map(img, {0, 0}), {250, 75});      // the left edge lands on the right
+  img.scaleX = 1;
+  img.scaleY = -1;
+  expectNear(map(img, {0, 0}), {150, 125});
+}
+
+TEST(Transform, WorldComposesParentPositionAnchorScaleAndSkew) {
+  auto parent = std::make_shared<Panel>();
+  parent->position = {100, 50};
+  parent->scaleX = parent->scaleY = 2;
+  auto child = std::make_shared<Sprite>();
+  child->size = {10, 10};
+  child->position = {5, 5};
+  child->skewX = child->skewY = 90;
+  parent->addChild(child);
+  // The child's centre sits at its position; its lower-left corner turns a quarter clockwise.
+  expectNear(map(*child, {5, 5}), {110, 60});
+  expectNear(map(*child, {0, 0}), {100, 70});
+}
+
+TEST(Touch, TopmostTouchEnabledShownNodeTakesTheTap) {
+  auto root = std::make_shared<Node>(NodeKind::Plain);
+  auto make = [&](const char* name, Vec2 pos, Size size, bool touch) {
+    auto p = std::make_shared<Panel>();
+    p->name = name;
+    p->position = pos;
+    p->size = size;
+    p->touch = touch;
+    root->addChild(p);
+    return p;
+  };
+  auto under = make("under", {0, 0}, {100, 100}, true);
+  auto over = make("over", {50, 50}, {100, 100}, true);
+  auto glass = make("glass", {0, 0}, {200, 200}, false);  // touch off: lets taps through
+  EXPECT_EQ(hitTest(*root, {75, 75}), over.get());   // the later sibling is on top
+  EXPECT_EQ(hitTest(*root, {25, 25}), under.get());
+  under->localZ = 1;                                 // a higher z-order draws over
+  EXPECT_EQ(hitTest(*root, {75, 75}), under.get());
+  under->visible = false;
+  EXPECT_EQ(hitTest(*root, {75, 75}), over.get());
+  EXPECT_EQ(hitTest(*root, {180, 180}), nullptr);
+  // A child inside a hidden parent takes nothing.
+  auto inner = std::make_shared<Panel>();
+  inner->size = {10, 10};
+  inner->touch = true;
+  glass->addChild(inner);
+  EXPECT_EQ(hitTest(*root, {5, 5}), inner.get());
+  glass->visible = false;
+  EXPECT_NE(hitTest(*root, {5, 5}), inner.get());
+}
+
+TEST(Touch, SingularTransformsTakeNoTap) {
+  auto root = std::make_shared<Node>(NodeKind::Plain);
+  auto flat = std::make_shared<Panel>();
+  flat->size = {100, 100};
+  flat->touch = true;
+  flat->scaleY = 0;
+  root->addChild(flat);
+  auto sheared = std::make_shared<Panel>();
+  sheared->size = {100, 100};
+  sheared->touch = true;
+  sheared->skewX = 90;  // X and Y 90 apart: both axes fall on one line
+  sheared->skewY = 0;
+  root->addChild(sheared);
+  EXPECT_EQ(hitTest(*root, {50, 0}), nullptr);
+  EXPECT_EQ(hitTest(*root, {0, 50}), nullptr);
+}
+
+TEST(Placement, SkinAndNodeMarginsFollowTheRule) {
+  Sprite skin;  // 41 x 41 at its bone's origin, centre anchor, in a parent of no size
+  skin.size = {41, 41};
+  skin.layout = LayoutComponent{};
+  deriveLayout(skin, {});
+  EXPECT_EQ(skin.layout->left, -20.5);
+  EXPECT_EQ(skin.layout->right, -20.5);
+  EXPECT_EQ(skin.layout->top, -20.5);
+  EXPECT_EQ(skin.layout->bottom, -20.5);
+  EXPECT_EQ(skin.layout->percentPos.x, 0);
+
+  Panel holder;  // the loading screen's holder
+  holder.position = {266.2, 211.4};
+  holder.size = {430, 250};
+  holder.layout = LayoutComponent{};
+  deriveLayout(holder, kDesignArea);
+  EXPECT_DOUBLE_EQ(holder.layout->left, 266.2);
+  EXPECT_DOUBLE_EQ(holder.layout->right, 263.8);
+  EXPECT_DOUBLE_EQ(holder.layout->top, 178.6);
+  EXPECT_DOUBLE_EQ(holder.layout->bottom, 211.4);
+  EXPECT_DOUBLE_EQ(holder.layout->percentPos.x, 0.2773);
+  EXPECT_DOUBLE_EQ(holder.layout->percentSize.y, 0.3906);
+}
+
+TEST(Placement, ReplacementInALargerParent) {
+  auto screen = std::make_shared<Node>(NodeKind::Plain);
+  screen->size = kDesignArea;
+  auto add = [&](NodePtr n, Vec2 anchor, Vec2 pos, Size size) {
+    n->anchor = anchor;
+    n->position = pos;
+    n->size = size;
+    n->layout = LayoutComponent{};
+    n->layout->hasSize = true;
+    screen->addChild(n);
+    return n;
+  };
+  auto bg = add(std::make_shared<ImageView>(), {0.5, 0.5}, {480, 320}, {1136, 768});
+  bg->layout->horizontalEdge = bg->layout->verticalEdge = LayoutComponent::kCentre;
+  auto holder = add(std::make_shared<Panel>(), {0, 0}, {565.1, 230.2}, {180, 290});
+  auto full = add(std::make_shared<Panel>(), {0, 0}, {0, 0}, {960, 640});
+  full->layout->percentWidthEnabled = full->layout->percentHeightEnabled = true;
+  auto logo = add(std::make_shared<ImageView>(), {0.5, 0.5}, {480, 320}, {100, 100});
+  logo->layout->percentPosXEnabled = logo->layout->percentPosYEnabled = true;
+  auto off = add(std::make_shared<Panel>(), {0, 0}, {-56.7, 79.7}, {220, 110});
+  for (auto& c : screen->children()) deriveLayout(*c, screen->size);
+  full->layout->percentSize = {1, 1};
+  logo->layout->percentPos = {0.5, 0.5};
+
+  screen->size = {1136, 768};
+  relayout(*screen);
+  EXPECT_DOUBLE_EQ(bg->position.x, 568);  // stays centred
+  EXPECT_DOUBLE_EQ(bg->position.y, 384);
+  EXPECT_EQ(holder->position, (Vec2{565.1, 230.2}));  // keeps its place and size
+  EXPECT_EQ(holder->size, (Size{180, 290}));
+  EXPECT_EQ(full->size, (Size{1136, 768}));  // follows the parent
+  EXPECT_DOUBLE_EQ(logo->position.x, 568);
+  EXPECT_DOUBLE_EQ(logo->position.y, 384);
+  EXPECT_DOUBLE_EQ(off->layout->left, -56.7);  // negative margins are kept
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "atlas.h"
+#include "error.h"
+#include "layout.h"
+#include "support.h"
+
+using namespace pb;
+
+namespace {
+
+NodePtr panel(const char* name, Node& parent) {
+  auto p = std::make_shared<Panel>();
+  p->name = name;
+  parent.addChild(p);
+  return p;
+}
+
+}  // namespace
+
+TEST(Lookup, ShallowestFirstInLevelOrderAndCachedForGood) {
+  // root: a(x(deep)), b(bg(target)), bg   -- bg at depth 1 wins over the one at depth 2
+  auto root = std::make_shared<Node>(NodeKind::Plain);
+  auto a = panel("a", *root);
+  auto b = panel("b", *root);
+  auto x = panel("x", *a);
+  auto deepBg = panel("bg", *b);
+  auto target = panel("target", *deepBg);
+  auto topBg = panel("bg", *root);
+  auto deep = panel("target", *x);  // depth 3 in a, before depth 3 in b in level order
+
+  EXPECT_EQ(findNode(*root, "bg"), topBg);
+  EXPECT_EQ(findNode(*root, "target"), deep);
+  EXPECT_EQ(findNode(*b, "bg"), deepBg);  // asking the parent reaches the other one
+  EXPECT_EQ(findNode(*root, "nothing"), nullptr);
+  EXPECT_EQ(root->values.count("nothing"), 0u);  // a miss is not cached
+
+  // Cached: the same node even after renaming and removal, without a new search.
+  topBg->name = "renamed";
+  topBg->removeFromParent();
+  EXPECT_EQ(findNode(*root, "bg"), topBg);
+  EXPECT_EQ(findNode(*root, "renamed"), nullptr);
+}
+
+TEST(Lookup, RootAndAnimationNeverReachTheSearch) {
+  auto r = create("LogoScene");
+  panel("root", *r.root);
+  panel("animation", *r.root);
+  EXPECT_EQ(r.node("root"), r.root);
+  EXPECT_EQ(std::get<TimelinePtr>(*r["animation"]), r.animation);
+  // The inner root's own `animation` is its timeline, the same object the logo built.
+  auto logo = r.node("logo_logo");
+  ASSERT_TRUE(logo);
+  auto tl = std::get<TimelinePtr>(*lookup(*logo, "animation"));
+  EXPECT_EQ(tl, logo->runningTimeline());
+}
+
+TEST(Screens, LoadingAndLogo) {
+  auto loading = create("LoadingScene");
+  EXPECT_EQ(loading.root->name, "Scene");
+  EXPECT_EQ(loading.animation->duration, 0);
+  EXPECT_TRUE(loading.animation->clips().empty());
+  auto holder = loading.node("loading");
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder->tag, 22);
+  EXPECT_EQ(holder->size, (Size{430, 250}));
+  EXPECT_DOUBLE_EQ(holder->layout->right, 263.8);
+  auto inner = loading.node("loading_candyLoading");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->parent(), holder.get());
+  EXPECT_EQ(inner->tag, 2);
+  EXPECT_EQ(inner->position, (Vec2{215, 170}));
+  EXPECT_TRUE(inner->cascadeColor && inner->cascadeOpacity);
+  EXPECT_EQ(inner->runningTimeline()->timeSpeed, 1.0);
+
+  auto logo = create("LogoScene");
+  auto bg = std::static_pointer_cast<Panel>(logo.node("bg"));
+  EXPECT_TRUE(bg->drawsBackground());
+  EXPECT_EQ(bg->bgColor, (Color{255, 255, 255}));
+  EXPECT_DOUBLE_EQ(bg->layout->left, -88);
+  EXPECT_DOUBLE_EQ(bg->layout->top, -64);
+  auto anim = logo.node("logo_logo")->runningTimeline();
+  EXPECT_EQ(anim->timeSpeed, 0.0);
+  anim->play("act1");
+  logo.root->update(10.0);  // speed 0: stands still
+  EXPECT_EQ(anim->currentFrame(), 0);
+  // The holder draws nothing: no colour type, its 102 recorded to no effect.
+  auto logoAct = std::static_pointer_cast<Panel>(logo.node("logoAct"));
+  EXPECT_FALSE(logoAct->drawsBackground());
+  EXPECT_EQ(logoAct->bgOpacity, 102);
+}
+
+TEST(Screens, EachCreateBuildsAnIndependentTree) {
+  auto one = create("LoadingScene"), two = create("LoadingScene");
+  EXPECT_NE(one.root, two.root);
+  EXPECT_NE(one.animation, two.animation);
+  EXPECT_NE(one.node("loading_candyLoading"), two.node("loading_candyLoading"));
+  EXPECT_NE(one.node("loading_candyLoading")->runningTimeline(),
+            two.node("loading_candyLoading")->runningTimeline());
+}
+
+TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
+  for (const char* path : {"../etc/passwd", "/abs", "a.b.c", "bedroom/TDoor", "", "x y"}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(create(path), LayoutError);
+  }
+  try {
+    create("nowhere.Thing");
+    FAIL();
+  } catch (const LayoutError& e) {
+    EXPECT_EQ(e.file(), "res/nowhere/Thing.yaml");
+    EXPECT_NE(std::string(e.what()).find("no layout module"), std::string::npos);
+  }
+  pbtest::TempRes res({{"Broken.yaml", "kind: scene\nnodes:\n  - panel: p\n    colour: [1, 2, 3]\n"},
+                       {"Embeds.yaml", "kind: scene\nnodes:\n  - embed: no.Such\n"}});
+  try {
+    create("Broken");
+    FAIL();
+  } catch (const LayoutError& e) {
+    EXPECT_STREQ(e.what(), "res/Broken.yaml: nodes[0] `p`, line 4: unknown key `colour` for a panel");
+  }
+  try {
+    create("Embeds");
+    FAIL();
+  } catch (const LayoutError& e) {
+    EXPECT_EQ(e.file(), "res/Embeds.yaml");
+    EXPECT_NE(e.reason().find("no.Such"), std::string::npos);
+  }
+}
+
+TEST(Atlases, LoadedOnceAndStrictModeNamesWhatIsMissing) {
+  auto& cache = SpriteFrameCache::shared();
+  cache.clear();
+  cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
+  auto f1 = cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
+  cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
+  auto f2 = cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
+  EXPECT_EQ(f1, f2);
+  EXPECT_EQ(cache.atlasCount(), 1u);
+  EXPECT_EQ(cache.frameCount(), 1u);
+  EXPECT_EQ(cache.loads(), 1u);
+  EXPECT_TRUE(f1->placeholder);
+  EXPECT_EQ(f1->size, (Size{10, 20}));
+
+  cache.clear();
+  cache.setStrict(true);
+  try {
+    create("bedroom.TBeizi");
+    ADD_FAILURE();
+  } catch (const LayoutError& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find("bedroom/texture/bedroom_4.plist"), std::string::npos);
+    EXPECT_NE(what.find("res/bedroom/TBeizi.yaml"), std::string::npos);
+  }
+  cache.setStrict(false);
+  cache.clear();
+}
+
+TEST(Quilt, BuiltPoseAndFrameByFrameLooks) {
+  auto r = create("bedroom.TBeizi");
+  auto& rig = *r.root;
+  EXPECT_EQ(rig.name, "TBeizi");
+  EXPECT_EQ(r.animation->duration, 47);
+  EXPECT_EQ(r.animation->timeSpeed, 0.5);
+  EXPECT_EQ(r.animation->tracks().size(), 31u);
+  EXPECT_EQ(r.node("beizi2")->localZ, 2);
+  EXPECT_EQ(r.node("beizi")->localZ, 1);
+  const char* skins[] = {"t_beizi_22", "t_beizi_32", "t_beizi_42", "t_beizi_11", "t_beizi_21", "t_beizi_31"};
+  auto shown = [&] {
+    std::string s;
+    for (auto n : skins)
+      if (r.node(n)->visible) s += std::string(s.empty() ? "" : " ") + n;
+    return s;
+  };
+  EXPECT_EQ(shown(), "t_beizi_11");  // as built: look 1 alone, at full opacity
+  EXPECT_EQ(r.node("t_beizi_11")->opacity, 255);
+  EXPECT_EQ(r.node("t_beizi_22")->layout->left, -275);
+
+  // What shows, frame by frame.
+  const std::pair<int, const char*> table[] = {
+      {0, "t_beizi_11"}, {1, "t_beizi_22 t_beizi_11"}, {14, "t_beizi_22 t_beizi_11"},
+      {15, "t_beizi_22"}, {16, "t_beizi_21"}, {17, "t_beizi_32 t_beizi_21"},
+      {30, "t_beizi_32 t_beizi_21"}, {31, "t_beizi_32"}, {32, "t_beizi_31"},
+      {33, "t_beizi_42 t_beizi_31"}, {46, "t_beizi_42 t_beizi_31"}, {47, "t_beizi_42"}};
+  for (auto [f, want] : table) {
+    r.animation->gotoFrame(f);
+    EXPECT_EQ(shown(), want) << "frame " << f;
+  }
+  for (int f = 0; f <= 47; ++f) {  // never more than two skins at once
+    r.animation->gotoFrame(f);
+    int n = 0;
+    for (auto s : skins) n += r.node(s)->visible;
+    EXPECT_LE(n, 2) << "frame " << f;
+  }
+}
+
+TEST(Quilt, StagesInARowSoundThreeTimesWithoutAJump) {
+  auto r = create("bedroom.TBeizi");
+  std::vector<int> cues;
+  r.animation->setEventListener([&](std::string_view n, int f) {
+    EXPECT_EQ(n, "music_s1Quilt");
+    cues.push_back(f);
+  });
+  r.animation->timeSpeed = 1.0;
+  for (const char* clip : {"act2", "act3", "act4"}) {
+    r.animation->play(clip);
+    while (r.animation->playing()) r.animation->step(1.0 / 60);
+  }
+  EXPECT_EQ(cues, (std::vector<int>{1, 17, 33}));
+  EXPECT_TRUE(r.node("t_beizi_42")->visible);
+
+  cues.clear();
+  r.animation->play("act5");  // a pose clip: look 2 on the lower bone, no cue
+  EXPECT_TRUE(cues.empty());
+  EXPECT_TRUE(r.node("t_beizi_21")->visible);
+  EXPECT_FALSE(r.node("t_beizi_42")->visible);
+
+  auto fresh = create("bedroom.TBeizi");  // act3 on a new quilt jumps to look 2 at once
+  fresh.animation->play("act3");
+  EXPECT_TRUE(fresh.node("t_beizi_21")->visible);
+  EXPECT_FALSE(fresh.node("t_beizi_11")->visible);
+}

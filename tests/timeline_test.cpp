@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "keys.h"
+#include "timeline.h"
+
+using namespace pb;
+
+namespace {
+
+KeyListPtr keys(const char* text, TrackKind kind) { return parseKeys(text, kind, "test", "keys"); }
+
+struct Rig {
+  NodePtr bone = std::make_shared<Bone>();
+  NodePtr skin = std::make_shared<Sprite>();
+  Timeline tl;
+  std::vector<std::pair<int, std::string>> events;
+  Rig(const char* alpha, const char* vis, const char* ev, std::vector<Clip> clips) {
+    bone->addChild(skin);
+    tl.addTrack({TrackKind::Visibility, skin, keys(vis, TrackKind::Visibility)});
+    tl.addTrack({TrackKind::Alpha, skin, keys(alpha, TrackKind::Alpha)});
+    tl.addTrack({TrackKind::Event, bone, keys(ev, TrackKind::Event)});
+    for (auto& c : clips) {
+      tl.addClip(c);
+      tl.duration = std::max(tl.duration, c.endIndex);
+    }
+    tl.setEventListener([this](std::string_view n, int f) { events.push_back({f, std::string(n)}); });
+  }
+};
+
+}  // namespace
+
+TEST(Evaluate, FrameByFrame) {
+  auto alpha = keys("0: 0; 4: 255; 6: 100 h; 7: 200; 9: 50", TrackKind::Alpha);
+  // frame -> alpha: tween 0->255 over 0..4, hold at 6, neighbouring keys 6/7 jump, the last
+  // key (tweening) holds after it.
+  const std::pair<int, double> table[] = {{0, 0},    {1, 63.75}, {2, 127.5}, {3, 191.25},
+                                          {4, 255},  {5, 177.5}, {6, 100},   {7, 200},
+                                          {8, 125},  {9, 50},    {10, 50},   {40, 50}};
+  for (auto [f, v] : table) EXPECT_DOUBLE_EQ(evaluate(*alpha, f).v[0], v) << "frame " << f;
+
+  auto late = keys("3: (10, 20); 5: (30, -20)", TrackKind::Position);
+  EXPECT_DOUBLE_EQ(evaluate(*late, 0).v[0], 10);  // before the first key: its value
+  EXPECT_DOUBLE_EQ(evaluate(*late, 4).v[1], 0);
+
+  // Rotation-skew X and Y tween each by itself and are never reduced to one turn.
+  auto skew = keys("0: (0, 0); 10: (-180, 540)", TrackKind::Skew);
+  EXPECT_DOUBLE_EQ(evaluate(*skew, 5).v[0], -90);
+  EXPECT_DOUBLE_EQ(evaluate(*skew, 5).v[1], 270);
+}
+
+TEST(Evaluate, VisibilityChangesOnlyAtKeys) {
+  auto vis = keys("0: hidden; 3: shown; 5: hidden", TrackKind::Visibility);
+  const int shown[] = {0, 0, 0, 1, 1, 0, 0};
+  for (int f = 0; f < 7; ++f) EXPECT_EQ(evaluate(*vis, f).v[0], shown[f]) << "frame " << f;
+  for (auto& k : vis->keys) EXPECT_FALSE(k.tween);
+}
+
+TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
+  auto p = keys("0: (24, -23); 39: (24, -23); 63: (24, -23) hold; 64 = (24, -23) h", TrackKind::Position);
+  ASSERT_EQ(p->keys.size(), 4u);
+  EXPECT_TRUE(p->keys[0].tween);
+  EXPECT_FALSE(p->keys[2].tween);
+  EXPECT_FALSE(p->keys[3].tween);
+  EXPECT_EQ(p->keys[3].frame, 64);
+  auto c = keys("0: white; 4: (255, 0, 10) h", TrackKind::Color);
+  EXPECT_EQ(c->keys[1].v[2], 10);
+  auto e = keys("0: \"\"; 1: music_s1Robet", TrackKind::Event);
+  EXPECT_EQ(e->names[0], "");
+  EXPECT_EQ(e->names[1], "music_s1Robet");
+
+  const char* bad[] = {"0 255", "x: 1", "-1: 3", "3: 1; 2: 1", "3: 1; 3: 2", "0: (1, 2, 3)"};
+  for (auto text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(parseKeys(text, TrackKind::Position, "res/x.yaml", "bone `b` position"), std::exception);
+  }
+  try {
+    parseKeys("0: (1, 2); 5: (1, 2", TrackKind::Position, "res/x.yaml", "bone `b` position");
+    FAIL();
+  } catch (const std::exception& err) {
+    EXPECT_STREQ(err.what(), "res/x.yaml: bone `b` position, key 2 \"5: (1, 2\": not a position value");
+  }
+}
+
+TEST(Play, StartsAtItsFirstFrameAndHoldsItsLast) {
+  Rig r("0: 0; 4: 255; 9: 255 h", "0: shown", "", {{"act1", 0, 4}, {"act2", 5, 9}});
+  r.tl.timeSpeed = 1;
+  r.tl.gotoFrame(7);
+  ASSERT_TRUE(r.tl.play("act1"));
+  EXPECT_EQ(r.tl.currentFrame(), 0);
+  EXPECT_EQ(r.skin->opacity, 0);
+  r.tl.step(1.0 / 60);
+  EXPECT_EQ(r.skin->opacity, 63);  // 63.75 shown as a whole number
+  r.tl.step(10.0);
+  EXPECT_EQ(r.tl.currentFrame(), 4);  // holds its last frame, does not run into act2
+  EXPECT_FALSE(r.tl.playing());
+  EXPECT_FALSE(r.tl.play("act9"));
+}
+
+TEST(Play, DeliversEveryEventOncePerPassInOrder) {
+  Rig r("0: 255", "0: shown", "0: start; 1: a; 2: b; 3: \"\"; 6: c", {{"act1", 0, 6}, {"act2", 2, 3}});
+  r.tl.timeSpeed = 1;
+  r.tl.play("act1");
+  ASSERT_EQ(r.events.size(), 1u);  // the first frame's event comes as the clip starts
+  r.tl.step(100.0);                // one large step skips none
+  const std::vector<std::pair<int, std::string>> want = {{0, "start"}, {1, "a"}, {2, "b"}, {3, ""}, {6, "c"}};
+  EXPECT_EQ(r.events, want);
+  r.tl.step(1.0);  // finished: nothing more
+  EXPECT_EQ(r.events.size(), want.size());
+
+  r.events.clear();
+  r.tl.play("act2", true);  // looping: every pass delivers again
+  for (int i = 0; i < 4; ++i) r.tl.step(1.0 / 60);
+  const std::vector<std::pair<int, std::string>> loop = {{2, "b"}, {3, ""}, {2, "b"}, {3, ""}, {2, "b"}};
+  EXPECT_EQ(r.events, loop);
+}
+
+TEST(Play, TimeSpeedScalesTheClock) {
+  Rig r("0: 0; 60: 255 h", "0: shown", "30: half", {{"act1", 0, 60}});
+  r.tl.timeSpeed = 0.5;
+  r.tl.play("act1");
+  r.tl.step(0.5);  // 0.5 s x 60 x 0.5 = 15 frames
+  EXPECT_EQ(r.tl.currentFrame(), 15);
+  r.tl.step(1.0 / 60);  // half a frame at half speed: stays on the whole frame
+  EXPECT_EQ(r.tl.currentFrame(), 15);
+  r.tl.step(1.0 / 60);
+  EXPECT_EQ(r.tl.currentFrame(), 16);
+  r.tl.timeSpeed = 0;
+  r.tl.step(5);
+  EXPECT_EQ(r.tl.currentFrame(), 16);
+  EXPECT_TRUE(r.events.empty());
+}
