@@ -104,12 +104,16 @@ class Checker {
     if (d_.expect.tracks && static_cast<int>(tl.tracks().size()) != *d_.expect.tracks)
       find("expect tracks", "states " + std::to_string(*d_.expect.tracks) + ", built " +
                                 std::to_string(tl.tracks().size()));
-    if (d_.expect.keys) {
-      std::size_t keys = 0;
-      for (auto& t : tl.tracks()) keys += t.keys->keys.size();
-      if (static_cast<int>(keys) != *d_.expect.keys)
-        find("expect keys", "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys));
-    }
+    std::size_t keys = 0, holds = 0;
+    for (auto& t : tl.tracks())
+      for (auto& k : t.keys->keys) {
+        ++keys;
+        holds += !k.tween;
+      }
+    if (d_.expect.keys && static_cast<int>(keys) != *d_.expect.keys)
+      find("expect keys", "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys));
+    if (d_.expect.holds && static_cast<int>(holds) != *d_.expect.holds)
+      find("expect holds", "states " + std::to_string(*d_.expect.holds) + " hold keys, built " + std::to_string(holds));
     for (auto& s : d_.expect.at) statement(r, s);
     for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
   }

@@ -87,7 +87,7 @@ struct Statement {
 };
 
 struct Expect {
-  std::optional<int> tracks, keys;
+  std::optional<int> tracks, keys, holds;
   std::vector<Statement> at;
   std::vector<std::pair<std::string, Statement>> plays;  // clip, "FRAME NAME; ..."
 };
