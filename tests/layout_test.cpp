@@ -220,3 +220,20 @@ TEST(Quilt, StagesInARowSoundThreeTimesWithoutAJump) {
   EXPECT_TRUE(fresh.node("t_beizi_21")->visible);
   EXPECT_FALSE(fresh.node("t_beizi_11")->visible);
 }
+
+TEST(Components, BuildWithoutAskingTheProviderAndRunNowhereUntilEmbedded) {
+  int asked = 0;
+  CallbackProvider failing = [&](const std::string&, Node&, const std::string&) -> Callback {
+    ++asked;
+    throw std::runtime_error("no callbacks here");
+  };
+  auto quilt = create("bedroom.TBeizi", failing);
+  auto scene = create("LogoScene", failing);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(quilt.animation->timeSpeed, 0.5);
+  EXPECT_EQ(quilt.root->runningTimeline(), nullptr);  // attached to nothing
+  quilt.animation->play("act2");
+  quilt.root->update(1.0);  // the root does not run it: nothing moves
+  EXPECT_EQ(quilt.animation->currentFrame(), 0);
+  EXPECT_FALSE(scene.animation->play("act1"));  // a scene's timeline has no clips
+}
