@@ -356,18 +356,37 @@ class Reader {
       auto first = item.begin()->first.as<std::string>();
       if (first == "insert") {
         std::string mod = str(item["insert"], here, "insert");
-        if (item.size() != 1) fail(item, here, "`insert` takes nothing else");
+        allow(item, here, {"insert", "tags"});
         if (depth > 8) fail(item, here, "fragments nest too deep");
         if (!validModulePath(mod)) fail(item, here, "`" + mod + "` is not a module path");
         DescriptionPtr frag = fragments_ ? fragments_(mod) : nullptr;
         if (!frag || frag->kind != Description::Kind::Fragment)
           fail(item, here, "no fragment `" + mod + "`");
-        out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
+        auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
+        if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
+          if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
+          for (auto t : tags) {
+            auto name = t.first.as<std::string>();
+            int tag = scalar<int>(t.second, here, "tags");
+            if (!retag(first, out.end(), name, tag))
+              fail(t.first, here, "the fragment has no node `" + name + "`");
+          }
+        }
         continue;
       }
       out.push_back(node(item, here, first, depth));
     }
     return out;
+  }
+
+  template <class It>
+  static bool retag(It from, It to, const std::string& name, int tag) {
+    bool found = false;
+    for (auto it = from; it != to; ++it) {
+      if (it->name == name) { it->tag = tag; found = true; }
+      found = retag(it->children.begin(), it->children.end(), name, tag) || found;
+    }
+    return found;
   }
 
   NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
