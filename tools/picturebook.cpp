@@ -44,21 +44,21 @@ struct Target {
   TimelinePtr timeline;
 };
 
-Target target(const std::string& spec) {
-  auto colon = spec.find(':');
+Target target(const std::string& arg) {
+  auto colon = arg.find(':');
   Target t;
-  t.result = create(spec.substr(0, colon));
+  t.result = create(arg.substr(0, colon));
   if (colon == std::string::npos) {
     t.node = t.result.root;
     t.timeline = t.result.animation;
     return t;
   }
-  std::string name = spec.substr(colon + 1);
+  std::string name = arg.substr(colon + 1);
   t.node = t.result.node(name);
-  if (!t.node) throw LayoutError(spec.substr(0, colon), "", "no node `" + name + "`");
+  if (!t.node) throw LayoutError(arg.substr(0, colon), "", "no node `" + name + "`");
   auto it = t.node->values.find("animation");
   auto* tl = it == t.node->values.end() ? nullptr : std::get_if<TimelinePtr>(&it->second);
-  if (!tl) throw LayoutError(spec.substr(0, colon), "", "`" + name + "` holds no timeline");
+  if (!tl) throw LayoutError(arg.substr(0, colon), "", "`" + name + "` holds no timeline");
   t.timeline = *tl;
   return t;
 }
