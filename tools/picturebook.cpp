@@ -27,7 +27,8 @@ int usage() {
                "  tap MODULE X Y            the node that takes a tap at design-area point X, Y\n"
                "  check                     the layout check over every description\n"
                "options: --res DIR (read descriptions from DIR), --strict (missing artwork is\n"
-               "an error), --art DIR (where atlases are looked for)\n";
+               "an error), --art DIR (where atlases are looked for), --hide NAME (hides the\n"
+               "node found by NAME before a tap; repeatable)\n";
   return 2;
 }
 
@@ -64,7 +65,13 @@ Target target(const std::string& arg) {
 }
 
 int run(std::vector<std::string> args) {
+  std::vector<std::string> hide;
   for (std::size_t i = 0; i < args.size();) {
+    if (args[i] == "--hide" && i + 1 < args.size()) {
+      hide.push_back(args[i + 1]);
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      continue;
+    }
     if (args[i] == "--strict") {
       SpriteFrameCache::shared().setStrict(true);
       args.erase(args.begin() + static_cast<long>(i));
@@ -139,6 +146,11 @@ int run(std::vector<std::string> args) {
     double x, y;
     if (!number(args[2], x) || !number(args[3], y)) return usage();
     auto r = create(args[1]);
+    for (auto& name : hide) {
+      auto n = r.node(name);
+      if (!n) throw LayoutError(args[1], "--hide", "no node `" + name + "`");
+      n->visible = false;
+    }
     Node* hit = hitTest(*r.root, {x, y});
     if (!hit) {
       std::cout << "none\n";
