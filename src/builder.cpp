@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "atlas.h"
@@ -365,6 +366,18 @@ LayoutResult create(std::string_view module, const CallbackProvider& provider) {
   auto d = reg.description(module);
   if (d->kind == Description::Kind::Fragment)
     throw LayoutError(d->file, "", "a fragment is inserted into layouts, not created");
+  // The layouts being built right now, outermost first: a layout that embeds itself,
+  // directly or through others, would never finish.
+  static std::vector<std::string> building;
+  if (std::find(building.begin(), building.end(), module) != building.end()) {
+    std::string chain;
+    for (auto& m : building) chain += m + " -> ";
+    throw LayoutError(d->file, "", "embeds itself: " + chain + std::string(module));
+  }
+  building.emplace_back(module);
+  struct Pop {
+    ~Pop() { building.pop_back(); }
+  } pop;
   return Builder(*d, provider).build();
 }
 

@@ -33,22 +33,23 @@ class Checker {
   static std::string line(int l) { return "line " + std::to_string(l); }
 
   void component() {
-    const int D = d_.duration;
     // Clips.
     std::set<std::string> names;
-    std::vector<int> cover(static_cast<std::size_t>(D) + 1, 0);
+    std::vector<std::pair<int, int>> spans;
     for (auto& c : d_.clips) {
       if (!names.insert(c.name).second) find("clip " + c.name, "declared twice");
-      for (int f = c.startIndex; f <= c.endIndex; ++f) cover[static_cast<std::size_t>(f)] = 1;
+      spans.push_back({c.startIndex, c.endIndex});
     }
     if (!names.count("act1")) find("clips", "no clip act1");
-    for (int f = 0; f <= D; ++f) {
-      if (cover[static_cast<std::size_t>(f)]) continue;
-      int g = f;
-      while (g < D && !cover[static_cast<std::size_t>(g + 1)]) ++g;
-      find("clips", "frames " + std::to_string(f) + "-" + std::to_string(g) + " are in no clip");
-      f = g;
+    std::sort(spans.begin(), spans.end());
+    int covered = -1;  // every frame up to here is in a clip
+    for (auto [from, to] : spans) {
+      if (from > covered + 1)
+        find("clips", "frames " + std::to_string(covered + 1) + "-" + std::to_string(from - 1) +
+                          " are in no clip");
+      covered = std::max(covered, to);
     }
+
     for (std::size_t i = 0; i < d_.clips.size(); ++i)
       for (std::size_t j = i + 1; j < d_.clips.size(); ++j) {
         auto &a = d_.clips[i], &b = d_.clips[j];

@@ -65,6 +65,8 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas) {
 
 namespace {
 
+constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
+
 // Reads one description, keeping the file name and the place for every error.
 class Reader {
  public:
@@ -240,8 +242,9 @@ class Reader {
       if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
       Clip clip{str(c[0], "clips", "clip name"), scalar<int>(c[1], "clips", "first frame"),
                 scalar<int>(c[2], "clips", "last frame")};
-      if (clip.startIndex < 0 || clip.endIndex < clip.startIndex)
-        fail(c, "clip " + clip.name, "the frames must run from 0 upward, first <= last");
+      if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
+        fail(c, "clip " + clip.name,
+             "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
       d.duration = std::max(d.duration, clip.endIndex);
       d.clips.push_back(std::move(clip));
     }

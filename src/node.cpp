@@ -99,11 +99,9 @@ static bool passesDown(const Node& n) { return n.kind == NodeKind::Bone; }
 
 double Node::displayedOpacity() const {
   double o = opacity;
-  const Node* child = this;
-  for (const Node* p = parent_; p; child = p, p = p->parent_) {
+  for (const Node* p = parent_; p; p = p->parent_) {
     if (!(p->cascadeOpacity || passesDown(*p))) break;
     o = o * p->opacity / 255.0;
-    (void)child;
   }
   return o;
 }

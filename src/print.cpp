@@ -18,10 +18,16 @@ std::string num(double v) {
   return s == "-0" ? "0" : s;
 }
 
-static std::string pair(double a, double b) { return "(" + num(a) + ", " + num(b) + ")"; }
-static std::string colour(const Color& c) {
-  return "(" + num(c.r) + ", " + num(c.g) + ", " + num(c.b) + ")";
+static std::string tuple(std::initializer_list<double> values) {
+  std::string s = "(";
+  for (double v : values) {
+    if (s.size() > 1) s += ", ";
+    s += num(v);
+  }
+  return s += ")";
 }
+static std::string pair(double a, double b) { return tuple({a, b}); }
+static std::string colour(const Color& c) { return tuple({c.r, c.g, c.b}); }
 
 static Vec2 defaultAnchor(NodeKind k) {
   switch (k) {

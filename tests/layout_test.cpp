@@ -112,7 +112,15 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
     EXPECT_NE(std::string(e.what()).find("no layout module"), std::string::npos);
   }
   pbtest::TempRes res({{"Broken.yaml", "kind: scene\nnodes:\n  - panel: p\n    colour: [1, 2, 3]\n"},
-                       {"Embeds.yaml", "kind: scene\nnodes:\n  - embed: no.Such\n"}});
+                       {"Embeds.yaml", "kind: scene\nnodes:\n  - embed: no.Such\n"},
+                       {"a/Loop.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - embed: a.Back\n"},
+                       {"a/Back.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - panel: p\n    children:\n      - embed: a.Loop\n"}});
+  try {
+    create("a.Loop");
+    FAIL();
+  } catch (const LayoutError& e) {
+    EXPECT_NE(e.reason().find("embeds itself: a.Loop -> a.Back -> a.Loop"), std::string::npos) << e.what();
+  }
   try {
     create("Broken");
     FAIL();
