@@ -168,28 +168,23 @@ class Builder {
   }
 
   void place(Node& n, const NodeDesc& d, Size parent, bool sized) {
-    LayoutComponent lc;
-    lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
-    lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
-    if (d.percentPos) lc.percentPos = {parent.w > 0 ? round4(n.position.x / parent.w) : 0,
-                                       parent.h > 0 ? round4(n.position.y / parent.h) : 0};
-    if (d.percentSize) lc.percentSize = {parent.w > 0 ? round4(n.size.w / parent.w) : 0,
-                                         parent.h > 0 ? round4(n.size.h / parent.h) : 0};
+    n.layout = LayoutComponent{};
+    auto& lc = *n.layout;
     lc.hasSize = sized;
     lc.size = n.size;
     if (d.centreEdges) lc.horizontalEdge = lc.verticalEdge = LayoutComponent::kCentre;
-    n.layout = lc;
-    deriveLayout(n, parent);
+    deriveLayout(n, parent);  // percents and margins by the rule, then the flags
+    lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
+    lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
     for (auto& [k, v] : d.pins) {
-      auto& l = *n.layout;
-      if (k == "left") l.left = v;
-      else if (k == "right") l.right = v;
-      else if (k == "top") l.top = v;
-      else if (k == "bottom") l.bottom = v;
-      else if (k == "percentX") l.percentPos.x = v;
-      else if (k == "percentY") l.percentPos.y = v;
-      else if (k == "percentW") l.percentSize.x = v;
-      else if (k == "percentH") l.percentSize.y = v;
+      if (k == "left") lc.left = v;
+      else if (k == "right") lc.right = v;
+      else if (k == "top") lc.top = v;
+      else if (k == "bottom") lc.bottom = v;
+      else if (k == "percentX") lc.percentPos.x = v;
+      else if (k == "percentY") lc.percentPos.y = v;
+      else if (k == "percentW") lc.percentSize.x = v;
+      else if (k == "percentH") lc.percentSize.y = v;
     }
   }
 
@@ -300,11 +295,6 @@ class Builder {
     Size before = n.size;
     if (d.size) n.size = *d.size;
     place(n, d, parentSize, d.size.has_value());
-    if (d.size && n.layout && d.size) {
-      auto& lc = *n.layout;
-      lc.percentSize = {parentSize.w > 0 ? round4(n.size.w / parentSize.w) : 0,
-                        parentSize.h > 0 ? round4(n.size.h / parentSize.h) : 0};
-    }
     if (n.size != before) relayout(n);  // a full-screen view given another size
     inner.animation->timeSpeed = d.speed;
     n.runTimeline(inner.animation);

@@ -283,7 +283,7 @@ class Checker {
       if (n.kind == NodeDesc::Kind::Embed && !Registry::shared().exists(n.module))
         find(place, "embeds `" + n.module + "`, which is no layout module");
       if (!n.pins.empty()) {
-        Vec2 anchor = n.anchor.value_or(defaultAnchor(n.kind));
+        Vec2 anchor = n.anchor.value_or(defaultAnchor(nodeKind(n.kind)));
         Vec2 p = n.pos.value_or(Vec2{});
         Size s = n.size.value_or(Size{});
         std::map<std::string, double> rule = {
@@ -296,15 +296,6 @@ class Checker {
             find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(rule[k]));
       }
       nodes(n.children, n.size.value_or(Size{}));
-    }
-  }
-
-  static Vec2 defaultAnchor(NodeDesc::Kind k) {
-    switch (k) {
-      case NodeDesc::Kind::Image: case NodeDesc::Kind::Button: case NodeDesc::Kind::Text:
-      case NodeDesc::Kind::Progress: case NodeDesc::Kind::Sprite: case NodeDesc::Kind::Particle:
-        return {0.5, 0.5};
-      default: return {0, 0};
     }
   }
 

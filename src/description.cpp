@@ -31,6 +31,22 @@ std::string Description::rootName() const {
   }
 }
 
+NodeKind nodeKind(NodeDesc::Kind k) {
+  switch (k) {
+    case NodeDesc::Kind::Panel: return NodeKind::Panel;
+    case NodeDesc::Kind::Image: return NodeKind::ImageView;
+    case NodeDesc::Kind::Button: return NodeKind::Button;
+    case NodeDesc::Kind::Text: return NodeKind::Text;
+    case NodeDesc::Kind::List: return NodeKind::ListView;
+    case NodeDesc::Kind::Pages: return NodeKind::PageView;
+    case NodeDesc::Kind::Progress: return NodeKind::ProgressBar;
+    case NodeDesc::Kind::Sprite: return NodeKind::Sprite;
+    case NodeDesc::Kind::Particle: return NodeKind::ParticleEmitter;
+    case NodeDesc::Kind::Embed: return NodeKind::Plain;
+  }
+  return NodeKind::Plain;
+}
+
 bool validModulePath(std::string_view m) {
   auto part = [](std::string_view p) {
     if (p.empty() || !(std::isalpha(static_cast<unsigned char>(p[0])) || p[0] == '_')) return false;

@@ -81,6 +81,9 @@ struct NodeDesc {
   std::vector<NodeDesc> children;  // or a list's items
 };
 
+// The node kind a description entry builds (an embed's root counts as a plain node).
+NodeKind nodeKind(NodeDesc::Kind k);
+
 struct Statement {
   int line = 0;
   std::string text;

@@ -26,7 +26,17 @@ const char* kindName(NodeKind k) {
   return "node";
 }
 
-Node::Node(NodeKind k) : kind(k) {}
+Vec2 defaultAnchor(NodeKind k) {
+  switch (k) {
+    case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
+    case NodeKind::ProgressBar: case NodeKind::Sprite: case NodeKind::ParticleEmitter:
+      return {0.5, 0.5};
+    default:
+      return {0, 0};
+  }
+}
+
+Node::Node(NodeKind k) : kind(k), anchor(defaultAnchor(k)) {}
 
 Node::~Node() {
   for (auto& c : children_) c->parent_ = nullptr;

@@ -19,6 +19,8 @@ enum class NodeKind {
   Sprite, ParticleEmitter, Skeleton, Bone
 };
 const char* kindName(NodeKind k);
+// (0.5, 0.5) for images, buttons, texts, sprites, progress bars and particles; (0, 0) else.
+Vec2 defaultAnchor(NodeKind k);
 
 // Placement of a node in its parent: percents, a fixed size, edges and margins.
 struct LayoutComponent {
@@ -104,14 +106,14 @@ struct Panel : Node {
 };
 
 struct ImageView : Node {
-  ImageView() : Node(NodeKind::ImageView) { anchor = {0.5, 0.5}; }
+  ImageView() : Node(NodeKind::ImageView) {}
   std::string texture;
   int source = 1;  // 1 atlas frame, 0 plain image file
   std::shared_ptr<const SpriteFrame> frame;
 };
 
 struct Button : Node {
-  Button() : Node(NodeKind::Button) { anchor = {0.5, 0.5}; touch = true; }
+  Button() : Node(NodeKind::Button) { touch = true; }
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
@@ -123,7 +125,7 @@ struct Button : Node {
 };
 
 struct Text : Node {
-  Text() : Node(NodeKind::Text) { anchor = {0.5, 0.5}; }
+  Text() : Node(NodeKind::Text) {}
   bool sizeFollowsContent = true;
   std::optional<std::string> font;  // none: the default font
   double fontSize = 0;
@@ -152,19 +154,19 @@ struct PageView : Node {
 };
 
 struct ProgressBar : Node {
-  ProgressBar() : Node(NodeKind::ProgressBar) { anchor = {0.5, 0.5}; }
+  ProgressBar() : Node(NodeKind::ProgressBar) {}
   std::string texture;
   std::shared_ptr<const SpriteFrame> frame;
   double percent = 100;
 };
 
 struct Sprite : Node {
-  Sprite() : Node(NodeKind::Sprite) { anchor = {0.5, 0.5}; }
+  Sprite() : Node(NodeKind::Sprite) {}
   std::shared_ptr<const SpriteFrame> frame;
 };
 
 struct ParticleEmitter : Node {
-  ParticleEmitter() : Node(NodeKind::ParticleEmitter) { anchor = {0.5, 0.5}; }
+  ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
   std::string file;
 };
 

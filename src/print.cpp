@@ -29,15 +29,6 @@ static std::string tuple(std::initializer_list<double> values) {
 static std::string pair(double a, double b) { return tuple({a, b}); }
 static std::string colour(const Color& c) { return tuple({c.r, c.g, c.b}); }
 
-static Vec2 defaultAnchor(NodeKind k) {
-  switch (k) {
-    case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
-    case NodeKind::ProgressBar: case NodeKind::Sprite: case NodeKind::ParticleEmitter:
-      return {0.5, 0.5};
-    default: return {0, 0};
-  }
-}
-
 std::string describe(const Node& n) {
   std::ostringstream o;
   o << kindName(n.kind) << " " << n.name;
