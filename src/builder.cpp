@@ -59,7 +59,7 @@ class Builder {
     if (d_.kind == Description::Kind::Component) {
       r.root = component(*timeline);
     } else {
-      auto root = std::make_shared<Node>(NodeKind::Plain);
+      auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer : NodeKind::Scene);
       root->name = d_.rootName();
       Size area = kDesignArea;
       if (d_.kind == Description::Kind::View) {
@@ -331,7 +331,7 @@ LayoutResult standin(std::string_view module, Description::Kind kind) {
   LayoutResult r;
   r.animation = std::make_shared<Timeline>();
   if (kind == Description::Kind::View) {
-    r.root = std::make_shared<Node>(NodeKind::Plain);
+    r.root = std::make_shared<Node>(NodeKind::Layer);
     r.root->name = "Layer";
     r.root->layout = LayoutComponent{};
     r.root->layout->hasSize = true;

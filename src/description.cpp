@@ -42,9 +42,9 @@ NodeKind nodeKind(NodeDesc::Kind k) {
     case NodeDesc::Kind::Progress: return NodeKind::ProgressBar;
     case NodeDesc::Kind::Sprite: return NodeKind::Sprite;
     case NodeDesc::Kind::Particle: return NodeKind::ParticleEmitter;
-    case NodeDesc::Kind::Embed: return NodeKind::Plain;
+    case NodeDesc::Kind::Embed: return NodeKind::Layer;  // an inner root: anchored at its origin
   }
-  return NodeKind::Plain;
+  return NodeKind::Layer;
 }
 
 bool validModulePath(std::string_view m) {
@@ -412,7 +412,7 @@ class Reader {
     static const std::map<std::string, NodeDesc::Kind> kinds = {
         {"panel", NodeDesc::Kind::Panel},     {"image", NodeDesc::Kind::Image},
         {"button", NodeDesc::Kind::Button},   {"text", NodeDesc::Kind::Text},
-        {"list", NodeDesc::Kind::List},       {"pages", NodeDesc::Kind::Pages},
+        {"list", NodeDesc::Kind::List},       {"page", NodeDesc::Kind::Pages},
         {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
         {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
     auto k = kinds.find(kind);

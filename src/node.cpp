@@ -10,20 +10,21 @@ namespace pb {
 
 const char* kindName(NodeKind k) {
   switch (k) {
-    case NodeKind::Plain: return "node";
+    case NodeKind::Scene: return "scene";
+    case NodeKind::Layer: return "layer";
     case NodeKind::Panel: return "panel";
     case NodeKind::ImageView: return "image";
     case NodeKind::Button: return "button";
     case NodeKind::Text: return "text";
     case NodeKind::ListView: return "list";
-    case NodeKind::PageView: return "pages";
+    case NodeKind::PageView: return "page";
     case NodeKind::ProgressBar: return "progress";
     case NodeKind::Sprite: return "sprite";
     case NodeKind::ParticleEmitter: return "particle";
     case NodeKind::Skeleton: return "skeleton";
     case NodeKind::Bone: return "bone";
   }
-  return "node";
+  return "?";
 }
 
 Vec2 defaultAnchor(NodeKind k) {

@@ -15,7 +15,7 @@ class Timeline;
 struct SpriteFrame;
 
 enum class NodeKind {
-  Plain, Panel, ImageView, Button, Text, ListView, PageView, ProgressBar,
+  Scene, Layer, Panel, ImageView, Button, Text, ListView, PageView, ProgressBar,
   Sprite, ParticleEmitter, Skeleton, Bone
 };
 const char* kindName(NodeKind k);

@@ -29,7 +29,7 @@ TEST(Transform, RotationSkewPairs) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "skew (" << c.x << ", " << c.y << ")");
-    Node n(NodeKind::Plain);
+    Node n(NodeKind::Scene);
     n.skewX = c.x;
     n.skewY = c.y;
     expectNear(map(n, {1, 0}), c.xAxis);
@@ -64,7 +64,7 @@ TEST(Transform, WorldComposesParentPositionAnchorScaleAndSkew) {
 }
 
 TEST(Touch, TopmostTouchEnabledShownNodeTakesTheTap) {
-  auto root = std::make_shared<Node>(NodeKind::Plain);
+  auto root = std::make_shared<Node>(NodeKind::Scene);
   auto make = [&](const char* name, Vec2 pos, Size size, bool touch) {
     auto p = std::make_shared<Panel>();
     p->name = name;
@@ -95,7 +95,7 @@ TEST(Touch, TopmostTouchEnabledShownNodeTakesTheTap) {
 }
 
 TEST(Touch, SingularTransformsTakeNoTap) {
-  auto root = std::make_shared<Node>(NodeKind::Plain);
+  auto root = std::make_shared<Node>(NodeKind::Scene);
   auto flat = std::make_shared<Panel>();
   flat->size = {100, 100};
   flat->touch = true;
@@ -136,7 +136,7 @@ TEST(Placement, SkinAndNodeMarginsFollowTheRule) {
 }
 
 TEST(Placement, ReplacementInALargerParent) {
-  auto screen = std::make_shared<Node>(NodeKind::Plain);
+  auto screen = std::make_shared<Node>(NodeKind::Scene);
   screen->size = kDesignArea;
   auto add = [&](NodePtr n, Vec2 anchor, Vec2 pos, Size size) {
     n->anchor = anchor;

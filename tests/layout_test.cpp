@@ -20,7 +20,7 @@ NodePtr panel(const char* name, Node& parent) {
 
 TEST(Lookup, ShallowestFirstInLevelOrderAndCachedForGood) {
   // root: a(x(deep)), b(bg(target)), bg   -- bg at depth 1 wins over the one at depth 2
-  auto root = std::make_shared<Node>(NodeKind::Plain);
+  auto root = std::make_shared<Node>(NodeKind::Scene);
   auto a = panel("a", *root);
   auto b = panel("b", *root);
   auto x = panel("x", *a);
