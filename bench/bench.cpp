@@ -1,9 +1,11 @@
-// Costs that the layouts pay often: repeated atlas loads, building layouts, evaluating a
-// large timeline frame by frame, and the lookup by name.
+// Costs that the layouts pay often: building each layout (from parsed descriptions, and from
+// cold), evaluating one frame of every track of a component, a repeated atlas load, and the
+// lookup by name.
 #include <benchmark/benchmark.h>
 
 #include "atlas.h"
 #include "layout.h"
+#include "registry.h"
 
 using namespace pb;
 
@@ -14,23 +16,6 @@ static void AtlasReload(benchmark::State& state) {
 }
 BENCHMARK(AtlasReload);
 
-static void Create(benchmark::State& state, const char* module) {
-  create(module);  // parse once
-  for (auto _ : state) benchmark::DoNotOptimize(create(module));
-}
-BENCHMARK_CAPTURE(Create, quilt, "bedroom.TBeizi");
-BENCHMARK_CAPTURE(Create, gesture, "common.gesture");
-BENCHMARK_CAPTURE(Create, start_screen, "MainScene");
-BENCHMARK_CAPTURE(Create, bedroom, "BedRoomScene");
-
-static void GestureEveryFrame(benchmark::State& state) {
-  auto r = create("common.gesture");
-  for (auto _ : state)
-    for (int f = 0; f <= r.animation->duration; ++f) r.animation->gotoFrame(f);
-  state.SetItemsProcessed(state.iterations() * (r.animation->duration + 1));
-}
-BENCHMARK(GestureEveryFrame);
-
 static void LookupUncached(benchmark::State& state) {
   auto r = create("BedRoomScene");
   for (auto _ : state) {
@@ -40,4 +25,36 @@ static void LookupUncached(benchmark::State& state) {
 }
 BENCHMARK(LookupUncached);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (auto& m : Registry::shared().modules()) {
+    if (m.standin || !m.error.empty()) continue;
+    std::string path = m.path;
+    // Descriptions parsed once, then each create builds a new tree and timeline.
+    benchmark::RegisterBenchmark(("Create/" + path).c_str(), [path](benchmark::State& state) {
+      create(path);
+      for (auto _ : state) benchmark::DoNotOptimize(create(path));
+    });
+    // From cold: every description (this one and those it embeds) read and parsed again.
+    benchmark::RegisterBenchmark(("CreateCold/" + path).c_str(), [path](benchmark::State& state) {
+      for (auto _ : state) {
+        state.PauseTiming();
+        Registry::shared().setResourceDir({});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(create(path));
+      }
+    });
+    if (m.kind == Description::Kind::Component) {
+      // One frame of every track, the middle one of the timeline.
+      benchmark::RegisterBenchmark(("EvaluateFrame/" + path).c_str(), [path](benchmark::State& state) {
+        auto r = create(path);
+        int frame = r.animation->duration / 2;
+        for (auto _ : state) r.animation->gotoFrame(frame);
+        state.counters["tracks"] = static_cast<double>(r.animation->tracks().size());
+      });
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -315,6 +315,7 @@ class Builder {
         common(*it, item);
         place(*it, item, n->size, item.size.has_value());
         list.pushBackItem(it);
+        for (auto& c : item.children) build(c, *it, it->size);
       }
       return;
     }

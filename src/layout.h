@@ -30,7 +30,7 @@ struct LayoutResult {
   NodePtr node(std::string_view key) const;
 };
 
-inline constexpr Size kDesignArea{960, 640};
+// kDesignArea (960 x 640) comes with node.h.
 
 // Builds a new, independent tree and timeline of a layout module. Throws LayoutError for
 // an unknown module or a malformed description (and, in strict mode, missing artwork).

@@ -195,6 +195,7 @@ void deriveLayout(Node& n, Size parent) {
 
 void relayout(Node& node) {
   Size parent = node.size;
+  if (node.kind == NodeKind::Scene && parent.w == 0 && parent.h == 0) parent = kDesignArea;
   for (auto& c : node.children()) {
     if (c->layout) {
       auto& lc = *c->layout;

@@ -14,6 +14,9 @@ namespace pb {
 class Timeline;
 struct SpriteFrame;
 
+// The design area, landscape, in points: the children of a `Scene` root are placed against it.
+inline constexpr Size kDesignArea{960, 640};
+
 enum class NodeKind {
   Scene, Layer, Panel, ImageView, Button, Text, ListView, PageView, ProgressBar,
   Sprite, ParticleEmitter, Skeleton, Bone
@@ -189,7 +192,8 @@ Node* hitTest(Node& root, Vec2 point);
 // in a parent of `parentSize` (four decimals; percents 0 where the parent has no size).
 void deriveLayout(Node& node, Size parentSize);
 // Re-places the children of `node` by their layout components after its size changed:
-// enabled percents and centre edges follow, everything else keeps position and size.
+// enabled percents and centre edges follow, everything else keeps position and size. A
+// `Scene` of no size (0 x 0, as built) places its children against the design area.
 void relayout(Node& node);
 
 }  // namespace pb

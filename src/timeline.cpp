@@ -67,38 +67,60 @@ void Timeline::gotoFrame(int frame) {
   }
 }
 
-void Timeline::deliver(int frame) {
-  if (!listener_) return;
+bool Timeline::deliver(int frame) {
+  if (!listener_) return true;
+  const unsigned long plays = plays_, stops = stops_;
   for (auto& t : tracks_) {
     if (t.kind != TrackKind::Event) continue;
-    for (auto& k : t.keys->keys)
-      if (k.frame == frame) listener_(t.keys->names[static_cast<std::size_t>(k.v[0])], frame);
+    for (auto& k : t.keys->keys) {
+      if (k.frame != frame) continue;
+      auto listener = listener_;  // the listener may replace itself
+      listener(t.keys->names[static_cast<std::size_t>(k.v[0])], frame);
+      if (plays_ != plays || stops_ != stops) return false;
+    }
   }
+  return true;
 }
 
 bool Timeline::play(std::string_view name, bool loop) {
   const Clip* c = clip(name);
   if (!c) return false;
   clip_ = *c;
+  ++plays_;
   loop_ = loop;
   elapsed_ = 0;
   shown_ = 0;
-  playing_ = loop || clip_.endIndex > clip_.startIndex;
+  long length = long(clip_.endIndex) - clip_.startIndex + 1;
+  playing_ = loop ? length > 0 : length > 1;
   gotoFrame(clip_.startIndex);
   deliver(clip_.startIndex);
   return true;
 }
 
 void Timeline::step(double seconds) {
-  if (!playing_ || timeSpeed == 0 || seconds <= 0) return;
-  elapsed_ += seconds * kFramesPerSecond * timeSpeed;
-  long target = static_cast<long>(std::floor(elapsed_ + 1e-9));
-  long length = clip_.endIndex - clip_.startIndex + 1;
+  const double frames = seconds * kFramesPerSecond * timeSpeed;
+  if (!playing_ || !(frames > 0)) return;  // also NaN
+  const long length = long(clip_.endIndex) - clip_.startIndex + 1;
+  if (!loop_) {
+    elapsed_ = std::min(elapsed_ + frames, double(length - 1));  // the last frame holds
+  } else {
+    double ahead = elapsed_ + frames - double(shown_);
+    if (!(ahead < 2.0 * double(length)))  // more than a pass and a remainder, or infinite
+      ahead = double(length) + (std::isfinite(ahead) ? std::fmod(ahead, double(length)) : 0.0);
+    elapsed_ = double(shown_) + ahead;
+  }
+  const long target = static_cast<long>(std::floor(elapsed_ + 1e-9));
+  const unsigned long plays = plays_;
   int f = frame_;
   while (playing_ && shown_ < target) {
     ++shown_;
     f = clip_.startIndex + static_cast<int>(shown_ % length);
-    deliver(f);
+    if (!deliver(f)) {
+      // A listener played another clip (it shows its first frame) or stopped the timeline
+      // (the playhead stays on the frame it reached).
+      if (plays_ == plays && f != frame_) gotoFrame(f);
+      return;
+    }
     if (!loop_ && shown_ == length - 1) playing_ = false;  // the last frame holds
   }
   if (loop_) {  // keep the counters small on long loops

@@ -69,16 +69,27 @@ class Timeline {
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
   // False where the timeline has no such clip.
   bool play(std::string_view clip, bool loop = false);
-  void stop() { playing_ = false; }
+  void stop() {
+    playing_ = false;
+    ++stops_;
+  }
   // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
   // it reaches, once per pass and in order, and showing the whole frame it lands on.
+  // A step of no frames, a negative one or NaN does nothing. A clip that plays once stops
+  // at its last frame however long the step (infinity included). A looping clip advances
+  // at most one full pass plus the remainder in one step: a step of k passes and r frames
+  // (k >= 2) runs one pass and r frames, so it lands on the same frame and delivers each
+  // event at most twice; an infinite step runs exactly one pass.
+  // A listener that plays a clip or stops the timeline ends the step there: the rest of
+  // the step is dropped, and a new clip shows its first frame and advances from the next step.
   void step(double seconds);
 
   bool playing() const { return playing_; }
   int currentFrame() const { return frame_; }
 
  private:
-  void deliver(int frame);
+  // Delivers the events of `frame`; false as soon as a listener plays a clip or stops.
+  bool deliver(int frame);
 
   std::vector<Track> tracks_;
   std::vector<Clip> clips_;
@@ -88,6 +99,7 @@ class Timeline {
   int frame_ = 0;
   double elapsed_ = 0;  // frames since the clip's first frame
   long shown_ = 0;      // whole frames of `elapsed_` already shown
+  unsigned long plays_ = 0, stops_ = 0;  // to tell when a listener played or stopped
 };
 
 }  // namespace pb

@@ -1,179 +1,200 @@
 // picturebook: builds the picture book's layouts and shows what they hold.
-#include <cstdlib>
+#include <CLI/CLI.hpp>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "atlas.h"
 #include "check.h"
 #include "error.h"
+#include "json.h"
 #include "layout.h"
 #include "print.h"
 #include "registry.h"
 
 using namespace pb;
+using json = nlohmann::ordered_json;
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: picturebook COMMAND\n"
-               "  list                      every module path and its kind\n"
-               "  tree MODULE               the built tree\n"
-               "  find MODULE KEY           what the layout result answers for KEY\n"
-               "  pose MODULE[:NODE] FRAME  the tree at a frame of a component's timeline,\n"
-               "                            or of the inner root NODE's timeline\n"
-               "  play MODULE[:NODE] CLIP   plays a clip once at 60 frames a second, printing\n"
-               "                            each frame event as it is delivered\n"
-               "  tap MODULE X Y            the node that takes a tap at design-area point X, Y\n"
-               "  check                     the layout check over every description\n"
-               "options: --res DIR (read descriptions from DIR), --strict (missing artwork is\n"
-               "an error), --art DIR (where atlases are looked for), --hide NAME (hides the\n"
-               "node found by NAME before a tap; repeatable)\n";
-  return 2;
-}
-
-bool number(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0';
-}
-
-// MODULE or MODULE:NODE: the layout result and the timeline to drive.
+// MODULE or MODULE:NODE: the layout result, the node to show and the timeline to drive.
 struct Target {
+  std::string module;
   LayoutResult result;
-  NodePtr node;  // the inner root, or the root
+  NodePtr node;  // the inner root NODE, or the root
   TimelinePtr timeline;
 };
 
 Target target(const std::string& arg) {
   auto colon = arg.find(':');
   Target t;
-  t.result = create(arg.substr(0, colon));
-  if (colon == std::string::npos) {
-    t.node = t.result.root;
-    t.timeline = t.result.animation;
-    return t;
-  }
+  t.module = arg.substr(0, colon);
+  t.result = create(t.module);
+  t.node = t.result.root;
+  t.timeline = t.result.animation;
+  if (colon == std::string::npos) return t;
   std::string name = arg.substr(colon + 1);
   t.node = t.result.node(name);
-  if (!t.node) throw LayoutError(arg.substr(0, colon), "", "no node `" + name + "`");
+  if (!t.node) throw LayoutError(t.module, "", "no node `" + name + "`");
   auto it = t.node->values.find("animation");
   auto* tl = it == t.node->values.end() ? nullptr : std::get_if<TimelinePtr>(&it->second);
-  if (!tl) throw LayoutError(arg.substr(0, colon), "", "`" + name + "` holds no timeline");
+  if (!tl) throw LayoutError(t.module, "", "`" + name + "` holds no timeline");
   t.timeline = *tl;
   return t;
 }
 
-int run(std::vector<std::string> args) {
-  std::vector<std::string> hide;
-  for (std::size_t i = 0; i < args.size();) {
-    if (args[i] == "--hide" && i + 1 < args.size()) {
-      hide.push_back(args[i + 1]);
-      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-      continue;
-    }
-    if (args[i] == "--strict") {
-      SpriteFrameCache::shared().setStrict(true);
-      args.erase(args.begin() + static_cast<long>(i));
-    } else if ((args[i] == "--res" || args[i] == "--art") && i + 1 < args.size()) {
-      if (args[i] == "--res") Registry::shared().setResourceDir(args[i + 1]);
-      else SpriteFrameCache::shared().setArtDirectory(args[i + 1]);
-      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-    } else {
-      ++i;
-    }
-  }
-  if (args.empty()) return usage();
-  const std::string& cmd = args[0];
-  if (cmd == "list" && args.size() == 1) {
-    for (auto& m : Registry::shared().modules())
-      std::cout << m.path << "\t"
-                << (m.error.empty() ? kindName(m.kind) : "unreadable: " + m.error)
-                << (m.standin ? " (stand-in)" : "") << "\n";
-    return 0;
-  }
-  if (cmd == "tree" && args.size() == 2) {
-    printTree(std::cout, *create(args[1]).root);
-    return 0;
-  }
-  if (cmd == "find" && args.size() == 3) {
-    auto r = create(args[1]);
-    auto v = r[args[2]];
-    if (!v) {
-      std::cout << "nothing\n";
-      return 1;
-    }
-    if (auto* n = std::get_if<NodePtr>(&*v)) {
-      std::cout << pathOf(**n) << "\n" << describe(**n) << "\n";
-    } else {
-      auto& t = *std::get<TimelinePtr>(*v);
-      std::cout << "timeline duration=" << t.duration << " speed=" << num(t.timeSpeed)
-                << " clips=" << t.clips().size() << "\n";
-    }
-    return 0;
-  }
-  if (cmd == "pose" && args.size() == 3) {
-    double f;
-    if (!number(args[2], f) || f < 0 || f != static_cast<int>(f)) return usage();
-    auto t = target(args[1]);
-    if (f > t.timeline->duration) {
-      std::cerr << args[1] << ": frame " << args[2] << " is past the duration "
-                << t.timeline->duration << "\n";
-      return 1;
-    }
-    t.timeline->gotoFrame(static_cast<int>(f));
-    printTree(std::cout, *t.node);
-    return 0;
-  }
-  if (cmd == "play" && args.size() == 3) {
-    auto t = target(args[1]);
-    t.timeline->setEventListener([](std::string_view name, int frame) {
-      std::cout << "frame " << frame << ": " << (name.empty() ? "(empty event)" : std::string(name)) << "\n";
-    });
-    if (!t.timeline->play(args[2])) {
-      std::cerr << args[1] << ": no clip `" << args[2] << "`\n";
-      return 1;
-    }
-    const Clip* c = t.timeline->clip(args[2]);
-    std::cout << "clip " << c->name << " frames " << c->startIndex << "-" << c->endIndex
-              << " at time speed " << num(t.timeline->timeSpeed) << "\n";
-    for (int i = 0; t.timeline->playing() && t.timeline->timeSpeed > 0 && i < 1000000; ++i)
-      t.timeline->step(1.0 / 60);
-    std::cout << "ends at frame " << t.timeline->currentFrame() << "\n";
-    return 0;
-  }
-  if (cmd == "tap" && args.size() == 4) {
-    double x, y;
-    if (!number(args[2], x) || !number(args[3], y)) return usage();
-    auto r = create(args[1]);
-    for (auto& name : hide) {
-      auto n = r.node(name);
-      if (!n) throw LayoutError(args[1], "--hide", "no node `" + name + "`");
-      n->visible = false;
-    }
-    Node* hit = hitTest(*r.root, {x, y});
-    if (!hit) {
-      std::cout << "none\n";
-      return 1;
-    }
-    std::cout << pathOf(*hit) << "\n" << describe(*hit) << "\n";
-    return 0;
-  }
-  if (cmd == "check" && args.size() == 1) {
-    auto findings = checkAll();
-    for (auto& f : findings) std::cout << f.text() << "\n";
- std::cout << Registry::shared().sources().size() - 1 << " descriptions checked, " << findings.size()
-              << " findings\n";
-    return findings.empty() ? 0 : 1;
-  }
-  return usage();
-}
+void print(const json& j) { std::cout << j.dump() << "\n"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  CLI::App app{"Builds the picture book's layouts and shows what they hold."};
+  app.require_subcommand(1);
+  bool asJson = false, strict = false;
+  std::string res, art;
+  app.add_flag("--json", asJson, "print one JSON document of the shape in README.md");
+  app.add_option("--res", res, "read layout descriptions from this res/ folder")->check(CLI::ExistingDirectory);
+  app.add_option("--art", art, "look for atlas files in this folder")->check(CLI::ExistingDirectory);
+  app.add_flag("--strict", strict, "a missing atlas, frame, image or particle file is an error");
+
+  std::string module, key, clip;
+  int frame = 0;
+  double x = 0, y = 0;
+  std::vector<std::string> hide;
+  auto* list = app.add_subcommand("list", "every module path and its kind");
+  auto* tree = app.add_subcommand("tree", "the built tree");
+  tree->add_option("MODULE", module)->required();
+  auto* find = app.add_subcommand("find", "what the layout result's lookup by name answers for KEY");
+  find->add_option("MODULE", module)->required();
+  find->add_option("KEY", key)->required();
+  auto* pose = app.add_subcommand("pose", "the whole tree at a frame of a component's timeline, or of the inner root NODE's");
+  pose->add_option("MODULE[:NODE]", module)->required();
+  pose->add_option("FRAME", frame)->required()->check(CLI::NonNegativeNumber);
+  auto* play = app.add_subcommand("play", "plays a clip once at 60 frames a second, printing each frame event");
+  play->add_option("MODULE[:NODE]", module)->required();
+  play->add_option("CLIP", clip)->required();
+  auto* tap = app.add_subcommand("tap", "the node that takes a tap at design-area point X, Y");
+  tap->add_option("MODULE", module)->required();
+  tap->add_option("X", x)->required();
+  tap->add_option("Y", y)->required();
+  tap->add_option("--hide", hide, "hide the node found by this name first (repeatable)");
+  auto* check = app.add_subcommand("check", "the layout check over every description");
+
   try {
-    return run({argv + 1, argv + argc});
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "picturebook: " << e.what() << "\n";
+    return 2;
+  }
+
+  try {
+    if (!res.empty()) Registry::shared().setResourceDir(res);
+    if (!art.empty()) SpriteFrameCache::shared().setArtDirectory(art);
+    SpriteFrameCache::shared().setStrict(strict);
+
+    if (*list) {
+      json mods = json::array();
+      for (auto& m : Registry::shared().modules()) {
+        if (asJson) {
+          mods.push_back({{"module", m.path}, {"kind", kindName(m.kind)}, {"standin", m.standin},
+                          {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
+        } else {
+          std::cout << m.path << "\t" << (m.error.empty() ? kindName(m.kind) : "unreadable: " + m.error)
+                    << (m.standin ? " (stand-in)" : "") << "\n";
+        }
+      }
+      if (asJson) print({{"modules", mods}});
+      return 0;
+    }
+    if (*tree || *pose) {
+      auto t = target(module);
+      if (*pose) {
+        if (frame > t.timeline->duration)
+          throw LayoutError(t.module, "", "frame " + std::to_string(frame) + " is past the duration " +
+                                              std::to_string(t.timeline->duration));
+        t.timeline->gotoFrame(frame);
+      }
+      if (asJson) {
+        print({{"module", t.module}, {"root", toJson(*t.result.root)}, {"timeline", toJson(*t.result.animation)}});
+      } else {
+        printTree(std::cout, *t.result.root);
+      }
+      return 0;
+    }
+    if (*find) {
+      auto r = create(module);
+      auto v = r[key];
+      const NodePtr* node = v ? std::get_if<NodePtr>(&*v) : nullptr;
+      if (asJson) {
+        json answer = node ? toJson(**node, false) : json(nullptr);
+        if (v && !node) answer = toJson(*std::get<TimelinePtr>(*v));
+        print({{"node", answer}});
+      } else if (node) {
+        std::cout << pathOf(**node) << "\n" << describe(**node) << "\n";
+      } else if (v) {
+        auto& t = *std::get<TimelinePtr>(*v);
+        std::cout << "timeline duration=" << t.duration << " speed=" << num(t.timeSpeed)
+                  << " clips=" << t.clips().size() << "\n";
+      } else {
+        std::cout << "nothing\n";
+      }
+      return 0;
+    }
+    if (*play) {
+      auto t = target(module);
+      json events = json::array();
+      t.timeline->setEventListener([&](std::string_view name, int f) {
+        events.push_back(json::array({f, std::string(name)}));
+        if (!asJson) std::cout << "frame " << f << ": " << (name.empty() ? "(empty event)" : std::string(name)) << "\n";
+      });
+      const Clip* c = t.timeline->clip(clip);
+      if (!c) throw LayoutError(t.module, "", "no clip `" + clip + "`");
+      if (!asJson)
+        std::cout << "clip " << c->name << " frames " << c->startIndex << "-" << c->endIndex
+                  << " at time speed " << num(t.timeline->timeSpeed) << "\n";
+      t.timeline->play(clip);
+      for (int i = 0; t.timeline->playing() && t.timeline->timeSpeed > 0 && i < 10000000; ++i)
+        t.timeline->step(1.0 / 60);
+      if (asJson) print({{"events", events}});
+      else std::cout << "ends at frame " << t.timeline->currentFrame() << "\n";
+      return 0;
+    }
+    if (*tap) {
+      auto r = create(module);
+      for (auto& name : hide) {
+        auto n = r.node(name);
+        if (!n) throw LayoutError(module, "--hide", "no node `" + name + "`");
+        n->visible = false;
+      }
+      Node* hit = hitTest(*r.root, {x, y});
+      if (asJson) {
+        print({{"node", hit ? json(hit->name) : json(nullptr)},
+               {"tag", hit && hit->tag ? json(*hit->tag) : json(nullptr)}});
+      } else if (hit) {
+        std::cout << pathOf(*hit) << "\n" << describe(*hit) << "\n";
+      } else {
+        std::cout << "none\n";
+      }
+      return 0;
+    }
+    if (*check) {
+      auto findings = checkAll();
+      std::size_t checked = Registry::shared().modules().size();
+      if (asJson) {
+        json list = json::array();
+        for (auto& f : findings) list.push_back({{"file", f.file}, {"place", f.place}, {"reason", f.reason}});
+        print({{"checked", checked}, {"findings", list}});
+      } else {
+        for (auto& f : findings) std::cout << f.text() << "\n";
+        std::cout << checked << " modules checked, " << findings.size() << " findings\n";
+      }
+      return findings.empty() ? 0 : 1;
+    }
   } catch (const LayoutError& e) {
     std::cerr << e.what() << "\n";
     return 1;
@@ -181,4 +202,5 @@ int main(int argc, char** argv) {
     std::cerr << "picturebook: " << e.what() << "\n";
     return 1;
   }
+  return 2;
 }

@@ -1,0 +1,76 @@
+#include "json.h"
+
+#include <cmath>
+
+#include "atlas.h"
+#include "geometry.h"
+
+namespace pb {
+
+using json = nlohmann::ordered_json;
+
+// Four decimals; whole numbers print as integers.
+static json number(double v) {
+  double r = round4(v);
+  if (r == static_cast<double>(static_cast<long long>(r)) && std::fabs(r) < 1e15)
+    return static_cast<long long>(r);
+  return r;
+}
+static json pair(double a, double b) { return json::array({number(a), number(b)}); }
+
+json toJson(const Timeline& t) {
+  std::size_t keys = 0;
+  for (auto& tr : t.tracks()) keys += tr.keys->keys.size();
+  json clips = json::array();
+  for (auto& c : t.clips()) clips.push_back(json::array({c.name, c.startIndex, c.endIndex}));
+  return {{"speed", number(t.timeSpeed)}, {"duration", t.duration},
+          {"tracks", t.tracks().size()},  {"keys", keys},
+          {"clips", std::move(clips)}};
+}
+
+static const TimelinePtr* carried(const Node& n) {
+  if (auto it = n.values.find("animation"); it != n.values.end())
+    if (auto* t = std::get_if<TimelinePtr>(&it->second); t && *t) return t;
+  return n.runningTimeline() ? &n.runningTimeline() : nullptr;
+}
+
+json toJson(const Node& n, bool children) {
+  Vec2 origin = n.worldTransform().apply({n.anchor.x * n.size.w, n.anchor.y * n.size.h});
+  json j = {{"name", n.name},
+            {"kind", kindName(n.kind)},
+            {"tag", n.tag ? json(*n.tag) : json(nullptr)},
+            {"visible", n.visible},
+            {"position", pair(n.position.x, n.position.y)},
+            {"world", pair(origin.x, origin.y)},
+            {"anchor", pair(n.anchor.x, n.anchor.y)},
+            {"size", pair(n.size.w, n.size.h)},
+            {"scale", pair(n.scaleX, n.scaleY)},
+            {"skew", pair(n.skewX, n.skewY)},
+            {"opacity", number(n.opacity)},
+            {"colour", json::array({number(n.color.r), number(n.color.g), number(n.color.b)})},
+            {"zorder", n.localZ},
+            {"touch", n.touch}};
+  switch (n.kind) {
+    case NodeKind::ImageView: j["frame"] = static_cast<const ImageView&>(n).texture; break;
+    case NodeKind::Button: j["frame"] = static_cast<const Button&>(n).normalImage; break;
+    case NodeKind::ProgressBar: j["frame"] = static_cast<const ProgressBar&>(n).texture; break;
+    case NodeKind::Sprite:
+      if (auto& f = static_cast<const Sprite&>(n).frame) j["frame"] = f->name;
+      break;
+    case NodeKind::ParticleEmitter: j["frame"] = static_cast<const ParticleEmitter&>(n).file; break;
+    case NodeKind::Text: j["text"] = static_cast<const Text&>(n).string; break;
+    default: break;
+  }
+  if (n.kind == NodeKind::Button && !static_cast<const Button&>(n).title.empty())
+    j["text"] = static_cast<const Button&>(n).title;
+  if (n.blend) j["blend"] = json::array({n.blend->src, n.blend->dst});
+  if (auto* t = carried(n)) j["timeline"] = toJson(**t);
+  if (children) {
+    json kids = json::array();
+    for (auto& c : n.children()) kids.push_back(toJson(*c));
+    j["children"] = std::move(kids);
+  }
+  return j;
+}
+
+}  // namespace pb

@@ -1,0 +1,17 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include "node.h"
+#include "timeline.h"
+
+namespace pb {
+
+// The tool's stable JSON shapes. A node: name, kind, tag, visible, position, world (its
+// origin in the coordinates of its tree's root), anchor, size, scale, skew, opacity, colour,
+// zorder, touch, frame and text and blend where it has them, timeline where it carries one,
+// and children (left out with `children` false).
+nlohmann::ordered_json toJson(const Node& node, bool children = true);
+// A timeline: speed, duration, tracks and keys (counts), clips [[name, start, end], ...].
+nlohmann::ordered_json toJson(const Timeline& timeline);
+
+}  // namespace pb
