@@ -56,6 +56,16 @@ SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
   return atlases_.emplace(std::string(plist), std::move(a)).first->second;
 }
 
+void SpriteFrameCache::setStrict(bool strict) {
+  if (strict) {
+    std::erase_if(atlases_, [](const auto& entry) { return entry.second.placeholder; });
+    for (auto& [_, a] : atlases_)
+      std::erase_if(a.frames, [](const auto& entry) { return entry.second->placeholder; });
+    std::erase_if(files_, [](const auto& entry) { return entry.second->placeholder; });
+  }
+  strict_ = strict;
+}
+
 void SpriteFrameCache::loadAtlas(std::string_view plist, std::string_view requester) {
   atlas(plist, requester);
 }

@@ -26,7 +26,9 @@ class SpriteFrameCache {
  public:
   static SpriteFrameCache& shared();
 
-  void setStrict(bool strict) { strict_ = strict; }
+  // Switching strict mode on drops the placeholders cached so far (placeholder atlases,
+  // frames and files), so that the next load of one reports it; real ones stay.
+  void setStrict(bool strict);
   bool strict() const { return strict_; }
   // Where atlas files are looked for; empty: nowhere (every atlas is a placeholder).
   void setArtDirectory(std::filesystem::path dir) { artDir_ = std::move(dir); }

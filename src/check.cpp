@@ -59,6 +59,9 @@ class Checker {
       }
     if (!(d_.skinBlend == BlendFunc{770, 771} || d_.skinBlend == BlendFunc{1, 771}))
       find("blend", "skins blend {770, 771} or {1, 771}");
+    if (d_.pose < 0 || d_.pose > d_.duration)
+      find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
+                       std::to_string(d_.duration));
 
     // Tracks.
     for (auto& b : d_.bones) {
@@ -80,8 +83,10 @@ class Checker {
         track(bp, TrackKind::Color, b.color);
         track(bp, TrackKind::Alpha, b.alpha);
         if (!b.blendTrack) find(bp, "no empty blend-function track (`blendTrack: true`)");
-        if (b.zorder && !b.zorder->keys.empty() && b.zorder->keys[0].v[0] != b.z)
-          find(bp, "its z-order track must hold its z-order " + std::to_string(b.z));
+        const auto* z = b.zorder ? &b.zorder->keys : nullptr;
+        if (z && !(z->size() == 1 && z->front().frame == 0 && z->front().v[0] == b.z))
+          find(bp + " zorder", "must be one key at frame 0 holding the bone's z-order " +
+                                   std::to_string(b.z) + ": no track ever changes a bone's z-order");
       }
       if (b.events) eventTrack(bp, *b.events);
     }
@@ -132,6 +137,13 @@ class Checker {
                         std::to_string(d_.duration));
       if (alwaysHolds(kind) && k.tween)
         find(where, "key at frame " + std::to_string(k.frame) + " must hold");
+      if (kind == TrackKind::Alpha || kind == TrackKind::Color)
+        for (int i = 0; i < (kind == TrackKind::Color ? 3 : 1); ++i)
+          if (!(k.v[i] >= 0 && k.v[i] <= 255)) {  // NaN too
+            find(where, "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) +
+                            " is outside 0..255");
+            break;
+          }
     }
   }
 
@@ -291,8 +303,9 @@ class Checker {
             {"bottom", p.y - anchor.y * s.h}, {"top", parent.h - p.y - (1 - anchor.y) * s.h},
             {"percentX", parent.w > 0 ? p.x / parent.w : 0}, {"percentY", parent.h > 0 ? p.y / parent.h : 0},
             {"percentW", parent.w > 0 ? s.w / parent.w : 0}, {"percentH", parent.h > 0 ? s.h / parent.h : 0}};
+        // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins)
-          if (std::fabs(rule[k] - v) > 0.0015)
+          if (!(std::fabs(rule[k] - v) <= (k.starts_with("percent") ? 0.00015 : 0.0015)))
             find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(rule[k]));
       }
       nodes(n.children, n.size.value_or(Size{}));

@@ -3,6 +3,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "error.h"
@@ -82,6 +83,8 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas) {
 namespace {
 
 constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
+constexpr int kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
+constexpr int kMaxDepth = 100;      // levels of `children` / `items`
 
 // Reads one description, keeping the file name and the place for every error.
 class Reader {
@@ -99,12 +102,18 @@ class Reader {
   void allow(const YAML::Node& map, const std::string& place, std::initializer_list<const char*> keys) {
     if (!map.IsMap()) fail(map, place, "expected a map");
     for (auto it : map) {
-      auto k = it.first.as<std::string>();
+      auto k = key(it.first, place);
       if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
         fail(it.first, place, "unknown key `" + k + "`" +
                                   (k.find(')') != std::string::npos
                                        ? " (inside { } write a pair as [x, y])" : ""));
     }
+  }
+
+  // A map key: a plain name, never a list or a map.
+  std::string key(const YAML::Node& k, const std::string& place) {
+    if (!k.IsScalar()) fail(k, place, "a key must be a plain name, not a list or a map");
+    return k.Scalar();
   }
 
   template <class T>
@@ -125,12 +134,25 @@ class Reader {
     return scalar<bool>(n, place, what);
   }
 
+  double number(const YAML::Node& n, const std::string& place, const char* what) {
+    double v = scalar<double>(n, place, what);
+    if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` is not a finite number");
+    return v;
+  }
+
+  // One more node, bone or skin read; aliases must not blow a small file up.
+  void count(const YAML::Node& at, const std::string& place, std::size_t n = 1) {
+    nodes_ += n;
+    if (nodes_ > kMaxNodes)
+      fail(at, place, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+  }
+
   std::vector<double> numbers(const YAML::Node& n, const std::string& place, const char* what,
                               std::size_t count) {
     if (!n.IsSequence() || n.size() != count)
       fail(n, place, std::string("`") + what + "` must be a list of " + std::to_string(count) + " numbers");
     std::vector<double> v;
-    for (auto x : n) v.push_back(scalar<double>(x, place, what));
+    for (auto x : n) v.push_back(number(x, place, what));
     return v;
   }
 
@@ -140,13 +162,13 @@ class Reader {
   }
   Vec2 pairOrOne(const YAML::Node& n, const std::string& place, const char* what) {
     if (n.IsScalar()) {
-      double v = scalar<double>(n, place, what);
+      double v = number(n, place, what);
       return {v, v};
     }
     return pair(n, place, what);
   }
   Color color(const YAML::Node& n, const std::string& place, const char* what) {
-    if (n.IsScalar() && n.as<std::string>() == "white") return {};
+    if (n.IsScalar() && n.Scalar() == "white") return {};
     auto v = numbers(n, place, what, 3);
     return {v[0], v[1], v[2]};
   }
@@ -174,13 +196,20 @@ class Reader {
     allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
     Built b;
     auto val = [&](const char* key, TrackKind kind, double out[3]) {
-      auto text = n[key].IsScalar() ? n[key].as<std::string>() : std::string();
-      if (n[key].IsSequence()) {
+      auto v = n[key];
+      auto text = v.IsScalar() ? v.Scalar() : std::string();
+      if (v.IsSequence()) {
         text = "(";
-        for (std::size_t i = 0; i < n[key].size(); ++i) text += (i ? "," : "") + n[key][i].as<std::string>();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          if (!v[i].IsScalar()) fail(v[i], place + " built", std::string("bad `") + key + "`");
+          text += (i ? "," : "") + v[i].Scalar();
+        }
         text += ")";
       }
-      if (!parseValue(text, kind, out)) fail(n[key], place + " built", std::string("bad `") + key + "`");
+      bool nonFinite = false;
+      if (!parseValue(text, kind, out, &nonFinite))
+        fail(v, place + " built", nonFinite ? std::string("`") + key + "` is not a finite number"
+                                            : std::string("bad `") + key + "`");
     };
     double v[3];
     if (n["visible"]) { val("visible", TrackKind::Visibility, v); b.visible = v[0] != 0; }
@@ -192,13 +221,18 @@ class Reader {
     return b;
   }
 
+  // Any YAML error not turned into a clearer one below still names the file and the line.
   std::shared_ptr<Description> read(const std::string& module, std::string_view text) {
-    YAML::Node root;
     try {
-      root = YAML::Load(std::string(text));
+      return readYaml(module, text);
     } catch (const YAML::Exception& e) {
-      throw LayoutError(file_, "line " + std::to_string(e.mark.line + 1), e.msg);
+      throw LayoutError(file_, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
     }
+  }
+
+ private:
+  std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text) {
+    YAML::Node root = YAML::Load(std::string(text));
     auto d = std::make_shared<Description>();
     d->module = module;
     d->file = file_;
@@ -228,12 +262,18 @@ class Reader {
     return d;
   }
 
- private:
+  // A blend pair: two GL factor numbers.
+  BlendFunc blend(const YAML::Node& n, const std::string& place) {
+    auto b = numbers(n, place, "blend", 2);
+    for (double f : b)
+      if (f != std::floor(f) || f < 0 || f > 65535) fail(n, place, "`blend` takes two GL factor numbers");
+    return {static_cast<int>(b[0]), static_cast<int>(b[1])};
+  }
+
   void readComponent(const YAML::Node& root, Description& d) {
     if (root["nodes"]) fail(root["nodes"], "nodes", "a component has bones, not nodes");
     if (root["blend"]) {
-      auto b = numbers(root["blend"], "blend", "blend", 2);
-      d.skinBlend = {static_cast<int>(b[0]), static_cast<int>(b[1])};
+      d.skinBlend = blend(root["blend"], "blend");
     }
     if (!root["pose"]) fail(root, "", "a component names its saved-pose frame in `pose`");
     d.pose = scalar<int>(root["pose"], "pose", "pose");
@@ -242,11 +282,19 @@ class Reader {
       fail(root, "bones", "a component needs a list of bones");
     int i = 0;
     for (auto b : root["bones"]) d.bones.push_back(bone(b, i++, d.boneTracks));
-    std::set<std::string> boneNames;
-    int z = static_cast<int>(d.bones.size());
+    std::set<std::string> boneNames, names;  // a lookup by name reaches every bone and skin
     for (auto& b : d.bones) {
       if (!boneNames.insert(b.name).second)
         throw LayoutError(file_, "bone `" + b.name + "`, line " + std::to_string(b.line), "two bones share this name");
+      names.insert(b.name);
+    }
+    for (auto& b : d.bones)
+      for (auto& s : b.skins)
+        if (!names.insert(s.name).second)
+          throw LayoutError(file_, "skin `" + s.name + "`, line " + std::to_string(s.line),
+                            "two nodes of the rig share the name `" + s.name + "`");
+    int z = static_cast<int>(d.bones.size());
+    for (auto& b : d.bones) {
       b.z = z--;
       for (auto& s : b.skins) {
         s.z = d.boneTracks ? 0 : b.z;
@@ -276,7 +324,7 @@ class Reader {
       if (e["plays"]) {
         if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
         for (auto p : e["plays"])
-          d.expect.plays.push_back({p.first.as<std::string>(),
+          d.expect.plays.push_back({key(p.first, "expect plays"),
                                     {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
       }
     }
@@ -286,6 +334,7 @@ class Reader {
     std::string place = "bones[" + std::to_string(index) + "]";
     allow(n, place, {"bone", "skins", "position", "scale", "skew", "events", "zorder", "color",
                      "alpha", "blendTrack", "built"});
+    count(n, place);
     BoneDesc b;
     b.line = n.Mark().line + 1;
     if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
@@ -306,6 +355,7 @@ class Reader {
     b.blendTrack = n["blendTrack"] && flag(n["blendTrack"], place, "blendTrack");
     if (n["built"]) b.built = built(n["built"], place);
     if (!n["skins"] || !n["skins"].IsSequence()) fail(n, place, "a bone needs a list of skins");
+    if (n["skins"].size() == 0) fail(n["skins"], place, "a bone needs one or more skins");
     for (auto s : n["skins"]) b.skins.push_back(skin(s, place, boneTracks));
     return b;
   }
@@ -313,6 +363,7 @@ class Reader {
   SkinDesc skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks) {
     allow(n, bonePlace + " skin", {"skin", "frame", "atlas", "size", "anchor", "scale", "skew",
                                    "visible", "alpha", "color", "built"});
+    count(n, bonePlace + " skin");
     SkinDesc s;
     s.line = n.Mark().line + 1;
     if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
@@ -367,25 +418,40 @@ class Reader {
 
   std::vector<NodeDesc> nodeList(const YAML::Node& n, const std::string& place, int depth) {
     if (!n.IsSequence()) fail(n, place, "expected a list of nodes");
+    for (auto& outer : lists_)
+      if (n.is(outer)) fail(n, place, "an alias names a node list that holds it");
+    if (depth > kMaxDepth) fail(n, place, "nodes nest more than " + std::to_string(kMaxDepth) + " levels deep");
+    lists_.push_back(n);
+    struct Pop {
+      std::vector<YAML::Node>& v;
+      ~Pop() { v.pop_back(); }
+    } pop{lists_};
     std::vector<NodeDesc> out;
     int i = 0;
     for (auto item : n) {
       std::string here = place + "[" + std::to_string(i++) + "]";
-      if (!item.IsMap() || item.size() == 0) fail(item, here, "a node is a map whose first key is its kind");
-      auto first = item.begin()->first.as<std::string>();
+      if (!item.IsMap() || item.size() == 0 || !item.begin()->first.IsScalar())
+        fail(item, here, "a node is a map whose first key is its kind");
+      auto first = item.begin()->first.Scalar();
       if (first == "insert") {
         std::string mod = str(item["insert"], here, "insert");
         allow(item, here, {"insert", "tags"});
         if (depth > 8) fail(item, here, "fragments nest too deep");
         if (!validModulePath(mod)) fail(item, here, "`" + mod + "` is not a module path");
-        DescriptionPtr frag = fragments_ ? fragments_(mod) : nullptr;
+        DescriptionPtr frag;
+        try {
+          frag = fragments_ ? fragments_(mod) : nullptr;
+        } catch (const InsertCycle& e) {
+          fail(item, "insert `" + mod + "`", e.reason());
+        }
         if (!frag || frag->kind != Description::Kind::Fragment)
           fail(item, here, "no fragment `" + mod + "`");
+        count(item, here, countNodes(frag->nodes));
         auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
         if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
           if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
           for (auto t : tags) {
-            auto name = t.first.as<std::string>();
+            auto name = key(t.first, here);
             int tag = scalar<int>(t.second, here, "tags");
             if (!retag(first, out.end(), name, tag))
               fail(t.first, here, "the fragment has no node `" + name + "`");
@@ -396,6 +462,12 @@ class Reader {
       out.push_back(node(item, here, first, depth));
     }
     return out;
+  }
+
+  static std::size_t countNodes(const std::vector<NodeDesc>& nodes) {
+    std::size_t n = nodes.size();
+    for (auto& d : nodes) n += countNodes(d.children);
+    return n;
   }
 
   template <class It>
@@ -417,13 +489,15 @@ class Reader {
         {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
     auto k = kinds.find(kind);
     if (k == kinds.end()) fail(n, where, "unknown node kind `" + kind + "`");
+    count(n, where);
     NodeDesc d;
     d.kind = k->second;
     d.line = n.Mark().line + 1;
-    std::string value = str(n[kind], where, kind.c_str());
+    YAML::Node head = n.begin()->second;  // the value of the first key, the kind
+    std::string value = str(head, where, kind.c_str());
     std::string place = where + " `" + value + "`";
     if (d.kind == NodeDesc::Kind::Embed) {
-      if (!validModulePath(value)) fail(n[kind], place, "not a module path");
+      if (!validModulePath(value)) fail(head, place, "not a module path");
       d.module = value;
       d.name = value;
       std::replace(d.name.begin(), d.name.end(), '.', '_');
@@ -443,99 +517,109 @@ class Reader {
         {NodeDesc::Kind::Pages, {"bgOpacity"}},
         {NodeDesc::Kind::Progress, {"frame", "atlas", "percent"}},
         {NodeDesc::Kind::Sprite, {"frame", "atlas", "blend"}},
-        {NodeDesc::Kind::Particle, {"file", "blend"}},
-        {NodeDesc::Kind::Embed, {"name", "speed"}}};
+        {NodeDesc::Kind::Particle, {"file", "blend"}}};
+    // The embedding sets exactly the inner name, tag, position, scale, rotation-skew, the
+    // layout component (a full-screen view also its size) and the time speed.
+    static const std::set<std::string> embed = {"name", "speed", "tag", "pos", "scale", "scaleX",
+                                                "scaleY", "skew", "skewX", "skewY", "size"};
+    // The node's keys, looked up once (a lookup in a YAML map converts every key it passes).
+    std::map<std::string, YAML::Node, std::less<>> keys;
+    auto at = [&](std::string_view k) -> const YAML::Node& {
+      auto it = keys.find(k);
+      return it == keys.end() ? none_ : it->second;
+    };
     bool first = true;
     for (auto it : n) {
-      auto key = it.first.as<std::string>();
+      auto k = key(it.first, place);
+      keys.emplace(k, it.second);
       if (first) { first = false; continue; }
-      if (!common.count(key) && !own.at(d.kind).count(key))
-        fail(it.first, place, "unknown key `" + key + "` for a " + kind);
+      bool known = d.kind == NodeDesc::Kind::Embed ? embed.count(k) > 0
+                                                   : common.count(k) || own.at(d.kind).count(k);
+      if (!known) fail(it.first, place, "unknown key `" + k + "` for a " + kind);
     }
-    if (n["tag"]) d.tag = scalar<int>(n["tag"], place, "tag");
-    if (n["z"]) d.z = scalar<int>(n["z"], place, "z");
-    if (n["anchor"]) d.anchor = pair(n["anchor"], place, "anchor");
-    if (n["pos"]) d.pos = pair(n["pos"], place, "pos");
-    if (n["scale"]) d.scale = pairOrOne(n["scale"], place, "scale");
-    if (n["scaleX"]) d.scale = Vec2{scalar<double>(n["scaleX"], place, "scaleX"), d.scale ? d.scale->y : 1};
-    if (n["scaleY"]) d.scale = Vec2{d.scale ? d.scale->x : 1, scalar<double>(n["scaleY"], place, "scaleY")};
-    if (n["skew"]) d.skew = pairOrOne(n["skew"], place, "skew");
-    if (n["skewX"]) d.skew = Vec2{scalar<double>(n["skewX"], place, "skewX"), d.skew ? d.skew->y : 0};
-    if (n["skewY"]) d.skew = Vec2{d.skew ? d.skew->x : 0, scalar<double>(n["skewY"], place, "skewY")};
-    if (n["visible"]) d.visible = flag(n["visible"], place, "visible");
-    if (n["opacity"]) d.opacity = scalar<double>(n["opacity"], place, "opacity");
-    if (n["color"]) d.color = color(n["color"], place, "color");
-    if (n["touch"]) d.touch = flag(n["touch"], place, "touch");
-    if (n["size"]) {
-      auto s = pair(n["size"], place, "size");
+    if (at("tag")) d.tag = scalar<int>(at("tag"), place, "tag");
+    if (at("z")) d.z = scalar<int>(at("z"), place, "z");
+    if (at("anchor")) d.anchor = pair(at("anchor"), place, "anchor");
+    if (at("pos")) d.pos = pair(at("pos"), place, "pos");
+    if (at("scale")) d.scale = pairOrOne(at("scale"), place, "scale");
+    if (at("scaleX")) d.scale = Vec2{number(at("scaleX"), place, "scaleX"), d.scale ? d.scale->y : 1};
+    if (at("scaleY")) d.scale = Vec2{d.scale ? d.scale->x : 1, number(at("scaleY"), place, "scaleY")};
+    if (at("skew")) d.skew = pairOrOne(at("skew"), place, "skew");
+    if (at("skewX")) d.skew = Vec2{number(at("skewX"), place, "skewX"), d.skew ? d.skew->y : 0};
+    if (at("skewY")) d.skew = Vec2{d.skew ? d.skew->x : 0, number(at("skewY"), place, "skewY")};
+    if (at("visible")) d.visible = flag(at("visible"), place, "visible");
+    if (at("opacity")) d.opacity = number(at("opacity"), place, "opacity");
+    if (at("color")) d.color = color(at("color"), place, "color");
+    if (at("touch")) d.touch = flag(at("touch"), place, "touch");
+    if (at("size")) {
+      auto s = pair(at("size"), place, "size");
       d.size = Size{s.x, s.y};
     }
-    if (n["percentPos"]) d.percentPos = flag(n["percentPos"], place, "percentPos");
-    if (n["percentSize"]) d.percentSize = flag(n["percentSize"], place, "percentSize");
-    if (n["edges"]) {
-      auto e = str(n["edges"], place, "edges");
-      if (e != "centre" && e != "center") fail(n["edges"], place, "`edges` can only be centre");
+    if (at("percentPos")) d.percentPos = flag(at("percentPos"), place, "percentPos");
+    if (at("percentSize")) d.percentSize = flag(at("percentSize"), place, "percentSize");
+    if (at("edges")) {
+      auto e = str(at("edges"), place, "edges");
+      if (e != "centre" && e != "center") fail(at("edges"), place, "`edges` can only be centre");
       d.centreEdges = true;
     }
-    if (auto p = n["pin"]) {
+    if (auto p = at("pin")) {
       allow(p, place + " pin", {"left", "right", "top", "bottom", "percentX", "percentY", "percentW", "percentH"});
-      for (auto it : p) d.pins[it.first.as<std::string>()] = scalar<double>(it.second, place, "pin");
+      for (auto it : p) d.pins[key(it.first, place + " pin")] = number(it.second, place, "pin");
     }
     if (d.kind == NodeDesc::Kind::Panel || d.kind == NodeDesc::Kind::List || d.kind == NodeDesc::Kind::Pages) {
       d.bgOpacity = 102;  // the recorded background opacity, as a rule
-      if (n["bgOpacity"]) {
-        if (n["bgOpacity"].as<std::string>() == "none") d.bgOpacity.reset();
-        else d.bgOpacity = scalar<int>(n["bgOpacity"], place, "bgOpacity");
+      if (at("bgOpacity")) {
+        if (at("bgOpacity").IsScalar() && at("bgOpacity").Scalar() == "none") d.bgOpacity.reset();
+        else d.bgOpacity = scalar<int>(at("bgOpacity"), place, "bgOpacity");
       }
     }
-    if (n["bgColor"]) d.bgColor = color(n["bgColor"], place, "bgColor");
-    std::string atlas = n["atlas"] ? resolveAtlas(str(n["atlas"], place, "atlas")) : atlas_;
-    if (n["frame"]) {
+    if (at("bgColor")) d.bgColor = color(at("bgColor"), place, "bgColor");
+    std::string atlas = at("atlas") ? resolveAtlas(str(at("atlas"), place, "atlas")) : atlas_;
+    if (at("frame")) {
       if (atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the node");
       d.atlas = atlas;
-      d.frame = resolveFrame(str(n["frame"], place, "frame"), atlas);
+      d.frame = resolveFrame(str(at("frame"), place, "frame"), atlas);
     }
-    if (n["file"]) d.file = str(n["file"], place, "file");
-    if (n["frame"] && n["file"]) fail(n, place, "`frame` or `file`, not both");
+    if (at("file")) d.file = str(at("file"), place, "file");
+    if (at("frame") && at("file")) fail(n, place, "`frame` or `file`, not both");
     bool needsPicture = d.kind == NodeDesc::Kind::Image || d.kind == NodeDesc::Kind::Button ||
                         d.kind == NodeDesc::Kind::Progress || d.kind == NodeDesc::Kind::Sprite;
     if (needsPicture && d.frame.empty() && d.file.empty()) fail(n, place, "needs `frame`");
     if (d.kind == NodeDesc::Kind::Particle && d.file.empty()) fail(n, place, "needs `file`");
-    if (n["titleFont"]) d.titleFont = n["titleFont"].IsNull() ? std::string() : str(n["titleFont"], place, "titleFont");
-    if (n["titleSize"]) d.titleSize = scalar<double>(n["titleSize"], place, "titleSize");
-    if (n["title"]) d.title = str(n["title"], place, "title");
-    if (n["titleColor"]) d.titleColor = color(n["titleColor"], place, "titleColor");
-    if (n["capInsets"]) {
-      auto v = numbers(n["capInsets"], place, "capInsets", 4);
+    if (at("titleFont")) d.titleFont = at("titleFont").IsNull() ? std::string() : str(at("titleFont"), place, "titleFont");
+    if (at("titleSize")) d.titleSize = number(at("titleSize"), place, "titleSize");
+    if (at("title")) d.title = str(at("title"), place, "title");
+    if (at("titleColor")) d.titleColor = color(at("titleColor"), place, "titleColor");
+    if (at("capInsets")) {
+      auto v = numbers(at("capInsets"), place, "capInsets", 4);
       d.capInsets = std::array<double, 4>{v[0], v[1], v[2], v[3]};
     }
-    if (n["font"]) d.font = str(n["font"], place, "font");
-    if (n["fontSize"]) d.fontSize = scalar<double>(n["fontSize"], place, "fontSize");
-    if (n["string"]) d.string = str(n["string"], place, "string");
-    if (n["outline"]) {
-      auto v = numbers(n["outline"], place, "outline", 5);
+    if (at("font")) d.font = str(at("font"), place, "font");
+    if (at("fontSize")) d.fontSize = number(at("fontSize"), place, "fontSize");
+    if (at("string")) d.string = str(at("string"), place, "string");
+    if (at("outline")) {
+      auto v = numbers(at("outline"), place, "outline", 5);
       d.outline = Text::Outline{v[0], v[1], v[2], v[3], v[4]};
     }
-    if (n["textColor"]) d.textColor = color(n["textColor"], place, "textColor");
-    if (n["fixed"]) d.fixed = flag(n["fixed"], place, "fixed");
+    if (at("textColor")) d.textColor = color(at("textColor"), place, "textColor");
+    if (at("fixed")) d.fixed = flag(at("fixed"), place, "fixed");
     if (d.kind == NodeDesc::Kind::Text && !d.size) fail(n, place, "a text records its `size`");
-    if (n["direction"]) d.direction = scalar<int>(n["direction"], place, "direction");
-    if (n["gravity"]) d.gravity = scalar<int>(n["gravity"], place, "gravity");
-    if (n["percent"]) d.percent = scalar<double>(n["percent"], place, "percent");
-    if (n["blend"]) {
-      auto b = numbers(n["blend"], place, "blend", 2);
-      d.blend = BlendFunc{static_cast<int>(b[0]), static_cast<int>(b[1])};
+    if (at("direction")) d.direction = scalar<int>(at("direction"), place, "direction");
+    if (at("gravity")) d.gravity = scalar<int>(at("gravity"), place, "gravity");
+    if (at("percent")) d.percent = number(at("percent"), place, "percent");
+    if (at("blend")) {
+      d.blend = blend(at("blend"), place);
     }
     if (d.kind == NodeDesc::Kind::Embed) {
-      if (n["name"]) d.name = str(n["name"], place, "name");
-      if (n["speed"]) d.speed = scalar<double>(n["speed"], place, "speed");
+      if (at("name")) d.name = str(at("name"), place, "name");
+      if (at("speed")) d.speed = number(at("speed"), place, "speed");
     }
-    if (n["children"]) {
+    if (at("children")) {
       if (d.kind == NodeDesc::Kind::Embed || d.kind == NodeDesc::Kind::List)
-        fail(n["children"], place, "this kind takes no children here");
-      d.children = nodeList(n["children"], place, depth + 1);
+        fail(at("children"), place, "this kind takes no children here");
+      d.children = nodeList(at("children"), place, depth + 1);
     }
-    if (n["items"]) d.children = nodeList(n["items"], place + " items", depth + 1);
+    if (at("items")) d.children = nodeList(at("items"), place + " items", depth + 1);
     return d;
   }
 
@@ -545,6 +629,9 @@ class Reader {
   std::map<std::string, KeyListPtr> shared_[9];
   std::map<const KeyList*, KeyListPtr> white_;
   std::map<int, KeyListPtr> zkeys_;
+  std::size_t nodes_ = 0;            // read so far, for kMaxNodes
+  std::vector<YAML::Node> lists_;    // the node lists being read, outermost first
+  const YAML::Node none_{YAML::NodeType::Undefined};
 };
 
 }  // namespace

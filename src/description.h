@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error.h"
 #include "node.h"
 #include "timeline.h"
 
@@ -119,6 +120,15 @@ const char* kindName(Description::Kind k);
 
 // Finds the fragment that an `insert` names.
 using FragmentSource = std::function<DescriptionPtr(const std::string& module)>;
+
+// Thrown by a FragmentSource asked for a fragment that is being read already (it inserts
+// itself, directly or through others); reason(): "inserts itself: a -> b -> a". The reader
+// that asked turns it into a LayoutError naming its own file and the `insert`.
+class InsertCycle : public LayoutError {
+ public:
+  InsertCycle(std::string file, const std::string& chain)
+      : LayoutError(std::move(file), "", "inserts itself: " + chain) {}
+};
 
 // Reads one description. Every error is a LayoutError naming the file, the place and why.
 DescriptionPtr parseDescription(const std::string& module, std::string_view yaml,

@@ -1,6 +1,8 @@
 #include "keys.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "error.h"
@@ -36,29 +38,42 @@ static int tuple(std::string_view s, double out[3]) {
   }
 }
 
-bool parseValue(std::string_view text, TrackKind kind, double out[3]) {
+// How many numbers of `out` a value of the kind sets; 0 if the text is none.
+static int anyValue(std::string_view text, TrackKind kind, double out[3]) {
   text = trim(text);
   switch (kind) {
     case TrackKind::Visibility:
-      if (text == "shown" || text == "on" || text == "visible") { out[0] = 1; return true; }
-      if (text == "hidden" || text == "off") { out[0] = 0; return true; }
-      return false;
+      if (text == "shown" || text == "on" || text == "visible") { out[0] = 1; return 1; }
+      if (text == "hidden" || text == "off") { out[0] = 0; return 1; }
+      return 0;
     case TrackKind::Alpha:
     case TrackKind::ZOrder:
-      return number(text, out[0]);
+      return number(text, out[0]) ? 1 : 0;
     case TrackKind::Color:
-      if (text == "white") { out[0] = out[1] = out[2] = 255; return true; }
-      return tuple(text, out) == 3;
+      if (text == "white") { out[0] = out[1] = out[2] = 255; return 3; }
+      return tuple(text, out) == 3 ? 3 : 0;
     case TrackKind::Position:
-      return tuple(text, out) == 2;
+      return tuple(text, out) == 2 ? 2 : 0;
     case TrackKind::Scale:
     case TrackKind::Skew:
-      if (tuple(text, out) == 2) return true;
-      if (number(text, out[0])) { out[1] = out[0]; return true; }
-      return false;
+      if (tuple(text, out) == 2) return 2;
+      if (number(text, out[0])) { out[1] = out[0]; return 2; }
+      return 0;
     default:
-      return false;
+      return 0;
   }
+}
+
+bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonFinite) {
+  double v[3] = {0, 0, 0};
+  int n = anyValue(text, kind, v);
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) {
+      if (nonFinite) *nonFinite = true;
+      return false;
+    }
+  std::copy(v, v + n, out);
+  return n > 0;
 }
 
 KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
@@ -78,7 +93,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     auto sep = item.find_first_of(":=");
     if (sep == std::string_view::npos) fail("expected FRAME: VALUE");
     double f;
-    if (!number(item.substr(0, sep), f) || f != static_cast<int>(f) || f < 0)
+    if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= 2147483647.0) || f != std::floor(f))
       fail("the frame is not a whole number from 0");
     std::string_view rest = trim(item.substr(sep + 1));
     Key key;
@@ -98,8 +113,8 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       if (name.find_first_of(" \t\"") != std::string::npos) fail("an event name has no spaces");
       key.v[0] = static_cast<double>(list->names.size());
       list->names.push_back(std::move(name));
-    } else if (!parseValue(rest, kind, key.v)) {
-      fail(std::string("not a ") + trackKindName(kind) + " value");
+    } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
+      fail(nonFinite ? std::string("not a finite number") : std::string("not a ") + trackKindName(kind) + " value");
     }
     if (!list->keys.empty() && key.frame <= list->keys.back().frame)
       fail("frames must ascend, one key per frame");

@@ -12,8 +12,9 @@ namespace pb {
 KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
                      const std::string& place);
 
-// Parses a value of a track kind ("(24, -23)", "white", "shown", "0.5") into `out`.
-bool parseValue(std::string_view text, TrackKind kind, double out[3]);
+// Parses a value of a track kind ("(24, -23)", "white", "shown", "0.5") into `out`. False if
+// the text is no such value or holds a number that is not finite (then `*nonFinite` is set).
+bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonFinite = nullptr);
 
 std::string_view trim(std::string_view s);
 

@@ -196,8 +196,11 @@ void deriveLayout(Node& n, Size parent) {
 void relayout(Node& node) {
   Size parent = node.size;
   if (node.kind == NodeKind::Scene && parent.w == 0 && parent.h == 0) parent = kDesignArea;
+  // A list places its items itself, stacked from its top: their layout components stay.
+  auto* list = dynamic_cast<ListView*>(&node);
+  if (list) list->arrangeItems();
   for (auto& c : node.children()) {
-    if (c->layout) {
+    if (c->layout && !list) {
       auto& lc = *c->layout;
       if (lc.percentWidthEnabled) c->size.w = lc.percentSize.x * parent.w;
       if (lc.percentHeightEnabled) c->size.h = lc.percentSize.y * parent.h;

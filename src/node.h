@@ -193,7 +193,9 @@ Node* hitTest(Node& root, Vec2 point);
 void deriveLayout(Node& node, Size parentSize);
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size. A
-// `Scene` of no size (0 x 0, as built) places its children against the design area.
+// `Scene` of no size (0 x 0, as built) places its children against the design area; a list
+// view stacks its items again and leaves their layout components as they are. Re-placing a
+// tree as built changes nothing.
 void relayout(Node& node);
 
 }  // namespace pb

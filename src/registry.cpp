@@ -31,7 +31,8 @@ void Registry::setResourceDir(std::filesystem::path dir) {
 
 void Registry::loadSources() {
   if (loaded_) return;
-  loaded_ = true;
+  files_.clear();
+  standins_.clear();
   if (dir_.empty()) {
     for (const EmbeddedFile* f = embeddedFiles(); f->path; ++f)
       files_.emplace(f->path, std::string(f->data, f->size));
@@ -46,25 +47,39 @@ void Registry::loadSources() {
       files_.emplace(std::filesystem::relative(e.path(), dir_).generic_string(), ss.str());
     }
   }
+  // Until the stand-ins read cleanly every use of the registry reports why they do not.
+  try {
+    readStandins();
+  } catch (...) {
+    files_.clear();
+    standins_.clear();
+    throw;
+  }
+  loaded_ = true;
+}
+
+void Registry::readStandins() {
   auto it = files_.find(standinsFile());
   if (it == files_.end()) return;
-  YAML::Node list;
+  const std::string file = "res/" + standinsFile();
+  auto line = [](const YAML::Node& n) { return "line " + std::to_string(n.Mark().line + 1); };
   try {
-    list = YAML::Load(it->second);
+    YAML::Node list = YAML::Load(it->second);
+    if (list.IsNull()) return;  // no stand-ins
+    if (!list.IsMap()) throw LayoutError(file, line(list), "standins.yaml must be a map of module: component|view");
+    for (auto s : list) {
+      if (!s.first.IsScalar()) throw LayoutError(file, line(s.first), "a stand-in is named by its module path");
+      auto path = s.first.Scalar();
+      std::string place = "`" + path + "`, " + line(s.first);
+      if (!validModulePath(path)) throw LayoutError(file, place, "not a module path");
+      auto kind = s.second.IsScalar() ? s.second.Scalar() : std::string();
+      if (kind == "component") standins_[path] = Description::Kind::Component;
+      else if (kind == "view") standins_[path] = Description::Kind::View;
+      else throw LayoutError(file, place, "a stand-in is a component or a view");
+      if (files_.count(moduleFile(path))) throw LayoutError(file, place, "has a description of its own");
+    }
   } catch (const YAML::Exception& e) {
-    throw LayoutError("res/" + standinsFile(), "line " + std::to_string(e.mark.line + 1), e.msg);
-  }
-  if (!list.IsMap()) return;
-  for (auto s : list) {
-    auto path = s.first.as<std::string>();
-    auto kind = s.second.as<std::string>();
-    std::string place = "`" + path + "`, line " + std::to_string(s.first.Mark().line + 1);
-    if (!validModulePath(path)) throw LayoutError("res/" + standinsFile(), place, "not a module path");
-    if (kind == "component") standins_[path] = Description::Kind::Component;
-    else if (kind == "view") standins_[path] = Description::Kind::View;
-    else throw LayoutError("res/" + standinsFile(), place, "a stand-in is a component or a view");
-    if (files_.count(moduleFile(path)))
-      throw LayoutError("res/" + standinsFile(), place, "has a description of its own");
+    throw LayoutError(file, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
   }
 }
 
@@ -93,6 +108,8 @@ std::vector<Registry::Module> Registry::modules() {
       if (d->kind != Description::Kind::Fragment) out.push_back({path, d->kind, false, {}});
     } catch (const LayoutError& e) {
       out.push_back({path, Description::Kind::Scene, false, e.what()});
+    } catch (const YAML::Exception& e) {  // the reader turns these into LayoutErrors; in case
+      out.push_back({path, Description::Kind::Scene, false, "res/" + file + ": " + e.what()});
     }
   }
   for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});
@@ -118,8 +135,19 @@ DescriptionPtr Registry::description(std::string_view module) {
     throw LayoutError(std::string(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
+  // A fragment being read already inserts itself: the reader of the insert names the place.
+  if (auto it = std::find(parsing_.begin(), parsing_.end(), module); it != parsing_.end()) {
+    std::string chain;
+    for (; it != parsing_.end(); ++it) chain += *it + " -> ";
+    throw InsertCycle("res/" + file, chain + std::string(module));
+  }
   auto src = text(file);
   if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
+  parsing_.emplace_back(module);
+  struct Pop {
+    std::vector<std::string>& v;
+    ~Pop() { v.pop_back(); }
+  } pop{parsing_};
   auto d = parseDescription(std::string(module), *src,
                             [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);

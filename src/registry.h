@@ -38,6 +38,7 @@ class Registry {
  private:
   Registry();
   void loadSources();
+  void readStandins();
   std::optional<std::string> text(const std::string& file);
   std::string standinsFile() const { return "standins.yaml"; }
 
@@ -46,6 +47,7 @@ class Registry {
   std::map<std::string, std::string, std::less<>> files_;  // res-relative path -> text
   std::map<std::string, Description::Kind, std::less<>> standins_;
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
+  std::vector<std::string> parsing_;  // the descriptions being read, outermost first
 };
 
 }  // namespace pb
