@@ -105,7 +105,7 @@ void Timeline::step(double seconds) {
     elapsed_ = std::min(elapsed_ + frames, double(length - 1));  // the last frame holds
   } else {
     double ahead = elapsed_ + frames - double(shown_);
-    if (!(ahead < 2.0 * double(length)))  // more than a pass and a remainder, or infinite
+    if (!(ahead <= kMaxLoopFrames))  // beyond any real step, or infinite: one pass and the rest
       ahead = double(length) + (std::isfinite(ahead) ? std::fmod(ahead, double(length)) : 0.0);
     elapsed_ = double(shown_) + ahead;
   }

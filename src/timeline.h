@@ -54,6 +54,7 @@ class Timeline {
   int duration = 0;
   double timeSpeed = 1.0;
   static constexpr double kFramesPerSecond = 60.0;
+  static constexpr double kMaxLoopFrames = 1e6;  // over four hours at 60 frames a second
 
   void addTrack(Track t) { tracks_.push_back(std::move(t)); }
   void addClip(Clip c) { clips_.push_back(std::move(c)); }
@@ -76,10 +77,9 @@ class Timeline {
   // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
   // it reaches, once per pass and in order, and showing the whole frame it lands on.
   // A step of no frames, a negative one or NaN does nothing. A clip that plays once stops
-  // at its last frame however long the step (infinity included). A looping clip advances
-  // at most one full pass plus the remainder in one step: a step of k passes and r frames
-  // (k >= 2) runs one pass and r frames, so it lands on the same frame and delivers each
-  // event at most twice; an infinite step runs exactly one pass.
+  // at its last frame however long the step (infinity included). A looping clip delivers
+  // every pass of a step of up to kMaxLoopFrames frames; a longer step runs one pass and its
+  // remainder (it lands on the same frame), and an infinite one exactly one pass.
   // A listener that plays a clip or stops the timeline ends the step there: the rest of
   // the step is dropped, and a new clip shows its first frame and advances from the next step.
   void step(double seconds);

@@ -377,3 +377,37 @@ TEST(Gesture, NoClipDeliversAFrameEvent) {
   r.animation->step(20.0);
   EXPECT_TRUE(heard.empty()) << heard.front();
 }
+
+TEST(Gesture, TracksComeInTheStatedGroupsAndCounts) {
+  auto r = create("common.gesture");
+  const auto& tracks = r.animation->tracks();
+  ASSERT_EQ(tracks.size(), 249u);
+  // Consecutive groups of tracks: their count, first and last node, and keys where stated.
+  struct Group { std::size_t count; const char* first; const char* last; long keys; };
+  const Group groups[] = {
+      {15, "guide_3", "num", -1},                 // count digits
+      {30, "guide_click_hand_11", "hand2", -1},   // the two hands
+      {24, "guide_circle_11", "guide_circle_61", -1},  // ring set 1 ripple
+      {36, "guide_click_11", "guide_click_91", -1},    // ring set 1 click splash
+      {7, "guide_btn_21", "circle1", -1},         // button base and the ring-1 bone
+      {6, "guide_circle2", "guide_click_12", -1}, // ring set 2 plain ring, start of its splash
+      // The rest of ring set 2's splash; its 692 keys come after the two colour keys of
+      // guide_click_12 that the group above already holds.
+      {34, "guide_click_12", "guide_click_92", 692 + 2},
+      {31, "guide_circle_12", "circle2", 551},    // ripple frames, button cap and the path
+      {45, "guide_circle3", "circle5", -1},       // rings 3 to 5
+      {21, "guide_jiantou_11", "jt3", -1},        // arrows
+  };
+  std::size_t at = 0;
+  for (auto& g : groups) {
+    SCOPED_TRACE(g.first);
+    ASSERT_LE(at + g.count, tracks.size());
+    EXPECT_EQ(tracks[at].node->name, g.first);
+    EXPECT_EQ(tracks[at + g.count - 1].node->name, g.last);
+    long keys = 0;
+    for (std::size_t i = at; i < at + g.count; ++i) keys += static_cast<long>(tracks[i].keys->keys.size());
+    if (g.keys >= 0) { EXPECT_EQ(keys, g.keys); }
+    at += g.count;
+  }
+  EXPECT_EQ(at, tracks.size());
+}

@@ -33,7 +33,9 @@ TEST(Lookup, ShallowestFirstInLevelOrderAndCachedForGood) {
   EXPECT_EQ(findNode(*root, "target"), deep);
   EXPECT_EQ(findNode(*b, "bg"), deepBg);  // asking the parent reaches the other one
   EXPECT_EQ(findNode(*root, "nothing"), nullptr);
-  EXPECT_EQ(root->values.count("nothing"), 0u);  // a miss is not cached
+  EXPECT_EQ(root->values.count("nothing"), 0u);  // a miss is not cached:
+  auto late = panel("nothing", *x);               // asking again searches again
+  EXPECT_EQ(findNode(*root, "nothing"), late);
 
   // Cached: the same node even after renaming and removal, without a new search.
   topBg->name = "renamed";
@@ -244,4 +246,25 @@ TEST(Components, BuildWithoutAskingTheProviderAndRunNowhereUntilEmbedded) {
   quilt.root->update(1.0);  // the root does not run it: nothing moves
   EXPECT_EQ(quilt.animation->currentFrame(), 0);
   EXPECT_FALSE(scene.animation->play("act1"));  // a scene's timeline has no clips
+}
+
+TEST(Texts, SelfSizingTextsKeepTheirRecordedSizeAndFixedOnesTheirArea) {
+  pbtest::TempRes res(std::map<std::string, std::string>{{"T.yaml",
+                        "kind: view\nsize: [400, 200]\nnodes:\n"
+                        "  - text: own\n    fontSize: 40\n    string: \"\u8bf7\u5bb6\u957f\"\n    size: [122, 60]\n"
+                        "  - text: area\n    fixed: true\n    fontSize: 25\n    string: a long line that wraps\n"
+                        "    size: [300, 100]\n    pos: [200, 100]\n"}});
+  auto r = create("T");
+  auto own = std::static_pointer_cast<Text>(r.node("own"));
+  auto area = std::static_pointer_cast<Text>(r.node("area"));
+  EXPECT_TRUE(own->sizeFollowsContent);
+  EXPECT_EQ(own->size, (Size{122, 60}));
+  EXPECT_EQ(own->string, "\u8bf7\u5bb6\u957f");
+  EXPECT_FALSE(area->sizeFollowsContent);
+  EXPECT_EQ(area->size, (Size{300, 100}));
+  r.root->size = {800, 400};  // a larger view: neither text changes size
+  relayout(*r.root);
+  EXPECT_EQ(own->size, (Size{122, 60}));
+  EXPECT_EQ(area->size, (Size{300, 100}));
+  EXPECT_EQ(area->position, (Vec2{200, 100}));
 }

@@ -149,9 +149,9 @@ void checkStill(const char* module, const std::vector<Still>& rows) {
         const State &a = built.at(bone), &b = now.at(bone);
         std::string where = std::string(row.clip) + " frame " + std::to_string(f) + " " + bone;
         for (const char* p = row.props; *p; ++p) {
-          if (*p == 'p') EXPECT_TRUE(near(a.pos, b.pos)) << where << " position";
-          if (*p == 's') EXPECT_TRUE(near(a.scale, b.scale)) << where << " scale";
-          if (*p == 'r') EXPECT_TRUE(near(a.skew, b.skew)) << where << " skew";
+          if (*p == 'p') { EXPECT_TRUE(near(a.pos, b.pos)) << where << " position"; }
+          if (*p == 's') { EXPECT_TRUE(near(a.scale, b.scale)) << where << " scale"; }
+          if (*p == 'r') { EXPECT_TRUE(near(a.skew, b.skew)) << where << " skew"; }
         }
       }
     }
@@ -255,8 +255,8 @@ TEST(ShellLookup, FindsTheShallowestNodeOfEachName) {
     ASSERT_TRUE(n);
     EXPECT_EQ(pathOf(n.get()), row.path);
     EXPECT_EQ(n, at(r.root, row.path));  // the very node at that place, not a namesake
-    if (row.tag) EXPECT_EQ(n->tag, row.tag);
-    if (row.size) EXPECT_EQ(n->size, *row.size);
+    if (row.tag) { EXPECT_EQ(n->tag, row.tag); }
+    if (row.size) { EXPECT_EQ(n->size, *row.size); }
   }
 
   // The logo picture, the other `bg`, is its panel's child.

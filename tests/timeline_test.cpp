@@ -112,6 +112,10 @@ TEST(Play, DeliversEveryEventOncePerPassInOrder) {
   for (int i = 0; i < 4; ++i) r.tl.step(1.0 / 60);
   const std::vector<std::pair<int, std::string>> loop = {{2, "b"}, {3, ""}, {2, "b"}, {3, ""}, {2, "b"}};
   EXPECT_EQ(r.events, loop);
+  r.events.clear();
+  r.tl.play("act2", true);
+  r.tl.step(4.0 / 60);  // one step over two passes delivers both
+  EXPECT_EQ(r.events, loop);
 }
 
 TEST(Play, TimeSpeedScalesTheClock) {

@@ -51,6 +51,7 @@ void print(const json& j) { std::cout << j.dump() << "\n"; }
 int main(int argc, char** argv) {
   CLI::App app{"Builds the picture book's layouts and shows what they hold."};
   app.require_subcommand(1);
+  app.fallthrough();  // the options below may also follow the command
   bool asJson = false, strict = false;
   std::string res, art;
   app.add_flag("--json", asJson, "print one JSON document of the shape in README.md");
@@ -131,9 +132,9 @@ int main(int argc, char** argv) {
       auto v = r[key];
       const NodePtr* node = v ? std::get_if<NodePtr>(&*v) : nullptr;
       if (asJson) {
-        json answer = node ? toJson(**node, false) : json(nullptr);
-        if (v && !node) answer = toJson(*std::get<TimelinePtr>(*v));
-        print({{"node", answer}});
+        json answer = {{"node", node ? toJson(**node, false) : json(nullptr)}};
+        if (v && !node) answer["timeline"] = toJson(*std::get<TimelinePtr>(*v));  // `animation`
+        print(answer);
       } else if (node) {
         std::cout << pathOf(**node) << "\n" << describe(**node) << "\n";
       } else if (v) {
