@@ -197,7 +197,7 @@ void relayout(Node& node) {
   Size parent = node.size;
   if (node.kind == NodeKind::Scene && parent.w == 0 && parent.h == 0) parent = kDesignArea;
   // A list places its items itself, stacked from its top: their layout components stay.
-  auto* list = dynamic_cast<ListView*>(&node);
+  auto* list = node.kind == NodeKind::ListView ? static_cast<ListView*>(&node) : nullptr;
   if (list) list->arrangeItems();
   for (auto& c : node.children()) {
     if (c->layout && !list) {
