@@ -4,6 +4,7 @@
 #include "atlas.h"
 #include "description.h"
 #include "error.h"
+#include "scoped.h"
 #include "layout.h"
 #include "registry.h"
 
@@ -360,15 +361,9 @@ LayoutResult create(std::string_view module, const CallbackProvider& provider) {
   // The layouts being built right now, outermost first: a layout that embeds itself,
   // directly or through others, would never finish.
   static std::vector<std::string> building;
-  if (std::find(building.begin(), building.end(), module) != building.end()) {
-    std::string chain;
-    for (auto& m : building) chain += m + " -> ";
-    throw LayoutError(d->file, "", "embeds itself: " + chain + std::string(module));
-  }
-  building.emplace_back(module);
-  struct Pop {
-    ~Pop() { building.pop_back(); }
-  } pop;
+  if (auto cycle = cycleThrough(building, module))
+    throw LayoutError(d->file, "", "embeds itself: " + *cycle);
+  ScopedPush<std::string> inProgress(building, std::string(module));
   return Builder(*d, provider).build();
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "error.h"
+#include "scoped.h"
 #include "keys.h"
 
 namespace pb {
@@ -421,11 +422,7 @@ class Reader {
     for (auto& outer : lists_)
       if (n.is(outer)) fail(n, place, "an alias names a node list that holds it");
     if (depth > kMaxDepth) fail(n, place, "nodes nest more than " + std::to_string(kMaxDepth) + " levels deep");
-    lists_.push_back(n);
-    struct Pop {
-      std::vector<YAML::Node>& v;
-      ~Pop() { v.pop_back(); }
-    } pop{lists_};
+    ScopedPush<YAML::Node> inProgress(lists_, n);
     std::vector<NodeDesc> out;
     int i = 0;
     for (auto item : n) {

@@ -9,6 +9,7 @@
 
 #include "embedded.h"
 #include "error.h"
+#include "scoped.h"
 
 namespace pb {
 
@@ -136,18 +137,10 @@ DescriptionPtr Registry::description(std::string_view module) {
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
   // A fragment being read already inserts itself: the reader of the insert names the place.
-  if (auto it = std::find(parsing_.begin(), parsing_.end(), module); it != parsing_.end()) {
-    std::string chain;
-    for (; it != parsing_.end(); ++it) chain += *it + " -> ";
-    throw InsertCycle("res/" + file, chain + std::string(module));
-  }
+  if (auto cycle = cycleThrough(parsing_, module)) throw InsertCycle("res/" + file, *cycle);
   auto src = text(file);
   if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
-  parsing_.emplace_back(module);
-  struct Pop {
-    std::vector<std::string>& v;
-    ~Pop() { v.pop_back(); }
-  } pop{parsing_};
+  ScopedPush<std::string> inProgress(parsing_, std::string(module));
   auto d = parseDescription(std::string(module), *src,
                             [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);
