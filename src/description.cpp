@@ -283,12 +283,10 @@ class Reader {
       fail(root, "bones", "a component needs a list of bones");
     int i = 0;
     for (auto b : root["bones"]) d.bones.push_back(bone(b, i++, d.boneTracks));
-    std::set<std::string> boneNames, names;  // a lookup by name reaches every bone and skin
-    for (auto& b : d.bones) {
-      if (!boneNames.insert(b.name).second)
+    std::set<std::string> names;  // a lookup by name reaches every bone and skin
+    for (auto& b : d.bones)
+      if (!names.insert(b.name).second)
         throw LayoutError(file_, "bone `" + b.name + "`, line " + std::to_string(b.line), "two bones share this name");
-      names.insert(b.name);
-    }
     for (auto& b : d.bones)
       for (auto& s : b.skins)
         if (!names.insert(s.name).second)
