@@ -28,11 +28,6 @@ json toJson(const Timeline& t) {
           {"clips", std::move(clips)}};
 }
 
-static const TimelinePtr* carried(const Node& n) {
-  if (auto it = n.values.find("animation"); it != n.values.end())
-    if (auto* t = std::get_if<TimelinePtr>(&it->second); t && *t) return t;
-  return n.runningTimeline() ? &n.runningTimeline() : nullptr;
-}
 
 json toJson(const Node& n, bool children) {
   Vec2 origin = n.worldTransform().apply({n.anchor.x * n.size.w, n.anchor.y * n.size.h});
@@ -64,7 +59,7 @@ json toJson(const Node& n, bool children) {
   if (n.kind == NodeKind::Button && !static_cast<const Button&>(n).title.empty())
     j["text"] = static_cast<const Button&>(n).title;
   if (n.blend) j["blend"] = json::array({n.blend->src, n.blend->dst});
-  if (auto* t = carried(n)) j["timeline"] = toJson(**t);
+  if (auto t = n.animation() ? n.animation() : n.runningTimeline()) j["timeline"] = toJson(*t);
   if (children) {
     json kids = json::array();
     for (auto& c : n.children()) kids.push_back(toJson(*c));

@@ -71,6 +71,13 @@ std::vector<Node*> Node::drawOrder() const {
   return order;
 }
 
+TimelinePtr Node::animation() const {
+  auto it = values.find("animation");
+  if (it == values.end()) return nullptr;
+  auto* t = std::get_if<TimelinePtr>(&it->second);
+  return t ? *t : nullptr;
+}
+
 NodePtr Node::childNamed(std::string_view n) const {
   for (auto& c : children_)
     if (c->name == n) return c;

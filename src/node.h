@@ -68,6 +68,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Size size;  // content size
   std::optional<LayoutComponent> layout;
   std::unordered_map<std::string, NamedValue> values;
+  // The timeline held under the named value `animation` (an inner root's), or none.
+  TimelinePtr animation() const;
 
   // Tree.
   Node* parent() const { return parent_; }

@@ -99,10 +99,9 @@ std::string describe(const Node& n) {
       break;
     default: break;
   }
-  if (auto it = n.values.find("animation"); it != n.values.end())
-    if (auto* t = std::get_if<TimelinePtr>(&it->second); t && *t)
-      o << " [timeline duration=" << (*t)->duration << " speed=" << num((*t)->timeSpeed)
-        << " clips=" << (*t)->clips().size() << "]";
+  if (auto t = n.animation())
+    o << " [timeline duration=" << t->duration << " speed=" << num(t->timeSpeed)
+      << " clips=" << t->clips().size() << "]";
   if (n.layout) {
     auto& l = *n.layout;
     o << " | margins l=" << num(l.left) << " r=" << num(l.right) << " t=" << num(l.top)

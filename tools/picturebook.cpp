@@ -37,10 +37,8 @@ Target target(const std::string& arg) {
   std::string name = arg.substr(colon + 1);
   t.node = t.result.node(name);
   if (!t.node) throw LayoutError(t.module, "", "no node `" + name + "`");
-  auto it = t.node->values.find("animation");
-  auto* tl = it == t.node->values.end() ? nullptr : std::get_if<TimelinePtr>(&it->second);
-  if (!tl) throw LayoutError(t.module, "", "`" + name + "` holds no timeline");
-  t.timeline = *tl;
+  t.timeline = t.node->animation();
+  if (!t.timeline) throw LayoutError(t.module, "", "`" + name + "` holds no timeline");
   return t;
 }
 
