@@ -28,12 +28,13 @@ std::optional<NamedValue> lookup(Node& root, std::string_view key) {
   return std::nullopt;
 }
 
-NodePtr findNode(Node& root, std::string_view key) {
-  auto v = lookup(root, key);
-  if (!v) return nullptr;
-  auto* n = std::get_if<NodePtr>(&*v);
+// The node of an answer, or none (no answer, or a timeline).
+static NodePtr asNode(const std::optional<NamedValue>& v) {
+  auto* n = v ? std::get_if<NodePtr>(&*v) : nullptr;
   return n ? *n : nullptr;
 }
+
+NodePtr findNode(Node& root, std::string_view key) { return asNode(lookup(root, key)); }
 
 std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
   if (key == "root") return NamedValue(root);
@@ -41,12 +42,7 @@ std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
   return lookup(*root, key);
 }
 
-NodePtr LayoutResult::node(std::string_view key) const {
-  auto v = (*this)[key];
-  if (!v) return nullptr;
-  auto* n = std::get_if<NodePtr>(&*v);
-  return n ? *n : nullptr;
-}
+NodePtr LayoutResult::node(std::string_view key) const { return asNode((*this)[key]); }
 
 namespace {
 
