@@ -120,6 +120,9 @@ class Checker {
       find("expect keys", "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys));
     if (d_.expect.holds && static_cast<int>(holds) != *d_.expect.holds)
       find("expect holds", "states " + std::to_string(*d_.expect.holds) + " hold keys, built " + std::to_string(holds));
+    if (d_.expect.duration && tl.duration != *d_.expect.duration)
+      find("expect duration", "states " + std::to_string(*d_.expect.duration) + " frames, built " +
+                                  std::to_string(tl.duration));
     for (auto& s : d_.expect.at) statement(r, s);
     for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
   }

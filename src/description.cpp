@@ -312,10 +312,11 @@ class Reader {
       d.clips.push_back(std::move(clip));
     }
     if (auto e = root["expect"]) {
-      allow(e, "expect", {"tracks", "keys", "holds", "at", "plays"});
+      allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
       if (e["tracks"]) d.expect.tracks = scalar<int>(e["tracks"], "expect", "tracks");
       if (e["keys"]) d.expect.keys = scalar<int>(e["keys"], "expect", "keys");
       if (e["holds"]) d.expect.holds = scalar<int>(e["holds"], "expect", "holds");
+      if (e["duration"]) d.expect.duration = scalar<int>(e["duration"], "expect", "duration");
       if (e["at"]) {
         if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
         for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});

@@ -91,7 +91,7 @@ struct Statement {
 };
 
 struct Expect {
-  std::optional<int> tracks, keys, holds;
+  std::optional<int> tracks, keys, holds, duration;
   std::vector<Statement> at;
   std::vector<std::pair<std::string, Statement>> plays;  // clip, "FRAME NAME; ..."
 };
