@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
   tap->add_option("X", x)->required();
   tap->add_option("Y", y)->required();
   tap->add_option("--hide", hide, "hide the node found by this name first (repeatable)");
-  auto* check = app.add_subcommand("check", "the layout check over every description");
+  auto* check = app.add_subcommand("check", "the layout check over every description, or over the MODULEs named");
+  std::vector<std::string> checkOnly;
+  check->add_option("MODULE", checkOnly, "check only these modules");
 
   try {
     app.parse(argc, argv);
@@ -182,15 +184,23 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (*check) {
-      auto findings = checkAll();
-      std::size_t checked = Registry::shared().modules().size();
+      std::vector<Finding> findings;
+      if (checkOnly.empty()) {
+        findings = checkAll();
+      } else {
+        for (auto& m : checkOnly) {
+          if (!Registry::shared().exists(m)) throw LayoutError(m, "", "no layout module `" + m + "`");
+          for (auto& f : checkModule(m)) findings.push_back(f);
+        }
+      }
+      std::size_t count = checkOnly.empty() ? Registry::shared().modules().size() : checkOnly.size();
       if (asJson) {
         json list = json::array();
         for (auto& f : findings) list.push_back({{"file", f.file}, {"place", f.place}, {"reason", f.reason}});
-        print({{"checked", checked}, {"findings", list}});
+        print({{"checked", count}, {"findings", list}});
       } else {
         for (auto& f : findings) std::cout << f.text() << "\n";
-        std::cout << checked << " modules checked, " << findings.size() << " findings\n";
+        std::cout << count << " modules checked, " << findings.size() << " findings\n";
       }
       return findings.empty() ? 0 : 1;
     }
