@@ -432,12 +432,11 @@ class Reader {
       if (first == "insert") {
         std::string mod = str(item["insert"], here, "insert");
         allow(item, here, {"insert", "tags"});
-        if (depth > 8) fail(item, here, "fragments nest too deep");
         if (!validModulePath(mod)) fail(item, here, "`" + mod + "` is not a module path");
         DescriptionPtr frag;
         try {
           frag = fragments_ ? fragments_(mod) : nullptr;
-        } catch (const InsertCycle& e) {
+        } catch (const InsertRefused& e) {
           fail(item, "insert `" + mod + "`", e.reason());
         }
         if (!frag || frag->kind != Description::Kind::Fragment)

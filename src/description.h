@@ -121,14 +121,17 @@ const char* kindName(Description::Kind k);
 // Finds the fragment that an `insert` names.
 using FragmentSource = std::function<DescriptionPtr(const std::string& module)>;
 
-// Thrown by a FragmentSource asked for a fragment that is being read already (it inserts
-// itself, directly or through others); reason(): "inserts itself: a -> b -> a". The reader
-// that asked turns it into a LayoutError naming its own file and the `insert`.
-class InsertCycle : public LayoutError {
+// Thrown by a FragmentSource that refuses a fragment: one being read already (it inserts
+// itself, directly or through others; reason(): "inserts itself: a -> b -> a"), or one that
+// would nest fragments more than kMaxFragmentDepth deep. The reader that asked turns it into
+// a LayoutError naming its own file and the `insert`.
+class InsertRefused : public LayoutError {
  public:
-  InsertCycle(std::string file, const std::string& chain)
-      : LayoutError(std::move(file), "", "inserts itself: " + chain) {}
+  InsertRefused(std::string file, std::string reason)
+      : LayoutError(std::move(file), "", std::move(reason)) {}
 };
+// Fragments inserting fragments: at most this many levels below the layout.
+inline constexpr std::size_t kMaxFragmentDepth = 8;
 
 // Reads one description. Every error is a LayoutError naming the file, the place and why.
 DescriptionPtr parseDescription(const std::string& module, std::string_view yaml,

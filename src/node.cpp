@@ -27,6 +27,16 @@ const char* kindName(NodeKind k) {
   return "?";
 }
 
+bool takesTaps(NodeKind k) {
+  switch (k) {
+    case NodeKind::Panel: case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
+    case NodeKind::ListView: case NodeKind::PageView: case NodeKind::ProgressBar:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Vec2 defaultAnchor(NodeKind k) {
   switch (k) {
     case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
@@ -177,7 +187,7 @@ Node* hitTest(Node& root, Vec2 point) {
   collectDrawn(root, drawn);
   for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
     Node* n = *it;
-    if (!n->touch) continue;
+    if (!n->touch || !takesTaps(n->kind)) continue;
     Vec2 local;
     if (!n->worldTransform().invert(point, local)) continue;
     if (local.x >= 0 && local.x <= n->size.w && local.y >= 0 && local.y <= n->size.h) return n;

@@ -137,7 +137,11 @@ DescriptionPtr Registry::description(std::string_view module) {
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
   // A fragment being read already inserts itself: the reader of the insert names the place.
-  if (auto cycle = cycleThrough(parsing_, module)) throw InsertCycle("res/" + file, *cycle);
+  if (auto cycle = cycleThrough(parsing_, module))
+    throw InsertRefused("res/" + file, "inserts itself: " + *cycle);
+  // The outermost description is the layout; every one below it is a fragment.
+  if (parsing_.size() > kMaxFragmentDepth)
+    throw InsertRefused("res/" + file, "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep");
   auto src = text(file);
   if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
