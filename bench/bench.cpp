@@ -58,8 +58,7 @@ Counted counted(F&& f) {
 }
 
 // A node-by-node copy of a built tree and every timeline in it: the same nodes with the same
-// values, each timeline with its clips and its tracks bound to the copied nodes (key lists
-// shared, as the builder shares them).
+// properties, each timeline an instance of the same shared data bound to the copied nodes.
 class Clone {
  public:
   LayoutResult operator()(const LayoutResult& r) {
@@ -78,126 +77,9 @@ class Clone {
   }
 
  private:
-  static void copyNode(Node& to, const Node& n) {
-    to.name = n.name;
-    to.tag = n.tag;
-    to.localZ = n.localZ;
-    to.visible = n.visible;
-    to.anchor = n.anchor;
-    to.position = n.position;
-    to.scaleX = n.scaleX;
-    to.scaleY = n.scaleY;
-    to.opacity = n.opacity;
-    to.skewX = n.skewX;
-    to.skewY = n.skewY;
-    to.color = n.color;
-    to.cascadeColor = n.cascadeColor;
-    to.cascadeOpacity = n.cascadeOpacity;
-    to.blend = n.blend;
-    to.touch = n.touch;
-    to.size = n.size;
-    to.layout = n.layout;
-  }
-
-  NodePtr make(const Node& n) {
-    switch (n.kind) {
-      case NodeKind::Panel: {
-        auto& s = static_cast<const Panel&>(n);
-        auto c = std::make_shared<Panel>();
-        c->clipping = s.clipping;
-        c->bgColorType = s.bgColorType;
-        c->bgColor = s.bgColor;
-        c->bgOpacity = s.bgOpacity;
-        return c;
-      }
-      case NodeKind::ImageView: {
-        auto& s = static_cast<const ImageView&>(n);
-        auto c = std::make_shared<ImageView>();
-        c->texture = s.texture;
-        c->source = s.source;
-        c->frame = s.frame;
-        return c;
-      }
-      case NodeKind::Button: {
-        auto& s = static_cast<const Button&>(n);
-        auto c = std::make_shared<Button>();
-        c->normalImage = s.normalImage;
-        c->pressedImage = s.pressedImage;
-        c->disabledImage = s.disabledImage;
-        c->normalFrame = s.normalFrame;
-        c->pressedFrame = s.pressedFrame;
-        c->disabledFrame = s.disabledFrame;
-        c->titleFont = s.titleFont;
-        c->titleSize = s.titleSize;
-        c->title = s.title;
-        c->titleColor = s.titleColor;
-        c->nineSlice = s.nineSlice;
-        std::copy(std::begin(s.capInsets), std::end(s.capInsets), c->capInsets);
-        return c;
-      }
-      case NodeKind::Text: {
-        auto& s = static_cast<const Text&>(n);
-        auto c = std::make_shared<Text>();
-        c->sizeFollowsContent = s.sizeFollowsContent;
-        c->font = s.font;
-        c->fontSize = s.fontSize;
-        c->string = s.string;
-        c->outline = s.outline;
-        c->textColor = s.textColor;
-        return c;
-      }
-      case NodeKind::ListView: {
-        auto& s = static_cast<const ListView&>(n);
-        auto c = std::make_shared<ListView>();
-        c->direction = s.direction;
-        c->gravity = s.gravity;
-        c->clipping = s.clipping;
-        c->bgOpacity = s.bgOpacity;
-        return c;
-      }
-      case NodeKind::PageView: {
-        auto& s = static_cast<const PageView&>(n);
-        auto c = std::make_shared<PageView>();
-        c->clipping = s.clipping;
-        c->bgOpacity = s.bgOpacity;
-        return c;
-      }
-      case NodeKind::ProgressBar: {
-        auto& s = static_cast<const ProgressBar&>(n);
-        auto c = std::make_shared<ProgressBar>();
-        c->texture = s.texture;
-        c->frame = s.frame;
-        c->percent = s.percent;
-        return c;
-      }
-      case NodeKind::Sprite: {
-        auto c = std::make_shared<Sprite>();
-        c->frame = static_cast<const Sprite&>(n).frame;
-        return c;
-      }
-      case NodeKind::ParticleEmitter: {
-        auto c = std::make_shared<ParticleEmitter>();
-        c->file = static_cast<const ParticleEmitter&>(n).file;
-        return c;
-      }
-      case NodeKind::Skeleton: {
-        auto c = std::make_shared<Skeleton>();
-        c->debugDrawLength = static_cast<const Skeleton&>(n).debugDrawLength;
-        return c;
-      }
-      case NodeKind::Bone: {
-        auto c = std::make_shared<Bone>();
-        c->debugDrawLength = static_cast<const Bone&>(n).debugDrawLength;
-        return c;
-      }
-      case NodeKind::Scene: case NodeKind::Layer: break;
-    }
-    return std::make_shared<Node>(n.kind);
-  }
-
   NodePtr node(const Node& n) {
-    NodePtr c = make(n);
-    copyNode(*c, n);
+    NodePtr c = n.copy();
+    c->reserveChildren(n.children().size());
     map_.push_back({&n, c});
     if (auto t = n.animation()) timelines_.push_back({t.get(), c});
     for (auto& child : n.children()) c->addChild(node(*child));
@@ -211,12 +93,12 @@ class Clone {
   }
 
   TimelinePtr timeline(const Timeline& t) {
-    auto c = std::make_shared<Timeline>();
+    std::vector<Node*> nodes;
+    nodes.reserve(t.bindings().size());
+    for (Node* n : t.bindings()) nodes.push_back(bound(n).get());
+    auto c = std::make_shared<Timeline>(t.data(), std::move(nodes), t.currentFrame());
     c->duration = t.duration;
     c->timeSpeed = t.timeSpeed;
-    for (auto& tr : t.tracks()) c->addTrack({tr.kind, bound(tr.node.get()), tr.keys});
-    for (auto& clip : t.clips()) c->addClip(clip);
-    c->gotoFrame(t.currentFrame());
     return c;
   }
 

@@ -6,6 +6,7 @@
 #include "error.h"
 #include "scoped.h"
 #include "layout.h"
+#include "library.h"
 #include "registry.h"
 
 namespace pb {
@@ -48,13 +49,12 @@ namespace {
 
 class Builder {
  public:
-  Builder(const Description& d, const CallbackProvider& cb) : d_(d), cb_(cb) {}
+  Builder(Library& lib, const Description& d) : lib_(lib), d_(d) {}
 
-  LayoutResult build() {
+  NodePtr build(Timeline& timeline) {
     LayoutResult r;
-    auto timeline = std::make_shared<Timeline>();
     if (d_.kind == Description::Kind::Component) {
-      r.root = component(*timeline);
+      r.root = component(timeline);
     } else {
       auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer : NodeKind::Scene);
       root->name = d_.rootName();
@@ -69,14 +69,13 @@ class Builder {
       for (auto& n : d_.nodes) build(n, *root, area);
       r.root = root;
     }
-    r.animation = timeline;
-    return r;
+    return r.root;
   }
 
  private:
   FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
                       const std::string& who) {
-    auto& cache = SpriteFrameCache::shared();
+    auto& cache = lib_.frames();
     std::string requester = d_.file + ": " + who;
     cache.loadAtlas(atlas, requester);
     return cache.frame(atlas, frame, size, requester);
@@ -200,7 +199,7 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = SpriteFrameCache::shared().file(d.file, sz, d_.file + ": " + who);
+          p->frame = lib_.frames().file(d.file, sz, d_.file + ": " + who);
         } else {
           p->texture = d.frame;
           p->frame = atlasFrame(d.atlas, d.frame, sz, who);
@@ -262,7 +261,7 @@ class Builder {
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        SpriteFrameCache::shared().file(d.file, {}, d_.file + ": " + who);
+        lib_.frames().file(d.file, {}, d_.file + ": " + who);
         p->blend = d.blend.value_or(BlendFunc{770, 1});
         return p;
       }
@@ -274,9 +273,9 @@ class Builder {
   void embed(const NodeDesc& d, Node& parent, Size parentSize) {
     LayoutResult inner;
     try {
-      inner = create(d.module, cb_);
+      inner = Library::instantiate(*lib_.layout(d.module));
     } catch (const LayoutError& e) {
-      if (!Registry::shared().exists(d.module))
+      if (!lib_.registry().exists(d.module))
         throw LayoutError(d_.file, "embed `" + d.module + "`, line " + std::to_string(d.line),
                           "no layout module `" + d.module + "`");
       throw;
@@ -320,47 +319,33 @@ class Builder {
     for (auto& c : d.children) build(c, *n, n->size);
   }
 
+  Library& lib_;
   const Description& d_;
-  const CallbackProvider& cb_;
 };
-
-// A layout whose content is left open: a root and an empty timeline.
-LayoutResult standin(std::string_view module, Description::Kind kind) {
-  LayoutResult r;
-  r.animation = std::make_shared<Timeline>();
-  if (kind == Description::Kind::View) {
-    r.root = std::make_shared<Node>(NodeKind::Layer);
-    r.root->name = "Layer";
-    r.root->layout = LayoutComponent{};
-    r.root->layout->hasSize = true;
-  } else {
-    auto rig = std::make_shared<Skeleton>();
-    auto dot = module.rfind('.');
-    rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
-    rig->tag = 0;
-    rig->debugDrawLength = 20;
-    r.root = rig;
-    r.animation->timeSpeed = 0.5;
-    r.animation->addClip({"act1", 0, 0});
-  }
-  return r;
-}
 
 }  // namespace
 
-LayoutResult create(std::string_view module, const CallbackProvider& provider) {
-  auto& reg = Registry::shared();
-  if (auto kind = reg.standin(module)) return standin(module, *kind);
-  auto d = reg.description(module);
-  if (d->kind == Description::Kind::Fragment)
-    throw LayoutError(d->file, "", "a fragment is inserted into layouts, not created");
-  // The layouts being built right now, outermost first: a layout that embeds itself,
-  // directly or through others, would never finish.
-  static std::vector<std::string> building;
-  if (auto cycle = cycleThrough(building, module))
-    throw LayoutError(d->file, "", "embeds itself: " + *cycle);
-  ScopedPush<std::string> inProgress(building, std::string(module));
-  return Builder(*d, provider).build();
+NodePtr buildPrototype(Library& library, const Description& d, Timeline& timeline) {
+  return Builder(library, d).build(timeline);
+}
+
+// A layout whose content is left open: a root and an empty timeline.
+NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& timeline) {
+  if (kind == Description::Kind::View) {
+    auto root = std::make_shared<Node>(NodeKind::Layer);
+    root->name = "Layer";
+    root->layout = LayoutComponent{};
+    root->layout->hasSize = true;
+    return root;
+  }
+  auto rig = std::make_shared<Skeleton>();
+  auto dot = module.rfind('.');
+  rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
+  rig->tag = 0;
+  rig->debugDrawLength = 20;
+  timeline.timeSpeed = 0.5;
+  timeline.addClip({"act1", 0, 0});
+  return rig;
 }
 
 }  // namespace pb

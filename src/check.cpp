@@ -233,9 +233,9 @@ class Checker {
         find(place, "cannot read `" + std::string(part) + "`");
         continue;
       }
-      const Track* track = nullptr;
+      std::optional<Track> track;
       for (auto& tr : r.animation->tracks())
-        if (tr.node == node && tr.kind == k->second) track = &tr;
+        if (tr.node == node && tr.kind == k->second) track = tr;
       if (!track) {
         find(place, "`" + name + "` has no " + prop + " track");
         continue;

@@ -49,6 +49,16 @@ Vec2 defaultAnchor(NodeKind k) {
 
 Node::Node(NodeKind k) : kind(k), anchor(defaultAnchor(k)) {}
 
+Node::Node(const Node& o)
+    : std::enable_shared_from_this<Node>(),
+      kind(o.kind), name(o.name), tag(o.tag), localZ(o.localZ), visible(o.visible),
+      anchor(o.anchor), position(o.position), scaleX(o.scaleX), scaleY(o.scaleY),
+      opacity(o.opacity), skewX(o.skewX), skewY(o.skewY), color(o.color),
+      cascadeColor(o.cascadeColor), cascadeOpacity(o.cascadeOpacity), blend(o.blend),
+      touch(o.touch), size(o.size), layout(o.layout) {}
+
+NodePtr Node::copy() const { return std::make_shared<Node>(*this); }
+
 Node::~Node() {
   for (auto& c : children_) c->parent_ = nullptr;
 }
@@ -96,9 +106,17 @@ NodePtr Node::childNamed(std::string_view n) const {
 
 void Node::update(double seconds) {
   if (running_) running_->step(seconds);
-  // Copy: a listener may change the tree while timelines run.
-  auto kids = children_;
-  for (auto& c : kids) c->update(seconds);
+  // A listener may change the tree while timelines run: each child is held while it runs,
+  // and where the list changed under it the walk goes on after that child, or, had it been
+  // removed, at the one now in its place.
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    NodePtr c = children_[i];
+    c->update(seconds);
+    if (i < children_.size() && children_[i] == c) continue;
+    auto it = std::find(children_.begin(), children_.end(), c);
+    if (it != children_.end()) i = static_cast<std::size_t>(it - children_.begin());
+    else --i;  // at 0 it wraps, and ++i brings it back
+  }
 }
 
 Affine Node::localTransform() const {

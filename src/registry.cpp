@@ -9,14 +9,12 @@
 
 #include "embedded.h"
 #include "error.h"
+#include "library.h"
 #include "scoped.h"
 
 namespace pb {
 
-Registry& Registry::shared() {
-  static Registry r;
-  return r;
-}
+Registry& Registry::shared() { return Library::shared().registry(); }
 
 Registry::Registry() {
   if (const char* dir = std::getenv("PICTUREBOOK_RES"); dir && *dir) dir_ = dir;
@@ -24,6 +22,7 @@ Registry::Registry() {
 
 void Registry::setResourceDir(std::filesystem::path dir) {
   dir_ = std::move(dir);
+  ++generation_;
   loaded_ = false;
   files_.clear();
   standins_.clear();
