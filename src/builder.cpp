@@ -11,22 +11,33 @@
 
 namespace pb {
 
-std::optional<NamedValue> lookup(Node& root, std::string_view key) {
-  std::string k(key);
-  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
-  std::vector<Node*> level{&root};
+// The shallowest child named `key`, level by level in child order.
+static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found) {
+  std::vector<const Node*> level{&root}, next;
   while (!level.empty()) {
-    std::vector<Node*> next;
-    for (Node* parent : level) {
-      if (NodePtr hit = parent->childNamed(key)) {
-        root.values.emplace(k, hit);
-        return NamedValue(hit);
-      }
+    next.clear();
+    for (const Node* parent : level) {
+      for (auto& c : parent->children())
+        if (c->name == key) {
+          if (found) *found = c;
+          return c.get();
+        }
       for (auto& c : parent->children()) next.push_back(c.get());
     }
     level.swap(next);
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
+
+std::optional<NamedValue> lookup(Node& root, std::string_view key) {
+  std::string k(key);
+  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
+  NodePtr hit;
+  if (!searchLevels(root, key, &hit)) return std::nullopt;
+  root.values.emplace(k, hit);
+  return NamedValue(hit);
 }
 
 // The node of an answer, or none (no answer, or a timeline).
@@ -119,29 +130,12 @@ class Builder {
     }
     tl.duration = d_.duration;
     tl.timeSpeed = 0.5;
-    auto add = [&](TrackKind k, const NodePtr& n, const KeyListPtr& keys) {
-      if (keys) tl.addTrack({k, n, keys});
-    };
-    static const KeyListPtr kNoKeys = std::make_shared<const KeyList>();
-    for (std::size_t i = 0; i < d_.bones.size(); ++i) {
-      auto& b = d_.bones[i];
-      auto& [bone, skins] = made[i];
-      for (std::size_t j = 0; j < b.skins.size(); ++j) {
-        auto& s = b.skins[j];
-        add(TrackKind::Visibility, skins[j], s.visible);
-        add(TrackKind::ZOrder, skins[j], s.zorder);
-        add(TrackKind::Color, skins[j], s.color);
-        add(TrackKind::Alpha, skins[j], s.alpha);
-      }
-      add(TrackKind::Position, bone, b.position);
-      add(TrackKind::Scale, bone, b.scale);
-      add(TrackKind::Skew, bone, b.skew);
-      add(TrackKind::ZOrder, bone, b.zorder);
-      add(TrackKind::Color, bone, b.color);
-      add(TrackKind::Alpha, bone, b.alpha);
-      if (b.blendTrack) add(TrackKind::Blend, bone, kNoKeys);
-      if (i == 0) add(TrackKind::Event, bone, b.events);
-    }
+    forEachRigTrack(d_, [&](const RigTrack& t) {
+      if (!t.keys) return;
+      auto& [bone, skins] = made[t.bone];
+      NodePtr node = t.skin ? skins[static_cast<std::size_t>(t.skin - d_.bones[t.bone].skins.data())] : bone;
+      tl.addTrack({t.kind, node, t.keys});
+    });
     for (auto& c : d_.clips) tl.addClip(c);
     tl.gotoFrame(d_.pose);  // the saved pose
     return root;
@@ -172,16 +166,8 @@ class Builder {
     deriveLayout(n, parent);  // percents and margins by the rule, then the flags
     lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
     lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
-    for (auto& [k, v] : d.pins) {
-      if (k == "left") lc.left = v;
-      else if (k == "right") lc.right = v;
-      else if (k == "top") lc.top = v;
-      else if (k == "bottom") lc.bottom = v;
-      else if (k == "percentX") lc.percentPos.x = v;
-      else if (k == "percentY") lc.percentPos.y = v;
-      else if (k == "percentW") lc.percentSize.x = v;
-      else if (k == "percentH") lc.percentSize.y = v;
-    }
+    for (auto& [k, v] : d.pins)
+      if (double* field = pinField(lc, k)) *field = v;
   }
 
   NodePtr make(const NodeDesc& d) {

@@ -33,6 +33,11 @@ std::string Description::rootName() const {
   }
 }
 
+const KeyListPtr& emptyKeys() {
+  static const KeyListPtr empty = std::make_shared<const KeyList>();
+  return empty;
+}
+
 NodeKind nodeKind(NodeDesc::Kind k) {
   switch (k) {
     case NodeDesc::Kind::Panel: return NodeKind::Panel;
@@ -101,10 +106,14 @@ class Reader {
   }
 
   void allow(const YAML::Node& map, const std::string& place, std::initializer_list<const char*> keys) {
+    allowAny(map, place, keys);
+  }
+  template <class Keys>
+  void allowAny(const YAML::Node& map, const std::string& place, const Keys& keys) {
     if (!map.IsMap()) fail(map, place, "expected a map");
     for (auto it : map) {
       auto k = key(it.first, place);
-      if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
+      if (std::none_of(std::begin(keys), std::end(keys), [&](const char* a) { return k == a; }))
         fail(it.first, place, "unknown key `" + k + "`" +
                                   (k.find(')') != std::string::npos
                                        ? " (inside { } write a pair as [x, y])" : ""));
@@ -558,7 +567,7 @@ class Reader {
       d.centreEdges = true;
     }
     if (auto p = at("pin")) {
-      allow(p, place + " pin", {"left", "right", "top", "bottom", "percentX", "percentY", "percentW", "percentH"});
+      allowAny(p, place + " pin", kPinNames);
       for (auto it : p) d.pins[key(it.first, place + " pin")] = number(it.second, place, "pin");
     }
     if (d.kind == NodeDesc::Kind::Panel || d.kind == NodeDesc::Kind::List || d.kind == NodeDesc::Kind::Pages) {

@@ -118,6 +118,43 @@ using DescriptionPtr = std::shared_ptr<const Description>;
 
 const char* kindName(Description::Kind k);
 
+// The key list of the empty blend-function tracks.
+const KeyListPtr& emptyKeys();
+
+// One track a rig's description gives (keys set) or owes (`required`, keys unset).
+struct RigTrack {
+  TrackKind kind;
+  std::size_t bone;
+  const SkinDesc* skin;  // none: the bone's own track
+  const KeyListPtr& keys;
+  bool required;
+};
+// The set and order of a rig's tracks, for the builder and the check alike: bone by bone in
+// creation order, each skin's visibility, z-order, colour and alpha, then the bone's
+// position, scale and rotation-skew (in rigs whose bones carry them, also z-order, colour,
+// alpha and the empty blend-function track), and after the first bone's tracks its events.
+template <class F>
+void forEachRigTrack(const Description& d, F&& f) {
+  static const KeyListPtr none;
+  for (std::size_t i = 0; i < d.bones.size(); ++i) {
+    auto& b = d.bones[i];
+    for (auto& s : b.skins) {
+      f(RigTrack{TrackKind::Visibility, i, &s, s.visible, true});
+      f(RigTrack{TrackKind::ZOrder, i, &s, s.zorder, false});
+      f(RigTrack{TrackKind::Color, i, &s, s.color, !d.boneTracks});
+      f(RigTrack{TrackKind::Alpha, i, &s, s.alpha, !d.boneTracks});
+    }
+    f(RigTrack{TrackKind::Position, i, nullptr, b.position, true});
+    f(RigTrack{TrackKind::Scale, i, nullptr, b.scale, true});
+    f(RigTrack{TrackKind::Skew, i, nullptr, b.skew, true});
+    f(RigTrack{TrackKind::ZOrder, i, nullptr, b.zorder, d.boneTracks});
+    f(RigTrack{TrackKind::Color, i, nullptr, b.color, d.boneTracks});
+    f(RigTrack{TrackKind::Alpha, i, nullptr, b.alpha, d.boneTracks});
+    f(RigTrack{TrackKind::Blend, i, nullptr, b.blendTrack ? emptyKeys() : none, d.boneTracks});
+    if (i == 0) f(RigTrack{TrackKind::Event, i, nullptr, b.events, false});
+  }
+}
+
 // Finds the fragment that an `insert` names.
 using FragmentSource = std::function<DescriptionPtr(const std::string& module)>;
 

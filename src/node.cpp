@@ -213,19 +213,41 @@ Node* hitTest(Node& root, Vec2 point) {
   return nullptr;
 }
 
+LayoutComponent placementRule(Vec2 p, Vec2 a, Size s, Size parent) {
+  LayoutComponent lc;
+  lc.percentPos = {parent.w > 0 ? p.x / parent.w : 0, parent.h > 0 ? p.y / parent.h : 0};
+  lc.percentSize = {parent.w > 0 ? s.w / parent.w : 0, parent.h > 0 ? s.h / parent.h : 0};
+  lc.left = p.x - a.x * s.w;
+  lc.right = parent.w - p.x - (1 - a.x) * s.w;
+  lc.bottom = p.y - a.y * s.h;
+  lc.top = parent.h - p.y - (1 - a.y) * s.h;
+  return lc;
+}
+
 void deriveLayout(Node& n, Size parent) {
   if (!n.layout) return;
   auto& lc = *n.layout;
-  double x = n.position.x, y = n.position.y, w = n.size.w, h = n.size.h;
-  double ax = n.anchor.x, ay = n.anchor.y;
-  if (!lc.percentPosXEnabled) lc.percentPos.x = parent.w > 0 ? round4(x / parent.w) : 0;
-  if (!lc.percentPosYEnabled) lc.percentPos.y = parent.h > 0 ? round4(y / parent.h) : 0;
-  if (!lc.percentWidthEnabled) lc.percentSize.x = parent.w > 0 ? round4(w / parent.w) : 0;
-  if (!lc.percentHeightEnabled) lc.percentSize.y = parent.h > 0 ? round4(h / parent.h) : 0;
-  lc.left = round4(x - ax * w);
-  lc.right = round4(parent.w - x - (1 - ax) * w);
-  lc.bottom = round4(y - ay * h);
-  lc.top = round4(parent.h - y - (1 - ay) * h);
+  auto rule = placementRule(n.position, n.anchor, n.size, parent);
+  if (!lc.percentPosXEnabled) lc.percentPos.x = round4(rule.percentPos.x);
+  if (!lc.percentPosYEnabled) lc.percentPos.y = round4(rule.percentPos.y);
+  if (!lc.percentWidthEnabled) lc.percentSize.x = round4(rule.percentSize.x);
+  if (!lc.percentHeightEnabled) lc.percentSize.y = round4(rule.percentSize.y);
+  lc.left = round4(rule.left);
+  lc.right = round4(rule.right);
+  lc.bottom = round4(rule.bottom);
+  lc.top = round4(rule.top);
+}
+
+double* pinField(LayoutComponent& lc, std::string_view pin) {
+  if (pin == "left") return &lc.left;
+  if (pin == "right") return &lc.right;
+  if (pin == "top") return &lc.top;
+  if (pin == "bottom") return &lc.bottom;
+  if (pin == "percentX") return &lc.percentPos.x;
+  if (pin == "percentY") return &lc.percentPos.y;
+  if (pin == "percentW") return &lc.percentSize.x;
+  if (pin == "percentH") return &lc.percentSize.y;
+  return nullptr;
 }
 
 void relayout(Node& node) {

@@ -228,9 +228,23 @@ struct Bone : Node {
 // its ancestors, and contains the point. Nodes with a singular transform take nothing.
 Node* hitTest(Node& root, Vec2 point);
 
-// Sets percents and margins of `node`'s layout component from its position, anchor and size
-// in a parent of `parentSize` (four decimals; percents 0 where the parent has no size).
+// The placement rule: the margins and percents of a node at `pos` with `anchor` and `size` in
+// a parent of `parent` (percents 0 where the parent has no size), unrounded. The builder and
+// the check both use it.
+LayoutComponent placementRule(Vec2 pos, Vec2 anchor, Size size, Size parent);
+// Sets percents and margins of `node`'s layout component by the rule (four decimals);
+// enabled percents keep their values.
 void deriveLayout(Node& node, Size parentSize);
+
+// The values a description may pin on a layout component, by name: the four margins and
+// the four percents (fractions).
+inline constexpr const char* kPinNames[] = {"left",     "right",    "top",      "bottom",
+                                            "percentX", "percentY", "percentW", "percentH"};
+// The field of a layout component that a pin names; null for no pin of that name.
+double* pinField(LayoutComponent& lc, std::string_view pin);
+inline double pinValue(const LayoutComponent& lc, std::string_view pin) {
+  return *pinField(const_cast<LayoutComponent&>(lc), pin);
+}
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size. A
 // `Scene` of no size (0 x 0, as built) places its children against the design area; a list
