@@ -37,7 +37,7 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
     auto files = fragmentChain(1);
     files["S.yaml"] = scene;
     pbtest::TempRes res(files);
-    auto r = create("S");
+    auto r = res.create("S");
     ASSERT_TRUE(r.node("leaf"));
     EXPECT_EQ(r.node("leaf")->parent()->name, "p9");
   }
@@ -47,14 +47,14 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
     auto files = fragmentChain(8);
     files["S.yaml"] = "kind: scene\nnodes:\n  - insert: fragments.f1\n";
     pbtest::TempRes res(files);
-    EXPECT_TRUE(create("S").node("leaf"));
+    EXPECT_TRUE(res.create("S").node("leaf"));
   }
   {
     auto files = fragmentChain(9);
     files["S.yaml"] = "kind: scene\nnodes:\n  - insert: fragments.f1\n";
     pbtest::TempRes res(files);
     try {
-      create("S");
+      res.create("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
       EXPECT_EQ(e.file(), "res/fragments/f8.yaml");
