@@ -11,7 +11,7 @@
 #include "keys.h"
 #include "layout.h"
 #include "library.h"
-#include "print.h"
+#include "number.h"
 #include "registry.h"
 
 namespace pb {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "node.h"
+#include "number.h"
 
 namespace pb {
 
@@ -12,7 +13,5 @@ std::string describe(const Node& n);
 std::string pathOf(const Node& n);
 // The whole tree, a node a line, indented by depth.
 void printTree(std::ostream& out, const Node& root);
-// Numbers as written by hand: no trailing zeros, at most four decimals.
-std::string num(double v);
 
 }  // namespace pb

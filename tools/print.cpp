@@ -9,15 +9,6 @@
 
 namespace pb {
 
-std::string num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", round4(v));
-  std::string s(buf);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
-
 static std::string tuple(std::initializer_list<double> values) {
   std::string s = "(";
   for (double v : values) {
