@@ -251,7 +251,7 @@ class Builder {
         p->blend = d.blend.value_or(BlendFunc{770, 1});
         return p;
       }
-      case NodeDesc::Kind::Embed: break;
+      case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
     }
     return nullptr;
   }

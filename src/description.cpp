@@ -49,7 +49,7 @@ NodeKind nodeKind(NodeDesc::Kind k) {
     case NodeDesc::Kind::Progress: return NodeKind::ProgressBar;
     case NodeDesc::Kind::Sprite: return NodeKind::Sprite;
     case NodeDesc::Kind::Particle: return NodeKind::ParticleEmitter;
-    case NodeDesc::Kind::Embed: return NodeKind::Layer;  // an inner root: anchored at its origin
+    case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: return NodeKind::Layer;  // an inner root: anchored at its origin
   }
   return NodeKind::Layer;
 }
@@ -89,14 +89,13 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas) {
 namespace {
 
 constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
-constexpr int kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
+constexpr std::size_t kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
 constexpr int kMaxDepth = 100;      // levels of `children` / `items`
 
 // Reads one description, keeping the file name and the place for every error.
 class Reader {
  public:
-  Reader(std::string file, const FragmentSource& fragments)
-      : file_(std::move(file)), fragments_(fragments) {}
+  explicit Reader(std::string file) : file_(std::move(file)) {}
 
   [[noreturn]] void fail(const YAML::Node& at, const std::string& place, const std::string& why) {
     std::string where = place;
@@ -269,6 +268,7 @@ class Reader {
         if (root[k]) fail(root[k], k, "only components have this");
       if (root["nodes"]) d->nodes = nodeList(root["nodes"], "nodes", 0);
     }
+    d->nodeCount = nodes_;
     return d;
   }
 
@@ -439,28 +439,7 @@ class Reader {
         fail(item, here, "a node is a map whose first key is its kind");
       auto first = item.begin()->first.Scalar();
       if (first == "insert") {
-        std::string mod = str(item["insert"], here, "insert");
-        allow(item, here, {"insert", "tags"});
-        if (!validModulePath(mod)) fail(item, here, "`" + mod + "` is not a module path");
-        DescriptionPtr frag;
-        try {
-          frag = fragments_ ? fragments_(mod) : nullptr;
-        } catch (const InsertRefused& e) {
-          fail(item, "insert `" + mod + "`", e.reason());
-        }
-        if (!frag || frag->kind != Description::Kind::Fragment)
-          fail(item, here, "no fragment `" + mod + "`");
-        count(item, here, countNodes(frag->nodes));
-        auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
-        if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
-          if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
-          for (auto t : tags) {
-            auto name = key(t.first, here);
-            int tag = scalar<int>(t.second, here, "tags");
-            if (!retag(first, out.end(), name, tag))
-              fail(t.first, here, "the fragment has no node `" + name + "`");
-          }
-        }
+        out.push_back(insert(item, here));
         continue;
       }
       out.push_back(node(item, here, first, depth));
@@ -468,20 +447,21 @@ class Reader {
     return out;
   }
 
-  static std::size_t countNodes(const std::vector<NodeDesc>& nodes) {
-    std::size_t n = nodes.size();
-    for (auto& d : nodes) n += countNodes(d.children);
-    return n;
-  }
-
-  template <class It>
-  static bool retag(It from, It to, const std::string& name, int tag) {
-    bool found = false;
-    for (auto it = from; it != to; ++it) {
-      if (it->name == name) { it->tag = tag; found = true; }
-      found = retag(it->children.begin(), it->children.end(), name, tag) || found;
+  // An `insert`: the fragment it names and the tags it gives, resolved later.
+  NodeDesc insert(const YAML::Node& item, const std::string& here) {
+    NodeDesc d;
+    d.kind = NodeDesc::Kind::Insert;
+    d.module = str(item["insert"], here, "insert");
+    d.line = item.Mark().line + 1;
+    d.place = here;
+    allow(item, here, {"insert", "tags"});
+    if (!validModulePath(d.module)) fail(item, here, "`" + d.module + "` is not a module path");
+    if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
+      if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
+      for (auto t : tags)
+        d.tags.push_back({key(t.first, here), scalar<int>(t.second, here, "tags"), t.first.Mark().line + 1});
     }
-    return found;
+    return d;
   }
 
   NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
@@ -628,7 +608,6 @@ class Reader {
   }
 
   std::string file_;
-  const FragmentSource& fragments_;
   std::string atlas_;
   std::map<std::string, KeyListPtr> shared_[9];
   std::map<const KeyList*, KeyListPtr> white_;
@@ -640,10 +619,82 @@ class Reader {
 
 }  // namespace
 
-DescriptionPtr parseDescription(const std::string& module, std::string_view yaml,
-                                const FragmentSource& fragments) {
-  Reader r("res/" + moduleFile(module), fragments);
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml) {
+  Reader r("res/" + moduleFile(module));
   return r.read(module, yaml);
+}
+
+namespace {
+
+std::size_t countNodes(const std::vector<NodeDesc>& nodes) {
+  std::size_t n = nodes.size();
+  for (auto& d : nodes) n += countNodes(d.children);
+  return n;
+}
+
+template <class It>
+bool retag(It from, It to, const std::string& name, int tag) {
+  bool found = false;
+  for (auto it = from; it != to; ++it) {
+    if (it->name == name) { it->tag = tag; found = true; }
+    found = retag(it->children.begin(), it->children.end(), name, tag) || found;
+  }
+  return found;
+}
+
+// Puts the nodes of the fragment each `insert` names in its place, with the tags it gives.
+class InsertExpander {
+ public:
+  InsertExpander(Description& d, const FragmentSource& fragments)
+      : d_(d), fragments_(fragments), count_(d.nodeCount) {}
+
+  void expand(std::vector<NodeDesc>& list) {
+    std::vector<NodeDesc> out;
+    out.reserve(list.size());
+    for (auto& n : list) {
+      if (n.kind != NodeDesc::Kind::Insert) {
+        expand(n.children);
+        out.push_back(std::move(n));
+        continue;
+      }
+      const std::string at = n.place + ", line " + std::to_string(n.line);
+      DescriptionPtr frag;
+      try {
+        frag = fragments_ ? fragments_(n.module) : nullptr;
+      } catch (const InsertRefused& e) {
+        throw LayoutError(d_.file, "insert `" + n.module + "`, line " + std::to_string(n.line), e.reason());
+      }
+      if (!frag || frag->kind != Description::Kind::Fragment)
+        throw LayoutError(d_.file, at, "no fragment `" + n.module + "`");
+      count_ += countNodes(frag->nodes);
+      if (count_ > kMaxNodes)
+        throw LayoutError(d_.file, at, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+      auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
+      for (auto& t : n.tags)
+        if (!retag(first, out.end(), t.name, t.tag))
+          throw LayoutError(d_.file, n.place + ", line " + std::to_string(t.line),
+                            "the fragment has no node `" + t.name + "`");
+    }
+    list = std::move(out);
+  }
+
+ private:
+  Description& d_;
+  const FragmentSource& fragments_;
+  std::size_t count_;
+};
+
+bool hasInserts(const std::vector<NodeDesc>& nodes) {
+  return std::any_of(nodes.begin(), nodes.end(), [](const NodeDesc& n) {
+    return n.kind == NodeDesc::Kind::Insert || hasInserts(n.children);
+  });
+}
+
+}  // namespace
+
+void expandInserts(Description& d, const FragmentSource& fragments) {
+  if (!hasInserts(d.nodes)) return;
+  InsertExpander(d, fragments).expand(d.nodes);
 }
 
 }  // namespace pb

@@ -46,10 +46,19 @@ struct BoneDesc {
 };
 
 struct NodeDesc {
-  enum class Kind { Panel, Image, Button, Text, List, Pages, Progress, Sprite, Particle, Embed };
+  enum class Kind { Panel, Image, Button, Text, List, Pages, Progress, Sprite, Particle, Embed, Insert };
   Kind kind = Kind::Panel;
   std::string name;    // the node's name; for an embed, its inner name
-  std::string module;  // embeds
+  std::string module;  // embeds; inserts: the fragment
+  // Inserts, until they are expanded: where the insert stands ("nodes[3]") and the tags it
+  // gives the fragment's nodes.
+  std::string place;
+  struct Tag {
+    std::string name;
+    int tag = 0;
+    int line = 0;
+  };
+  std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
   int line = 0;
 
@@ -111,6 +120,7 @@ struct Description {
   std::vector<Clip> clips;
   int duration = 0;  // the largest clip end
   Expect expect;
+  std::size_t nodeCount = 0;  // nodes, bones and skins read, aliases expanded
 
   std::string rootName() const;
 };
@@ -170,9 +180,12 @@ class InsertRefused : public LayoutError {
 // Fragments inserting fragments: at most this many levels below the layout.
 inline constexpr std::size_t kMaxFragmentDepth = 8;
 
-// Reads one description. Every error is a LayoutError naming the file, the place and why.
-DescriptionPtr parseDescription(const std::string& module, std::string_view yaml,
-                                const FragmentSource& fragments);
+// Reads one description; its inserts stay as they are. Every error is a LayoutError naming
+// the file, the place and why.
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml);
+// Puts the nodes of each inserted fragment in place of its `insert`, with the tags it gives.
+// Errors name the description's file and the insert.
+void expandInserts(Description& d, const FragmentSource& fragments);
 
 // "common_1" -> "common/texture/common_1.plist"; a full path stays as it is.
 std::string resolveAtlas(std::string_view atlas);

@@ -144,8 +144,8 @@ DescriptionPtr Registry::description(std::string_view module) {
   auto src = text(file);
   if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
-  auto d = parseDescription(std::string(module), *src,
-                            [this](const std::string& m) { return description(m); });
+  auto d = parseDescription(std::string(module), *src);
+  expandInserts(*d, [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);
   return d;
 }
