@@ -12,6 +12,7 @@
 
 #include "atlas.h"
 #include "layout.h"
+#include "library.h"
 #include "registry.h"
 
 // Every allocation of the process is counted (one thread). Memory of every form of new comes
@@ -197,24 +198,25 @@ static void registerModule(const std::string& path, bool component) {
     state.counters["allocRatio"] =
         static_cast<double>(cCreate.allocs) / static_cast<double>(std::max<std::size_t>(1, cClone.allocs));
   });
-  // From cold: every description (this one and those it embeds) read and parsed again;
-  // `overWarm` is its time over a warm create's, measured alongside.
+  // From cold: a new library (nothing read, resolved or cached) makes its first instance;
+  // the time is that create's alone, and `overWarm` is it over the second create's.
   benchmark::RegisterBenchmark(("CreateCold/" + path).c_str(), [path](benchmark::State& state) {
     double tCold = 0, tWarm = 0;
     for (auto _ : state) {
-      state.PauseTiming();
-      Registry::shared().setResourceDir({});
-      state.ResumeTiming();
+      auto lib = std::make_unique<Library>();
       auto t0 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(create(path));
+      auto cold = lib->create(path);
       auto t1 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(create(path));
+      auto warm = lib->create(path);
       auto t2 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(cold);
+      benchmark::DoNotOptimize(warm);
+      state.SetIterationTime(seconds(t1 - t0));
       tCold += seconds(t1 - t0);
       tWarm += seconds(t2 - t1);
     }
     state.counters["overWarm"] = tCold / tWarm;
-  });
+  })->UseManualTime();
   // One frame of a tree with every timeline in it playing its longest clip in a loop:
   // `allocs` per update, `tracks` value tracks in all, `constant` those that hold one value.
   benchmark::RegisterBenchmark(("Update/" + path).c_str(), [path](benchmark::State& state) {

@@ -187,6 +187,18 @@ std::shared_ptr<Description> parseDescription(const std::string& module, std::st
 // Errors name the description's file and the insert.
 void expandInserts(Description& d, const FragmentSource& fragments);
 
+// One line of standins.yaml, `module.path: component|view`, as written.
+struct StandinEntry {
+  std::string path, kind;
+  int line = 0;
+};
+// Reads standins.yaml: a map of module paths to kinds (checked by the registry). Errors name
+// `file` and the line.
+std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::string& file);
+// The same entries in a ready form, and back.
+std::string compileStandinList(const std::vector<StandinEntry>& entries);
+std::vector<StandinEntry> loadStandinList(std::string_view ready);
+
 // "common_1" -> "common/texture/common_1.plist"; a full path stays as it is.
 std::string resolveAtlas(std::string_view atlas);
 // "t_beizi_2" with atlas "bedroom/texture/bedroom_4.plist" -> "bedroom/texture/t_beizi_2.png".

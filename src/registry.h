@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,13 +45,15 @@ class Registry {
  private:
   void loadSources();
   void readStandins();
-  std::optional<std::string> text(const std::string& file);
+  std::optional<std::string_view> text(const std::string& file);
   std::string standinsFile() const { return "standins.yaml"; }
 
   std::filesystem::path dir_;
   std::uint64_t generation_ = 0;
   bool loaded_ = false;
-  std::map<std::string, std::string, std::less<>> files_;  // res-relative path -> text
+  std::map<std::string, std::string_view, std::less<>> files_;  // res-relative path -> text
+  std::vector<std::unique_ptr<std::string>> read_;  // the texts read from a folder
+  std::map<std::string, std::string_view, std::less<>> ready_;  // compiled-in ready forms
   std::map<std::string, Description::Kind, std::less<>> standins_;
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first
