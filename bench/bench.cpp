@@ -218,13 +218,15 @@ static void registerModule(const std::string& path, bool component) {
     state.counters["overWarm"] = tCold / tWarm;
   })->UseManualTime();
   // One frame of a tree with every timeline in it playing its longest clip in a loop:
-  // `allocs` per update, `tracks` value tracks in all, `constant` those that hold one value.
+  // `allocs` per update, `tracks` value tracks in all, `constant` those that hold one value,
+  // `evaluated` the tracks a frame evaluates.
   benchmark::RegisterBenchmark(("Update/" + path).c_str(), [path](benchmark::State& state) {
     auto r = create(path);
     std::vector<TimelinePtr> all{r.animation};
     timelines(*r.root, all);
-    double tracks = 0, fixed = 0;
+    double tracks = 0, fixed = 0, evaluated = 0;
     for (auto& t : all) {
+      evaluated += static_cast<double>(t->liveTracks());
       const Clip* longest = nullptr;
       for (auto& c : t->clips())
         if (!longest || c.endIndex - c.startIndex > longest->endIndex - longest->startIndex) longest = &c;
@@ -247,6 +249,7 @@ static void registerModule(const std::string& path, bool component) {
     count(state, c);
     state.counters["tracks"] = tracks;
     state.counters["constant"] = fixed;
+    state.counters["evaluated"] = evaluated;
   });
   if (component) {
     // One frame of every track, the middle one of the timeline.
