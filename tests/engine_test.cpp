@@ -1,8 +1,12 @@
 // The engine's own rules that no description states: how deep inserts may nest, which nodes
-// take taps.
+// take taps, what instances share, when a resolution is made again, the ready form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "compiled.h"
 #include "error.h"
+#include "library.h"
 #include "layout.h"
 #include "registry.h"
 #include "support.h"
@@ -102,4 +106,58 @@ TEST(Touch, ATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
   Node* hit = hitTest(*r.root, {600, 300});
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->name, "door_1_door_2_1");
+}
+
+TEST(Library, InstancesShareTheResolvedDataAndOwnTheirNodes) {
+  Library lib;
+  auto one = lib.create("BedRoomScene"), two = lib.create("BedRoomScene");
+  auto door1 = one.node("bedroom_TDoor"), door2 = two.node("bedroom_TDoor");
+  ASSERT_TRUE(door1 && door2);
+  ASSERT_NE(door1, door2);
+  auto t1 = door1->animation(), t2 = door2->animation();
+  // One set of tracks and keys; each instance binds its own nodes.
+  EXPECT_EQ(t1->data(), t2->data());
+  EXPECT_EQ(t1->data(), lib.create("bedroom.TDoor").animation->data());
+  for (std::size_t i = 0; i < t1->tracks().size(); ++i) {
+    EXPECT_EQ(t1->tracks()[i].keys, t2->tracks()[i].keys);
+    EXPECT_NE(t1->tracks()[i].node, t2->tracks()[i].node);
+  }
+  // Driving one instance leaves the other as built.
+  t1->play("act2");
+  for (int i = 0; i < 8; ++i) door1->update(1.0 / 60);
+  EXPECT_EQ(t1->currentFrame(), 8);
+  EXPECT_EQ(t2->currentFrame(), lib.create("bedroom.TDoor").animation->currentFrame());
+}
+
+TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
+  Library lib;
+  const std::string atlas = "bedroom/texture/bedroom_4.plist";
+  lib.create("bedroom.TBeizi");
+  EXPECT_TRUE(lib.frames().holdsAtlas(atlas));
+  lib.frames().clear();
+  lib.create("bedroom.TBeizi");  // loads its atlas again
+  EXPECT_TRUE(lib.frames().holdsAtlas(atlas));
+  lib.frames().setStrict(true);  // no atlas files at all: every frame is missing
+  EXPECT_THROW(lib.create("bedroom.TBeizi"), LayoutError);
+  lib.frames().setStrict(false);
+  EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
+}
+
+TEST(Library, ReadyFormsAndYamlBuildTheSame) {
+  // Every compiled-in description, read from its ready form, against its YAML text.
+  Library ready;
+  for (auto& m : ready.registry().modules()) {
+    if (m.standin || !m.error.empty()) continue;
+    SCOPED_TRACE(m.path);
+    auto a = ready.registry().description(m.path);
+    auto text = ready.registry().sources();
+    auto it = std::find_if(text.begin(), text.end(), [&](auto& s) { return s.first == moduleFile(m.path); });
+    ASSERT_NE(it, text.end());
+    auto b = parseDescription(m.path, it->second);
+    expandInserts(*b, [&](const std::string& f) { return ready.registry().description(f); });
+    EXPECT_EQ(compileDescription(*a), compileDescription(*b));
+  }
+  EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
+  auto good = compileDescription(*ready.registry().description("bedroom.TDoor"));
+  EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"), LayoutError);
 }
