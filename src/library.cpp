@@ -127,16 +127,16 @@ LayoutResult Library::instantiate(const LayoutData& d) {
     if (nd.parent < 0) r.root = std::move(n);
     else made[static_cast<std::size_t>(nd.parent)]->addChild(std::move(n));
   }
-  auto bind = [&](const LayoutData::TimelineBinding& b) {
+  auto bind = [&](const LayoutData::TimelineBinding& b, const NodePtr& tree) {
     std::vector<Node*> nodes(b.bind.size());
     for (std::size_t i = 0; i < b.bind.size(); ++i) nodes[i] = made[b.bind[i]];
-    auto t = std::make_shared<Timeline>(b.data, std::move(nodes), b.frame);
+    auto t = std::make_shared<Timeline>(b.data, std::move(nodes), b.frame, tree);
     t->timeSpeed = b.timeSpeed;
     return t;
   };
-  r.animation = bind(d.timeline);
+  r.animation = bind(d.timeline, r.root);
   for (auto& b : d.inner) {
-    auto t = bind(b);
+    auto t = bind(b, made[b.holder]->shared_from_this());
     Node& holder = *made[b.holder];
     holder.values.emplace("animation", t);
     holder.runTimeline(std::move(t));

@@ -63,9 +63,10 @@ static const TimelineDataPtr& emptyData() {
 
 Timeline::Timeline() : data_(emptyData()) {}
 
-Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame)
+Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
+                   const NodePtr& tree)
     : duration(data->duration), timeSpeed(data->timeSpeed), data_(std::move(data)),
-      bindings_(std::move(bindings)), frame_(frame) {}
+      bindings_(std::move(bindings)), tree_(tree), guarded_(tree != nullptr), frame_(frame) {}
 
 TimelineData& Timeline::own() {
   if (data_.use_count() != 1 || data_ == emptyData()) data_ = std::make_shared<TimelineData>(*data_);
@@ -113,6 +114,7 @@ void applyValue(TrackKind kind, Node& n, const Value3& v) {
 
 void Timeline::gotoFrame(int frame) {
   frame_ = frame;
+  if (!bound()) return;
   for (auto& t : data_->tracks) {
     if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || t.keys->keys.empty()) continue;
     applyValue(t.kind, *bindings_[t.target], evaluate(*t.keys, frame));
@@ -121,6 +123,7 @@ void Timeline::gotoFrame(int frame) {
 
 void Timeline::show(int frame) {
   frame_ = frame;
+  if (!bound()) return;
   auto& tracks = data_->tracks;
   for (std::uint32_t i : data_->varying) {
     auto& t = tracks[i];

@@ -116,8 +116,10 @@ class Timeline {
   // An empty timeline: duration 0, time speed 1.0, no tracks, no clips.
   Timeline();
   // An instance of `data` whose tracks drive `bindings` (one per target), standing at
-  // `frame`, whose values the nodes hold already.
-  Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame);
+  // `frame`, whose values the nodes hold already. `tree`, where given, is the node whose
+  // subtree holds every binding: once it is gone the timeline sets nothing.
+  Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
+           const NodePtr& tree = nullptr);
 
   int duration = 0;
   double timeSpeed = 1.0;
@@ -168,8 +170,13 @@ class Timeline {
   void show(int frame);
   TimelineData& own();
 
+  // Whether the bound nodes are there still.
+  bool bound() const { return !guarded_ || !tree_.expired(); }
+
   TimelineDataPtr data_;
   std::vector<Node*> bindings_;
+  std::weak_ptr<Node> tree_;
+  bool guarded_ = false;
   EventListener listener_;
   Clip clip_;
   bool playing_ = false, loop_ = false;
