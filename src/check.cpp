@@ -36,7 +36,28 @@ class Checker {
   static std::string line(int l) { return "line " + std::to_string(l); }
 
   void component() {
-    // Clips.
+    clips();
+    if (!(d_.skinBlend == BlendFunc{770, 771} || d_.skinBlend == BlendFunc{1, 771}))
+      find("blend", "skins blend {770, 771} or {1, 771}");
+    if (d_.pose < 0 || d_.pose > d_.duration)
+      find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
+                       std::to_string(d_.duration));
+    forEachRigTrack(d_, [&](const RigTrack& t) { rigTrack(t); });
+    // Built values and stated values, against the resolved layout.
+    try {
+      data_ = lib_.layout(d_.module);
+    } catch (const LayoutError& e) {
+      find(e.place(), e.reason());
+      return;
+    }
+    builtValues();
+    counts();
+    for (auto& s : d_.expect.at) statement(s);
+    for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
+  }
+
+  // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
+  void clips() {
     std::set<std::string> names;
     std::vector<std::pair<int, int>> spans;
     for (auto& c : d_.clips) {
@@ -60,25 +81,11 @@ class Checker {
         if (a.startIndex <= b.endIndex && b.startIndex <= a.endIndex)
           find("clips " + a.name + " and " + b.name, "overlap");
       }
-    if (!(d_.skinBlend == BlendFunc{770, 771} || d_.skinBlend == BlendFunc{1, 771}))
-      find("blend", "skins blend {770, 771} or {1, 771}");
-    if (d_.pose < 0 || d_.pose > d_.duration)
-      find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
-                       std::to_string(d_.duration));
+  }
 
-    // Tracks.
-    forEachRigTrack(d_, [&](const RigTrack& t) { rigTrack(t); });
-
-    // Built values and stated values, against the resolved layout.
-    LayoutDataPtr data;
-    try {
-      data = lib_.layout(d_.module);
-    } catch (const LayoutError& e) {
-      find(e.place(), e.reason());
-      return;
-    }
-    data_ = data.get();
-    const Node& root = *data->prototype;
+  // The values recorded as built, against the resolved saved pose.
+  void builtValues() {
+    const Node& root = *data_->prototype;
     for (std::size_t i = 0; i < d_.bones.size(); ++i) {
       auto& b = d_.bones[i];
       const Node& bone = *root.children()[i];
@@ -87,7 +94,11 @@ class Checker {
         built("skin `" + b.skins[j].name + "`, " + line(b.skins[j].line), *bone.children()[j],
               b.skins[j].built);
     }
-    auto& tl = *data->timeline.data;
+  }
+
+  // The stated counts of tracks, keys and holds and the duration.
+  void counts() {
+    auto& tl = *data_->timeline.data;
     if (d_.expect.tracks && static_cast<int>(tl.tracks.size()) != *d_.expect.tracks)
       find("expect tracks", "states " + std::to_string(*d_.expect.tracks) + ", built " +
                                 std::to_string(tl.tracks.size()));
@@ -104,8 +115,6 @@ class Checker {
     if (d_.expect.duration && tl.duration != *d_.expect.duration)
       find("expect duration", "states " + std::to_string(*d_.expect.duration) + " frames, built " +
                                   std::to_string(tl.duration));
-    for (auto& s : d_.expect.at) statement(s);
-    for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
   }
 
   void rigTrack(const RigTrack& t) {
@@ -318,7 +327,7 @@ class Checker {
   Library& lib_;
   const Description& d_;
   std::vector<Finding>& out_;
-  const LayoutData* data_ = nullptr;
+  LayoutDataPtr data_;
 };
 
 }  // namespace
