@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include <array>
 #include <unordered_map>
 
 #include "error.h"
@@ -117,7 +118,11 @@ LayoutDataPtr Library::resolve(std::string_view module) {
 }
 
 LayoutResult Library::instantiate(const LayoutData& d) {
-  std::vector<Node*> made(d.nodes.size());
+  // The nodes made so far, by index: on the stack for layouts of up to kSmall nodes.
+  constexpr std::size_t kSmall = 256;
+  std::array<Node*, kSmall> small;
+  std::vector<Node*> large(d.nodes.size() > kSmall ? d.nodes.size() : 0);
+  Node** made = large.empty() ? small.data() : large.data();
   LayoutResult r;
   for (std::size_t i = 0; i < d.nodes.size(); ++i) {
     auto& nd = d.nodes[i];
