@@ -464,149 +464,22 @@ class Reader {
     return d;
   }
 
-  NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
-    static const std::map<std::string, NodeDesc::Kind> kinds = {
-        {"panel", NodeDesc::Kind::Panel},     {"image", NodeDesc::Kind::Image},
-        {"button", NodeDesc::Kind::Button},   {"text", NodeDesc::Kind::Text},
-        {"list", NodeDesc::Kind::List},       {"page", NodeDesc::Kind::Pages},
-        {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
-        {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
-    auto k = kinds.find(kind);
-    if (k == kinds.end()) fail(n, where, "unknown node kind `" + kind + "`");
-    count(n, where);
-    NodeDesc d;
-    d.kind = k->second;
-    d.line = n.Mark().line + 1;
-    YAML::Node head = n.begin()->second;  // the value of the first key, the kind
-    std::string value = str(head, where, kind.c_str());
-    std::string place = where + " `" + value + "`";
-    if (d.kind == NodeDesc::Kind::Embed) {
-      if (!validModulePath(value)) fail(head, place, "not a module path");
-      d.module = value;
-      d.name = value;
-      std::replace(d.name.begin(), d.name.end(), '.', '_');
-    } else {
-      d.name = value;
-    }
-    static const std::set<std::string> common = {
-        "tag", "z", "anchor", "pos", "scale", "scaleX", "scaleY", "skew", "skewX", "skewY",
-        "visible", "opacity", "color", "touch", "size", "children", "percentPos", "percentSize",
-        "edges", "pin"};
-    static const std::map<NodeDesc::Kind, std::set<std::string>> own = {
-        {NodeDesc::Kind::Panel, {"bgColor", "bgOpacity"}},
-        {NodeDesc::Kind::Image, {"frame", "file", "atlas"}},
-        {NodeDesc::Kind::Button, {"frame", "atlas", "titleFont", "titleSize", "title", "titleColor", "capInsets"}},
-        {NodeDesc::Kind::Text, {"font", "fontSize", "string", "outline", "textColor", "fixed"}},
-        {NodeDesc::Kind::List, {"direction", "gravity", "bgOpacity", "items"}},
-        {NodeDesc::Kind::Pages, {"bgOpacity"}},
-        {NodeDesc::Kind::Progress, {"frame", "atlas", "percent"}},
-        {NodeDesc::Kind::Sprite, {"frame", "atlas", "blend"}},
-        {NodeDesc::Kind::Particle, {"file", "blend"}}};
-    // The embedding sets exactly the inner name, tag, position, scale, rotation-skew, the
-    // layout component (a full-screen view also its size) and the time speed.
-    static const std::set<std::string> embed = {"name", "speed", "tag", "pos", "scale", "scaleX",
-                                                "scaleY", "skew", "skewX", "skewY", "size"};
-    // The node's keys, looked up once (a lookup in a YAML map converts every key it passes).
-    std::map<std::string, YAML::Node, std::less<>> keys;
-    auto at = [&](std::string_view k) -> const YAML::Node& {
-      auto it = keys.find(k);
-      return it == keys.end() ? none_ : it->second;
-    };
-    bool first = true;
-    for (auto it : n) {
-      auto k = key(it.first, place);
-      keys.emplace(k, it.second);
-      if (first) { first = false; continue; }
-      bool known = d.kind == NodeDesc::Kind::Embed ? embed.count(k) > 0
-                                                   : common.count(k) || own.at(d.kind).count(k);
-      if (!known) fail(it.first, place, "unknown key `" + k + "` for a " + kind);
-    }
-    if (at("tag")) d.tag = scalar<int>(at("tag"), place, "tag");
-    if (at("z")) d.z = scalar<int>(at("z"), place, "z");
-    if (at("anchor")) d.anchor = pair(at("anchor"), place, "anchor");
-    if (at("pos")) d.pos = pair(at("pos"), place, "pos");
-    if (at("scale")) d.scale = pairOrOne(at("scale"), place, "scale");
-    if (at("scaleX")) d.scale = Vec2{number(at("scaleX"), place, "scaleX"), d.scale ? d.scale->y : 1};
-    if (at("scaleY")) d.scale = Vec2{d.scale ? d.scale->x : 1, number(at("scaleY"), place, "scaleY")};
-    if (at("skew")) d.skew = pairOrOne(at("skew"), place, "skew");
-    if (at("skewX")) d.skew = Vec2{number(at("skewX"), place, "skewX"), d.skew ? d.skew->y : 0};
-    if (at("skewY")) d.skew = Vec2{d.skew ? d.skew->x : 0, number(at("skewY"), place, "skewY")};
-    if (at("visible")) d.visible = flag(at("visible"), place, "visible");
-    if (at("opacity")) d.opacity = number(at("opacity"), place, "opacity");
-    if (at("color")) d.color = color(at("color"), place, "color");
-    if (at("touch")) d.touch = flag(at("touch"), place, "touch");
-    if (at("size")) {
-      auto s = pair(at("size"), place, "size");
-      d.size = Size{s.x, s.y};
-    }
-    if (at("percentPos")) d.percentPos = flag(at("percentPos"), place, "percentPos");
-    if (at("percentSize")) d.percentSize = flag(at("percentSize"), place, "percentSize");
-    if (at("edges")) {
-      auto e = str(at("edges"), place, "edges");
-      if (e != "centre" && e != "center") fail(at("edges"), place, "`edges` can only be centre");
-      d.centreEdges = true;
-    }
-    if (auto p = at("pin")) {
-      allowAny(p, place + " pin", kPinNames);
-      for (auto it : p) d.pins[key(it.first, place + " pin")] = number(it.second, place, "pin");
-    }
-    if (d.kind == NodeDesc::Kind::Panel || d.kind == NodeDesc::Kind::List || d.kind == NodeDesc::Kind::Pages) {
-      d.bgOpacity = 102;  // the recorded background opacity, as a rule
-      if (at("bgOpacity")) {
-        if (at("bgOpacity").IsScalar() && at("bgOpacity").Scalar() == "none") d.bgOpacity.reset();
-        else d.bgOpacity = scalar<int>(at("bgOpacity"), place, "bgOpacity");
-      }
-    }
-    if (at("bgColor")) d.bgColor = color(at("bgColor"), place, "bgColor");
-    std::string atlas = at("atlas") ? resolveAtlas(str(at("atlas"), place, "atlas")) : atlas_;
-    if (at("frame")) {
-      if (atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the node");
-      d.atlas = atlas;
-      d.frame = resolveFrame(str(at("frame"), place, "frame"), atlas);
-    }
-    if (at("file")) d.file = str(at("file"), place, "file");
-    if (at("frame") && at("file")) fail(n, place, "`frame` or `file`, not both");
-    bool needsPicture = d.kind == NodeDesc::Kind::Image || d.kind == NodeDesc::Kind::Button ||
-                        d.kind == NodeDesc::Kind::Progress || d.kind == NodeDesc::Kind::Sprite;
-    if (needsPicture && d.frame.empty() && d.file.empty()) fail(n, place, "needs `frame`");
-    if (d.kind == NodeDesc::Kind::Particle && d.file.empty()) fail(n, place, "needs `file`");
-    if (at("titleFont")) d.titleFont = at("titleFont").IsNull() ? std::string() : str(at("titleFont"), place, "titleFont");
-    if (at("titleSize")) d.titleSize = number(at("titleSize"), place, "titleSize");
-    if (at("title")) d.title = str(at("title"), place, "title");
-    if (at("titleColor")) d.titleColor = color(at("titleColor"), place, "titleColor");
-    if (at("capInsets")) {
-      auto v = numbers(at("capInsets"), place, "capInsets", 4);
-      d.capInsets = std::array<double, 4>{v[0], v[1], v[2], v[3]};
-    }
-    if (at("font")) d.font = str(at("font"), place, "font");
-    if (at("fontSize")) d.fontSize = number(at("fontSize"), place, "fontSize");
-    if (at("string")) d.string = str(at("string"), place, "string");
-    if (at("outline")) {
-      auto v = numbers(at("outline"), place, "outline", 5);
-      d.outline = Text::Outline{v[0], v[1], v[2], v[3], v[4]};
-    }
-    if (at("textColor")) d.textColor = color(at("textColor"), place, "textColor");
-    if (at("fixed")) d.fixed = flag(at("fixed"), place, "fixed");
-    if (d.kind == NodeDesc::Kind::Text && !d.size) fail(n, place, "a text records its `size`");
-    if (at("direction")) d.direction = scalar<int>(at("direction"), place, "direction");
-    if (at("gravity")) d.gravity = scalar<int>(at("gravity"), place, "gravity");
-    if (at("percent")) d.percent = number(at("percent"), place, "percent");
-    if (at("blend")) {
-      d.blend = blend(at("blend"), place);
-    }
-    if (d.kind == NodeDesc::Kind::Embed) {
-      if (at("name")) d.name = str(at("name"), place, "name");
-      if (at("speed")) d.speed = number(at("speed"), place, "speed");
-    }
-    if (at("children")) {
-      if (d.kind == NodeDesc::Kind::Embed || d.kind == NodeDesc::Kind::List)
-        fail(at("children"), place, "this kind takes no children here");
-      d.children = nodeList(at("children"), place, depth + 1);
-    }
-    if (at("items")) d.children = nodeList(at("items"), place + " items", depth + 1);
-    return d;
-  }
+ public:
+  NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth);
 
+  // Any key of a node's map, for the properties that read more than their own.
+  using Keys = std::map<std::string, YAML::Node, std::less<>>;
+  const YAML::Node& at(const Keys& keys, std::string_view k) const {
+    auto it = keys.find(k);
+    return it == keys.end() ? none_ : it->second;
+  }
+  BlendFunc blendPair(const YAML::Node& n, const std::string& place) { return blend(n, place); }
+  std::vector<NodeDesc> children(const YAML::Node& n, const std::string& place, int depth) {
+    return nodeList(n, place, depth);
+  }
+  const std::string& fileAtlas() const { return atlas_; }
+
+ private:
   std::string file_;
   std::string atlas_;
   std::map<std::string, KeyListPtr> shared_[9];
@@ -616,6 +489,186 @@ class Reader {
   std::vector<YAML::Node> lists_;    // the node lists being read, outermost first
   const YAML::Node none_{YAML::NodeType::Undefined};
 };
+
+// The kinds of node a description writes, by the key that opens the node's map.
+struct NodeKindEntry {
+  const char* key;
+  NodeDesc::Kind kind;
+};
+constexpr NodeKindEntry kNodeKinds[] = {
+    {"panel", NodeDesc::Kind::Panel},     {"image", NodeDesc::Kind::Image},
+    {"button", NodeDesc::Kind::Button},   {"text", NodeDesc::Kind::Text},
+    {"list", NodeDesc::Kind::List},       {"page", NodeDesc::Kind::Pages},
+    {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
+    {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
+
+constexpr unsigned bit(NodeDesc::Kind k) { return 1u << static_cast<unsigned>(k); }
+using K = NodeDesc::Kind;
+constexpr unsigned kEmbed = bit(K::Embed);
+constexpr unsigned kBackground = bit(K::Panel) | bit(K::List) | bit(K::Pages);
+constexpr unsigned kWidgets = bit(K::Panel) | bit(K::Image) | bit(K::Button) | bit(K::Text) |
+                              bit(K::List) | bit(K::Pages) | bit(K::Progress) | bit(K::Sprite) |
+                              bit(K::Particle);
+constexpr unsigned kFramed = bit(K::Image) | bit(K::Button) | bit(K::Progress) | bit(K::Sprite);
+
+// What a property reads from: the node's map, where it stands and how deep.
+struct PropertyContext {
+  Reader& r;
+  const YAML::Node& node;
+  const Reader::Keys& keys;
+  const std::string& place;
+  int depth;
+  const YAML::Node& at(std::string_view k) const { return r.at(keys, k); }
+};
+
+// One property of the node kinds: the key a description writes it under, the kinds that
+// take it, and how it is read. Properties are read in this order; an entry without a key
+// is a rule checked at its place in the order. The embedding sets exactly the inner name,
+// tag, position, scale, rotation-skew, the layout component (a full-screen view also its
+// size) and the time speed.
+struct NodeProperty {
+  const char* key;
+  unsigned kinds;
+  void (*read)(const PropertyContext& c, const YAML::Node& v, NodeDesc& d);
+};
+
+const NodeProperty kNodeProperties[] = {
+    {"tag", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.tag = c.r.template scalar<int>(v, c.place, "tag"); }},
+    {"z", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.z = c.r.template scalar<int>(v, c.place, "z"); }},
+    {"anchor", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.anchor = c.r.pair(v, c.place, "anchor"); }},
+    {"pos", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.pos = c.r.pair(v, c.place, "pos"); }},
+    {"scale", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.scale = c.r.pairOrOne(v, c.place, "scale"); }},
+    {"scaleX", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.scale = Vec2{c.r.number(v, c.place, "scaleX"), d.scale ? d.scale->y : 1};
+     }},
+    {"scaleY", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.scale = Vec2{d.scale ? d.scale->x : 1, c.r.number(v, c.place, "scaleY")};
+     }},
+    {"skew", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.skew = c.r.pairOrOne(v, c.place, "skew"); }},
+    {"skewX", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.skew = Vec2{c.r.number(v, c.place, "skewX"), d.skew ? d.skew->y : 0};
+     }},
+    {"skewY", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.skew = Vec2{d.skew ? d.skew->x : 0, c.r.number(v, c.place, "skewY")};
+     }},
+    {"visible", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.visible = c.r.flag(v, c.place, "visible"); }},
+    {"opacity", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.opacity = c.r.number(v, c.place, "opacity"); }},
+    {"color", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.color = c.r.color(v, c.place, "color"); }},
+    {"touch", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.touch = c.r.flag(v, c.place, "touch"); }},
+    {"size", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       auto s = c.r.pair(v, c.place, "size");
+       d.size = Size{s.x, s.y};
+     }},
+    {"percentPos", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.percentPos = c.r.flag(v, c.place, "percentPos"); }},
+    {"percentSize", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.percentSize = c.r.flag(v, c.place, "percentSize"); }},
+    {"edges", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
+       auto e = c.r.str(v, c.place, "edges");
+       if (e != "centre" && e != "center") c.r.fail(v, c.place, "`edges` can only be centre");
+       d.centreEdges = true;
+     }},
+    {"pin", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
+       c.r.allowAny(v, c.place + " pin", kPinNames);
+       for (auto it : v) d.pins[c.r.key(it.first, c.place + " pin")] = c.r.number(it.second, c.place, "pin");
+     }},
+    {"bgOpacity", kBackground, [](auto& c, auto& v, NodeDesc& d) {
+       if (v.IsScalar() && v.Scalar() == "none") d.bgOpacity.reset();
+       else d.bgOpacity = c.r.template scalar<int>(v, c.place, "bgOpacity");
+     }},
+    {"bgColor", bit(K::Panel), [](auto& c, auto& v, NodeDesc& d) { d.bgColor = c.r.color(v, c.place, "bgColor"); }},
+    {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},
+    {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
+       auto& a = c.at("atlas");
+       std::string atlas = a ? resolveAtlas(c.r.str(a, c.place, "atlas")) : c.r.fileAtlas();
+       if (atlas.empty()) c.r.fail(c.node, c.place, "no atlas: set `atlas` on the file or the node");
+       d.atlas = atlas;
+       d.frame = resolveFrame(c.r.str(v, c.place, "frame"), atlas);
+     }},
+    {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.str(v, c.place, "file"); }},
+    {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {
+       if (c.at("frame") && c.at("file")) c.r.fail(c.node, c.place, "`frame` or `file`, not both");
+       if ((bit(d.kind) & kFramed) && d.frame.empty() && d.file.empty()) c.r.fail(c.node, c.place, "needs `frame`");
+       if (d.kind == K::Particle && d.file.empty()) c.r.fail(c.node, c.place, "needs `file`");
+     }},
+    {"titleFont", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
+       d.titleFont = v.IsNull() ? std::string() : c.r.str(v, c.place, "titleFont");
+     }},
+    {"titleSize", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleSize = c.r.number(v, c.place, "titleSize"); }},
+    {"title", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.title = c.r.str(v, c.place, "title"); }},
+    {"titleColor", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleColor = c.r.color(v, c.place, "titleColor"); }},
+    {"capInsets", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
+       auto n = c.r.numbers(v, c.place, "capInsets", 4);
+       d.capInsets = std::array<double, 4>{n[0], n[1], n[2], n[3]};
+     }},
+    {"font", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.font = c.r.str(v, c.place, "font"); }},
+    {"fontSize", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fontSize = c.r.number(v, c.place, "fontSize"); }},
+    {"string", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.string = c.r.str(v, c.place, "string"); }},
+    {"outline", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) {
+       auto n = c.r.numbers(v, c.place, "outline", 5);
+       d.outline = Text::Outline{n[0], n[1], n[2], n[3], n[4]};
+     }},
+    {"textColor", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.textColor = c.r.color(v, c.place, "textColor"); }},
+    {"fixed", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fixed = c.r.flag(v, c.place, "fixed"); }},
+    {nullptr, bit(K::Text), [](auto& c, auto&, NodeDesc& d) {
+       if (!d.size) c.r.fail(c.node, c.place, "a text records its `size`");
+     }},
+    {"direction", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.template scalar<int>(v, c.place, "direction"); }},
+    {"gravity", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.template scalar<int>(v, c.place, "gravity"); }},
+    {"percent", bit(K::Progress), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent"); }},
+    {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blendPair(v, c.place); }},
+    {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.str(v, c.place, "name"); }},
+    {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed"); }},
+    {"children", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
+       if (d.kind == K::List) c.r.fail(v, c.place, "this kind takes no children here");
+       d.children = c.r.children(v, c.place, c.depth + 1);
+     }},
+    {"items", bit(K::List), [](auto& c, auto& v, NodeDesc& d) {
+       d.children = c.r.children(v, c.place + " items", c.depth + 1);
+     }},
+};
+
+NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
+  auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
+                        [&](const NodeKindEntry& e) { return kind == e.key; });
+  if (k == std::end(kNodeKinds)) fail(n, where, "unknown node kind `" + kind + "`");
+  count(n, where);
+  NodeDesc d;
+  d.kind = k->kind;
+  d.line = n.Mark().line + 1;
+  YAML::Node head = n.begin()->second;  // the value of the first key, the kind
+  std::string value = str(head, where, kind.c_str());
+  std::string place = where + " `" + value + "`";
+  if (d.kind == NodeDesc::Kind::Embed) {
+    if (!validModulePath(value)) fail(head, place, "not a module path");
+    d.module = value;
+    d.name = value;
+    std::replace(d.name.begin(), d.name.end(), '.', '_');
+  } else {
+    d.name = value;
+  }
+  // The node's keys, looked up once (a lookup in a YAML map converts every key it passes).
+  Keys keys;
+  bool first = true;
+  for (auto it : n) {
+    auto name = key(it.first, place);
+    keys.emplace(name, it.second);
+    if (first) { first = false; continue; }
+    bool known = std::any_of(std::begin(kNodeProperties), std::end(kNodeProperties), [&](const NodeProperty& p) {
+      return p.key && name == p.key && (p.kinds & bit(d.kind));
+    });
+    if (!known) fail(it.first, place, "unknown key `" + name + "` for a " + kind);
+  }
+  if (bit(d.kind) & kBackground) d.bgOpacity = 102;  // the recorded background opacity, as a rule
+  PropertyContext c{*this, n, keys, place, depth};
+  for (auto& p : kNodeProperties) {
+    if (!(p.kinds & bit(d.kind))) continue;
+    if (!p.key) {
+      p.read(c, none_, d);
+      continue;
+    }
+    if (auto& v = at(keys, p.key)) p.read(c, v, d);
+  }
+  return d;
+}
 
 }  // namespace
 
