@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   if (file == "standins.yaml") {
     try {
       ready = pb::compileStandinList(pb::readStandinList(text, "res/" + file));
-      if (ready.empty()) ready = "\n";  // none, but ready
+      if (ready.empty()) ready.push_back('\n');  // none, but ready
     } catch (const std::exception&) {
       ready.clear();
     }
