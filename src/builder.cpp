@@ -143,18 +143,8 @@ class Builder {
 
   void common(Node& n, const NodeDesc& d) {
     n.name = d.name;
-    n.tag = d.tag;
-    if (d.z) n.localZ = *d.z;
     n.cascadeColor = n.cascadeOpacity = true;
-    if (d.anchor) n.anchor = *d.anchor;
-    if (d.pos) n.position = *d.pos;
-    if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; }
-    if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; }
-    if (d.visible) n.visible = *d.visible;
-    if (d.opacity) n.opacity = *d.opacity;
-    if (d.color) n.color = *d.color;
-    if (d.touch) n.touch = *d.touch;
-    if (d.size) n.size = *d.size;
+    applyProperties(d, n);
   }
 
   void place(Node& n, const NodeDesc& d, Size parent, bool sized) {
@@ -170,18 +160,15 @@ class Builder {
       if (double* field = pinField(lc, k)) *field = v;
   }
 
+  // A node of the entry's kind with its artwork from the frame cache; its properties come
+  // from the table of properties (common()).
   NodePtr make(const NodeDesc& d) {
     std::string who = "`" + d.name + "`";
+    Size sz = d.size.value_or(Size{});
     switch (d.kind) {
-      case NodeDesc::Kind::Panel: {
-        auto p = std::make_shared<Panel>();
-        if (d.bgColor) { p->bgColorType = 1; p->bgColor = *d.bgColor; }
-        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
-        return p;
-      }
+      case NodeDesc::Kind::Panel: return std::make_shared<Panel>();
       case NodeDesc::Kind::Image: {
         auto p = std::make_shared<ImageView>();
-        Size sz = d.size.value_or(Size{});
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
@@ -194,61 +181,30 @@ class Builder {
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
-        Size sz = d.size.value_or(Size{});
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
         p->normalFrame = atlasFrame(d.atlas, d.frame, sz, who);
         p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, who);
         p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, who);
-        p->titleFont = d.titleFont;
-        p->titleSize = d.titleSize;
-        p->title = d.title;
-        p->titleColor = d.titleColor;
-        if (d.capInsets) {
-          p->nineSlice = true;
-          std::copy(d.capInsets->begin(), d.capInsets->end(), p->capInsets);
-        }
         return p;
       }
-      case NodeDesc::Kind::Text: {
-        auto p = std::make_shared<Text>();
-        p->sizeFollowsContent = !d.fixed;
-        p->font = d.font;
-        p->fontSize = d.fontSize;
-        p->string = d.string;
-        p->outline = d.outline;
-        p->textColor = d.textColor;
-        return p;
-      }
-      case NodeDesc::Kind::List: {
-        auto p = std::make_shared<ListView>();
-        p->direction = d.direction;
-        p->gravity = d.gravity;
-        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
-        return p;
-      }
-      case NodeDesc::Kind::Pages: {
-        auto p = std::make_shared<PageView>();
-        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
-        return p;
-      }
+      case NodeDesc::Kind::Text: return std::make_shared<Text>();
+      case NodeDesc::Kind::List: return std::make_shared<ListView>();
+      case NodeDesc::Kind::Pages: return std::make_shared<PageView>();
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, d.size.value_or(Size{}), who);
-        if (d.percent) p->percent = *d.percent;
+        p->frame = atlasFrame(d.atlas, d.frame, sz, who);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, d.size.value_or(Size{}), who);
-        p->blend = d.blend.value_or(BlendFunc{1, 771});
+        p->frame = atlasFrame(d.atlas, d.frame, sz, who);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
         lib_.frames().file(d.file, {}, d_.file + ": " + who);
-        p->blend = d.blend.value_or(BlendFunc{770, 1});
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;

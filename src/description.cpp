@@ -530,35 +530,54 @@ struct NodeProperty {
   const char* key;
   unsigned kinds;
   void (*read)(const PropertyContext& c, const YAML::Node& v, NodeDesc& d);
+  // What the builder sets from it (none: read together with another, or artwork, which
+  // the builder takes from the frame cache).
+  void (*apply)(const NodeDesc& d, Node& n) = nullptr;
 };
 
+template <class T>
+T& as(Node& n) {
+  return static_cast<T&>(n);
+}
+
 const NodeProperty kNodeProperties[] = {
-    {"tag", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.tag = c.r.template scalar<int>(v, c.place, "tag"); }},
-    {"z", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.z = c.r.template scalar<int>(v, c.place, "z"); }},
-    {"anchor", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.anchor = c.r.pair(v, c.place, "anchor"); }},
-    {"pos", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.pos = c.r.pair(v, c.place, "pos"); }},
-    {"scale", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.scale = c.r.pairOrOne(v, c.place, "scale"); }},
+    {"tag", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.tag = c.r.template scalar<int>(v, c.place, "tag"); },
+     [](const NodeDesc& d, Node& n) { n.tag = d.tag; }},
+    {"z", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.z = c.r.template scalar<int>(v, c.place, "z"); },
+     [](const NodeDesc& d, Node& n) { if (d.z) n.localZ = *d.z; }},
+    {"anchor", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.anchor = c.r.pair(v, c.place, "anchor"); },
+     [](const NodeDesc& d, Node& n) { if (d.anchor) n.anchor = *d.anchor; }},
+    {"pos", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.pos = c.r.pair(v, c.place, "pos"); },
+     [](const NodeDesc& d, Node& n) { if (d.pos) n.position = *d.pos; }},
+    {"scale", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.scale = c.r.pairOrOne(v, c.place, "scale"); },
+     [](const NodeDesc& d, Node& n) { if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; } }},
     {"scaleX", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
        d.scale = Vec2{c.r.number(v, c.place, "scaleX"), d.scale ? d.scale->y : 1};
      }},
     {"scaleY", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
        d.scale = Vec2{d.scale ? d.scale->x : 1, c.r.number(v, c.place, "scaleY")};
      }},
-    {"skew", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.skew = c.r.pairOrOne(v, c.place, "skew"); }},
+    {"skew", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.skew = c.r.pairOrOne(v, c.place, "skew"); },
+     [](const NodeDesc& d, Node& n) { if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; } }},
     {"skewX", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
        d.skew = Vec2{c.r.number(v, c.place, "skewX"), d.skew ? d.skew->y : 0};
      }},
     {"skewY", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
        d.skew = Vec2{d.skew ? d.skew->x : 0, c.r.number(v, c.place, "skewY")};
      }},
-    {"visible", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.visible = c.r.flag(v, c.place, "visible"); }},
-    {"opacity", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.opacity = c.r.number(v, c.place, "opacity"); }},
-    {"color", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.color = c.r.color(v, c.place, "color"); }},
-    {"touch", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.touch = c.r.flag(v, c.place, "touch"); }},
+    {"visible", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.visible = c.r.flag(v, c.place, "visible"); },
+     [](const NodeDesc& d, Node& n) { if (d.visible) n.visible = *d.visible; }},
+    {"opacity", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.opacity = c.r.number(v, c.place, "opacity"); },
+     [](const NodeDesc& d, Node& n) { if (d.opacity) n.opacity = *d.opacity; }},
+    {"color", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.color = c.r.color(v, c.place, "color"); },
+     [](const NodeDesc& d, Node& n) { if (d.color) n.color = *d.color; }},
+    {"touch", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.touch = c.r.flag(v, c.place, "touch"); },
+     [](const NodeDesc& d, Node& n) { if (d.touch) n.touch = *d.touch; }},
     {"size", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
        auto s = c.r.pair(v, c.place, "size");
        d.size = Size{s.x, s.y};
-     }},
+     },
+     [](const NodeDesc& d, Node& n) { if (d.size) n.size = *d.size; }},
     {"percentPos", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.percentPos = c.r.flag(v, c.place, "percentPos"); }},
     {"percentSize", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.percentSize = c.r.flag(v, c.place, "percentSize"); }},
     {"edges", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
@@ -573,8 +592,17 @@ const NodeProperty kNodeProperties[] = {
     {"bgOpacity", kBackground, [](auto& c, auto& v, NodeDesc& d) {
        if (v.IsScalar() && v.Scalar() == "none") d.bgOpacity.reset();
        else d.bgOpacity = c.r.template scalar<int>(v, c.place, "bgOpacity");
+     },
+     [](const NodeDesc& d, Node& n) {
+       if (!d.bgOpacity) return;
+       if (n.kind == NodeKind::Panel) as<Panel>(n).bgOpacity = *d.bgOpacity;
+       else if (n.kind == NodeKind::ListView) as<ListView>(n).bgOpacity = *d.bgOpacity;
+       else as<PageView>(n).bgOpacity = *d.bgOpacity;
      }},
-    {"bgColor", bit(K::Panel), [](auto& c, auto& v, NodeDesc& d) { d.bgColor = c.r.color(v, c.place, "bgColor"); }},
+    {"bgColor", bit(K::Panel), [](auto& c, auto& v, NodeDesc& d) { d.bgColor = c.r.color(v, c.place, "bgColor"); },
+     [](const NodeDesc& d, Node& n) {
+       if (d.bgColor) { as<Panel>(n).bgColorType = 1; as<Panel>(n).bgColor = *d.bgColor; }
+     }},
     {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},
     {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
        auto& a = c.at("atlas");
@@ -591,30 +619,52 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"titleFont", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
        d.titleFont = v.IsNull() ? std::string() : c.r.str(v, c.place, "titleFont");
-     }},
-    {"titleSize", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleSize = c.r.number(v, c.place, "titleSize"); }},
-    {"title", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.title = c.r.str(v, c.place, "title"); }},
-    {"titleColor", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleColor = c.r.color(v, c.place, "titleColor"); }},
+     },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).titleFont = d.titleFont; }},
+    {"titleSize", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleSize = c.r.number(v, c.place, "titleSize"); },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).titleSize = d.titleSize; }},
+    {"title", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.title = c.r.str(v, c.place, "title"); },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).title = d.title; }},
+    {"titleColor", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleColor = c.r.color(v, c.place, "titleColor"); },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).titleColor = d.titleColor; }},
     {"capInsets", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
        auto n = c.r.numbers(v, c.place, "capInsets", 4);
        d.capInsets = std::array<double, 4>{n[0], n[1], n[2], n[3]};
+     },
+     [](const NodeDesc& d, Node& n) {
+       if (!d.capInsets) return;
+       as<Button>(n).nineSlice = true;
+       std::copy(d.capInsets->begin(), d.capInsets->end(), as<Button>(n).capInsets);
      }},
-    {"font", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.font = c.r.str(v, c.place, "font"); }},
-    {"fontSize", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fontSize = c.r.number(v, c.place, "fontSize"); }},
-    {"string", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.string = c.r.str(v, c.place, "string"); }},
+    {"font", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.font = c.r.str(v, c.place, "font"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).font = d.font; }},
+    {"fontSize", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fontSize = c.r.number(v, c.place, "fontSize"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).fontSize = d.fontSize; }},
+    {"string", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.string = c.r.str(v, c.place, "string"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).string = d.string; }},
     {"outline", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) {
        auto n = c.r.numbers(v, c.place, "outline", 5);
        d.outline = Text::Outline{n[0], n[1], n[2], n[3], n[4]};
-     }},
-    {"textColor", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.textColor = c.r.color(v, c.place, "textColor"); }},
-    {"fixed", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fixed = c.r.flag(v, c.place, "fixed"); }},
+     },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).outline = d.outline; }},
+    {"textColor", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.textColor = c.r.color(v, c.place, "textColor"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).textColor = d.textColor; }},
+    {"fixed", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fixed = c.r.flag(v, c.place, "fixed"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).sizeFollowsContent = !d.fixed; }},
     {nullptr, bit(K::Text), [](auto& c, auto&, NodeDesc& d) {
        if (!d.size) c.r.fail(c.node, c.place, "a text records its `size`");
      }},
-    {"direction", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.template scalar<int>(v, c.place, "direction"); }},
-    {"gravity", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.template scalar<int>(v, c.place, "gravity"); }},
-    {"percent", bit(K::Progress), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent"); }},
-    {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blendPair(v, c.place); }},
+    {"direction", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.template scalar<int>(v, c.place, "direction"); },
+     [](const NodeDesc& d, Node& n) { as<ListView>(n).direction = d.direction; }},
+    {"gravity", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.template scalar<int>(v, c.place, "gravity"); },
+     [](const NodeDesc& d, Node& n) { as<ListView>(n).gravity = d.gravity; }},
+    {"percent", bit(K::Progress), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent"); },
+     [](const NodeDesc& d, Node& n) { if (d.percent) as<ProgressBar>(n).percent = *d.percent; }},
+    {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blendPair(v, c.place); },
+     [](const NodeDesc& d, Node& n) {
+       // Sprites blend {1, 771} and particles {770, 1} unless they say otherwise.
+       n.blend = d.blend.value_or(n.kind == NodeKind::Sprite ? BlendFunc{1, 771} : BlendFunc{770, 1});
+     }},
     {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.str(v, c.place, "name"); }},
     {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed"); }},
     {"children", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
@@ -625,6 +675,15 @@ const NodeProperty kNodeProperties[] = {
        d.children = c.r.children(v, c.place + " items", c.depth + 1);
      }},
 };
+
+}  // namespace
+
+void applyProperties(const NodeDesc& d, Node& n) {
+  for (auto& p : kNodeProperties)
+    if (p.apply && (p.kinds & bit(d.kind))) p.apply(d, n);
+}
+
+namespace {
 
 NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
   auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
