@@ -79,7 +79,8 @@ void applyValue(TrackKind kind, Node& node, const Value3& value);
 
 class Timeline;
 
-// The tracks of a timeline, in order, shown one at a time.
+// The tracks of a timeline, in order. Each is shown as a Track made for the asking: keep one
+// by value, not by reference or pointer, past the next step of an iteration.
 class TrackList {
  public:
   class iterator {
@@ -101,6 +102,8 @@ class TrackList {
   std::size_t size() const;
   bool empty() const { return size() == 0; }
   Track operator[](std::size_t i) const;
+  Track front() const { return (*this)[0]; }
+  Track back() const { return (*this)[size() - 1]; }
   iterator begin() const { return {t_, 0}; }
   iterator end() const { return {t_, size()}; }
 
@@ -150,7 +153,8 @@ class Timeline {
     ++stops_;
   }
   // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
-  // it reaches, once per pass and in order, and showing the whole frame it lands on.
+  // it reaches, once per pass and in order, and showing the frame it lands on: the tracks
+  // whose value changes (the others hold the one value that `play` set).
   // A step of no frames, a negative one or NaN does nothing. A clip that plays once stops
   // at its last frame however long the step (infinity included). A looping clip delivers
   // every pass of a step of up to kMaxLoopFrames frames; a longer step runs one pass and its
