@@ -84,12 +84,26 @@ class Builder {
   }
 
  private:
+  // Asks the frame cache; only an error names the node that asked ("skin `s`", "`bg`"),
+  // so that nothing is written out while all goes well.
+  template <class Load>
+  FramePtr artwork(const char* what, const std::string& name, Load load) {
+    try {
+      return load(std::string_view(d_.file));
+    } catch (const LayoutError& e) {
+      throw LayoutError(d_.file + ": " + what + "`" + name + "`", e.place(), e.reason());
+    }
+  }
   FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
-                      const std::string& who) {
-    auto& cache = lib_.frames();
-    std::string requester = d_.file + ": " + who;
-    cache.loadAtlas(atlas, requester);
-    return cache.frame(atlas, frame, size, requester);
+                      const char* what, const std::string& name) {
+    return artwork(what, name, [&](std::string_view requester) {
+      auto& cache = lib_.frames();
+      cache.loadAtlas(atlas, requester);
+      return cache.frame(atlas, frame, size, requester);
+    });
+  }
+  FramePtr file(const std::string& path, Size size, const std::string& name) {
+    return artwork("", name, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
   }
 
   NodePtr component(Timeline& tl) {
@@ -109,7 +123,7 @@ class Builder {
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
         auto sp = std::make_shared<Sprite>();
-        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin `" + s.name + "`");
+        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name);
         sp->name = s.name;
         sp->localZ = s.z;
         sp->tag = 0;
@@ -163,7 +177,6 @@ class Builder {
   // A node of the entry's kind with its artwork from the frame cache; its properties come
   // from the table of properties (common()).
   NodePtr make(const NodeDesc& d) {
-    std::string who = "`" + d.name + "`";
     Size sz = d.size.value_or(Size{});
     switch (d.kind) {
       case NodeDesc::Kind::Panel: return std::make_shared<Panel>();
@@ -172,19 +185,19 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = lib_.frames().file(d.file, sz, d_.file + ": " + who);
+          p->frame = file(d.file, sz, d.name);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d.atlas, d.frame, sz, who);
+          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, who);
-        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, who);
-        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, who);
+        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         return p;
       }
       case NodeDesc::Kind::Text: return std::make_shared<Text>();
@@ -193,18 +206,18 @@ class Builder {
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, sz, who);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, sz, who);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        lib_.frames().file(d.file, {}, d_.file + ": " + who);
+        file(d.file, {}, d.name);
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
