@@ -62,25 +62,21 @@ class Builder {
  public:
   Builder(Library& lib, const Description& d) : lib_(lib), d_(d) {}
 
+  // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
   NodePtr build(Timeline& timeline) {
-    LayoutResult r;
-    if (d_.kind == Description::Kind::Component) {
-      r.root = component(timeline);
-    } else {
-      auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer : NodeKind::Scene);
-      root->name = d_.rootName();
-      Size area = kDesignArea;
-      if (d_.kind == Description::Kind::View) {
-        root->size = d_.size;
-        root->layout = LayoutComponent{};
-        root->layout->hasSize = true;
-        root->layout->size = d_.size;
-        area = d_.size;
-      }
-      for (auto& n : d_.nodes) build(n, *root, area);
-      r.root = root;
+    if (d_.kind == Description::Kind::Component) return component(timeline);
+    auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer : NodeKind::Scene);
+    root->name = d_.rootName();
+    Size area = kDesignArea;
+    if (d_.kind == Description::Kind::View) {
+      root->size = d_.size;
+      root->layout = LayoutComponent{};
+      root->layout->hasSize = true;
+      root->layout->size = d_.size;
+      area = d_.size;
     }
-    return r.root;
+    for (auto& n : d_.nodes) build(n, *root, area);
+    return root;
   }
 
  private:

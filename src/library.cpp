@@ -35,8 +35,6 @@ LayoutDataPtr Library::layout(std::string_view module) {
   dropStale();
   if (auto it = resolved_.find(module); it != resolved_.end()) return it->second;
   auto data = resolve(module);
-  // Resolving may have dropped what was resolved before (a strict cache refused nothing,
-  // but the registry may have been asked to read again): keep it only if still current.
   resolved_.emplace(std::string(module), data);
   return data;
 }
