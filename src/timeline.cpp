@@ -69,8 +69,13 @@ Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
       bindings_(std::move(bindings)), tree_(tree), guarded_(tree != nullptr), frame_(frame) {}
 
 TimelineData& Timeline::own() {
-  if (data_.use_count() != 1 || data_ == emptyData()) data_ = std::make_shared<TimelineData>(*data_);
-  return const_cast<TimelineData&>(*data_);  // made here, held only here
+  // Shared data is never changed: the first track or clip added copies it into data of this
+  // timeline's own (which its copies may share until they add to theirs).
+  if (!(own_ && data_ == own_ && own_.use_count() == 2)) {  // held by own_ and data_ alone
+    own_ = std::make_shared<TimelineData>(*data_);
+    data_ = own_;
+  }
+  return *own_;
 }
 
 void Timeline::addTrack(Track t) {

@@ -178,6 +178,7 @@ class Timeline {
   bool bound() const { return !guarded_ || !tree_.expired(); }
 
   TimelineDataPtr data_;
+  std::shared_ptr<TimelineData> own_;  // data_, where this timeline made it
   std::vector<Node*> bindings_;
   std::weak_ptr<Node> tree_;
   bool guarded_ = false;
