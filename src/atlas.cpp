@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "description.h"
 #include "error.h"
 #include "library.h"
 
@@ -41,14 +42,15 @@ static std::unordered_set<std::string> readFrameKeys(const std::filesystem::path
 SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
                                                  std::string_view requester) {
   if (auto it = atlases_.find(plist); it != atlases_.end()) return it->second;
+  if (!validArtPath(plist))
+    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"", "no path inside the art folder");
   Atlas a;
   std::filesystem::path path = artDir_.empty() ? std::filesystem::path() : artDir_ / plist;
   if (!path.empty() && std::filesystem::is_regular_file(path)) {
     a.placeholder = false;
     a.listed = readFrameKeys(path);
   } else if (strict_) {
-    throw LayoutError(std::string(requester), "atlas \"" + std::string(plist) + "\"",
-                      "atlas file not found");
+    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"", "atlas file not found");
   }
   ++loads_;
   return atlases_.emplace(std::string(plist), std::move(a)).first->second;
@@ -83,8 +85,7 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
     listed = a.listed.count(std::string(name)) ||
              (slash != std::string_view::npos && a.listed.count(std::string(name.substr(slash + 1))));
     if (!listed && strict_)
-      throw LayoutError(std::string(requester), "frame \"" + std::string(name) + "\"",
-                        "not in atlas \"" + std::string(plist) + "\"");
+      throw LayoutError(std::string(requester), "frame \"" + shown(name) + "\"", "not in atlas \"" + shown(plist) + "\"");
   }
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(name), std::string(plist), size, !listed});
@@ -94,10 +95,11 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
 
 FramePtr SpriteFrameCache::file(std::string_view path, Size size, std::string_view requester) {
   if (auto it = files_.find(path); it != files_.end()) return it->second;
+  if (!validArtPath(path))
+    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"", "no path inside the art folder");
   bool present = !artDir_.empty() && std::filesystem::is_regular_file(artDir_ / path);
   if (!present && strict_)
-    throw LayoutError(std::string(requester), "file \"" + std::string(path) + "\"",
-                      "file not found");
+    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"", "file not found");
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(path), std::string(path), size, !present});
   files_.emplace(std::string(path), f);

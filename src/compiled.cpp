@@ -41,7 +41,7 @@ template <class A> void io(A& a, NodeDesc& v) {
 }
 template <class A> void io(A& a, Description& v) {
   a(v.module, v.file, v.kind, v.size, v.nodes, v.skinBlend, v.pose, v.boneTracks, v.bones,
-    v.clips, v.duration, v.expect, v.nodeCount);
+    v.clips, v.duration, v.expect, v.nodeCount, v.bytes, v.inserts);
 }
 
 constexpr std::uint32_t kMagic = 0x70624431;  // "pbD1"

@@ -1,14 +1,19 @@
 #include "description.h"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
+#include <sstream>
+#include <unordered_map>
 
 #include "error.h"
-#include "scoped.h"
 #include "keys.h"
+#include "number.h"
+#include "scoped.h"
 
 namespace pb {
 
@@ -86,11 +91,134 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas) {
   return dir + std::string(frame) + ".png";
 }
 
+bool validArtPath(std::string_view p) {
+  if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
+  while (true) {
+    auto slash = p.find('/');
+    auto part = p.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    p.remove_prefix(slash + 1);
+  }
+}
+
 namespace {
 
 constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
-constexpr std::size_t kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
 constexpr int kMaxDepth = 100;      // levels of `children` / `items`
+
+// What a description must be before its values are read, checked on the text and on the
+// parser's events without building anything: UTF-8 text without control characters, one
+// YAML document, no key twice in one map, and no more than kMaxYamlBytes once every alias is
+// expanded (a few aliases of aliases can stand for gigabytes). Counts those bytes.
+class Scan : public YAML::EventHandler {
+ public:
+  explicit Scan(const std::string& file) : file_(file) {}
+
+  std::uint64_t run(std::string_view text) {
+    if (text.size() > kMaxYamlBytes)
+      throw LayoutError(file_, "", "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes");
+    int line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+      auto c = static_cast<unsigned char>(text[i]);
+      std::size_t n = utf8Length(text.substr(i));
+      if (n == 0 || (c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7f) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", c);
+        throw LayoutError(file_, "line " + std::to_string(line),
+                          std::string(n == 0 ? "not UTF-8 text" : "a control character") + " (byte " + hex + ")");
+      }
+      line += c == '\n';
+      i += n;
+    }
+    std::istringstream in{std::string(text)};
+    YAML::Parser parser(in);
+    parser.HandleNextDocument(*this);
+    parser.HandleNextDocument(*this);  // a second document is refused as it starts
+    return total_;
+  }
+
+  void OnDocumentStart(const YAML::Mark& m) override {
+    if (documents_++ > 0) fail(m, "a description is one YAML document; a second one starts here");
+  }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark& m, YAML::anchor_t a) override { item(m, a, 1, "~", true); }
+  void OnAlias(const YAML::Mark& m, YAML::anchor_t a) override {
+    auto size = sizes_.find(a);
+    auto scalar = scalars_.find(a);
+    item(m, 0, size == sizes_.end() ? 1 : size->second, scalar == scalars_.end() ? "" : scalar->second,
+         scalar != scalars_.end());
+  }
+  void OnScalar(const YAML::Mark& m, const std::string&, YAML::anchor_t a, const std::string& v) override {
+    if (a) scalars_[a] = v;
+    item(m, a, v.size() + 1, v, true);
+  }
+  void OnSequenceStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
+    open(m, a, false);
+  }
+  void OnSequenceEnd() override { close(); }
+  void OnMapStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
+    open(m, a, true);
+  }
+  void OnMapEnd() override { close(); }
+
+ private:
+  struct Collection {
+    bool map;
+    YAML::anchor_t anchor;
+    std::uint64_t bytes = 1;
+    std::size_t items = 0;
+    std::unordered_map<std::string, int> keys;  // a map's plain keys, with their lines
+  };
+
+  [[noreturn]] void fail(const YAML::Mark& m, const std::string& why) {
+    throw LayoutError(file_, m.line >= 0 ? "line " + std::to_string(m.line + 1) : "", why);
+  }
+
+  // One more item of the collection being read: a key or a value of a map, or an entry.
+  void enter(const YAML::Mark& m, std::string_view key, bool plain) {
+    if (open_.empty()) return;
+    auto& c = open_.back();
+    if (c.map && c.items % 2 == 0 && plain) {
+      auto [it, fresh] = c.keys.emplace(std::string(key), m.line + 1);
+      if (!fresh)
+        fail(m, "the key " + quote(key) + " stands twice in one map (first at line " +
+                    std::to_string(it->second) + ")");
+    }
+    ++c.items;
+  }
+  void add(const YAML::Mark& m, std::uint64_t bytes) {
+    total_ = std::min(total_ + bytes, kMaxYamlBytes + 1);
+    if (total_ > kMaxYamlBytes)
+      fail(m, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
+                  " bytes (aliases repeat what they name)");
+    if (!open_.empty()) open_.back().bytes = std::min(open_.back().bytes + bytes, kMaxYamlBytes + 1);
+  }
+  void item(const YAML::Mark& m, YAML::anchor_t a, std::uint64_t bytes, std::string_view key, bool plain) {
+    enter(m, key, plain);
+    if (a) sizes_[a] = bytes;
+    add(m, bytes);
+  }
+  void open(const YAML::Mark& m, YAML::anchor_t a, bool map) {
+    enter(m, {}, false);
+    add(m, 1);
+    open_.push_back({map, a, 1, 0, {}});
+  }
+  void close() {
+    Collection c = std::move(open_.back());
+    open_.pop_back();
+    // Its bytes were added as its items came; an alias of it adds them all again.
+    if (c.anchor) sizes_[c.anchor] = c.bytes;
+    if (!open_.empty()) open_.back().bytes = std::min(open_.back().bytes + c.bytes - 1, kMaxYamlBytes + 1);
+  }
+
+  const std::string& file_;
+  int documents_ = 0;
+  std::uint64_t total_ = 0;
+  std::vector<Collection> open_;
+  std::unordered_map<YAML::anchor_t, std::uint64_t> sizes_;
+  std::unordered_map<YAML::anchor_t, std::string> scalars_;
+};
 
 // Reads one description, keeping the file name and the place for every error.
 class Reader {
@@ -113,7 +241,7 @@ class Reader {
     for (auto it : map) {
       auto k = key(it.first, place);
       if (std::none_of(std::begin(keys), std::end(keys), [&](const char* a) { return k == a; }))
-        fail(it.first, place, "unknown key `" + k + "`" +
+        fail(it.first, place, "unknown key " + quote(k) +
                                   (k.find(')') != std::string::npos
                                        ? " (inside { } write a pair as [x, y])" : ""));
     }
@@ -143,9 +271,39 @@ class Reader {
     return scalar<bool>(n, place, what);
   }
 
+  // A number of a description: finite, and no coordinate, size, scale or angle beyond
+  // kMaxMagnitude, so that what is built from it stays far from overflow.
   double number(const YAML::Node& n, const std::string& place, const char* what) {
+    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` is not a valid value");
+    double v = scalar<double>(n, place, what);
+    if (const char* why = outOfRange(TrackKind::Position, v)) fail(n, place, std::string("`") + what + "` " + why);
+    return v;
+  }
+  // A number within [lo, hi]; `range` says what it must be ("0 to 255").
+  double number(const YAML::Node& n, const std::string& place, const char* what, double lo,
+                double hi, const char* range) {
+    double v = number(n, place, what);
+    if (!(v >= lo && v <= hi)) fail(n, place, std::string("`") + what + "` is " + num(v) + ", not " + range);
+    return v;
+  }
+  // A whole number within [lo, hi].
+  int whole(const YAML::Node& n, const std::string& place, const char* what, double lo = INT_MIN,
+            double hi = INT_MAX) {
+    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` is not a valid value");
     double v = scalar<double>(n, place, what);
     if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` is not a finite number");
+    if (v != std::floor(v)) fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
+    if (!(v >= lo && v <= hi))
+      fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number from " + num(lo) +
+                         (hi < INT_MAX ? " to " + num(hi) : std::string()));
+    return static_cast<int>(v);
+  }
+  // One of the values an enumeration has.
+  int oneOf(const YAML::Node& n, const std::string& place, const char* what, std::initializer_list<int> values,
+            const char* meaning) {
+    int v = whole(n, place, what);
+    if (std::find(values.begin(), values.end(), v) == values.end())
+      fail(n, place, std::string("`") + what + "` is " + std::to_string(v) + ", not one of " + meaning);
     return v;
   }
 
@@ -157,16 +315,22 @@ class Reader {
   }
 
   std::vector<double> numbers(const YAML::Node& n, const std::string& place, const char* what,
-                              std::size_t count) {
+                              std::size_t count, double lo = -kMaxMagnitude, double hi = kMaxMagnitude,
+                              const char* range = nullptr) {
     if (!n.IsSequence() || n.size() != count)
       fail(n, place, std::string("`") + what + "` must be a list of " + std::to_string(count) + " numbers");
     std::vector<double> v;
-    for (auto x : n) v.push_back(number(x, place, what));
+    for (auto x : n) v.push_back(range ? number(x, place, what, lo, hi, range) : number(x, place, what));
     return v;
   }
 
   Vec2 pair(const YAML::Node& n, const std::string& place, const char* what) {
     auto v = numbers(n, place, what, 2);
+    return {v[0], v[1]};
+  }
+  // A size: two numbers, neither negative.
+  Size size(const YAML::Node& n, const std::string& place, const char* what) {
+    auto v = numbers(n, place, what, 2, 0, kMaxMagnitude, "a size (0 or more)");
     return {v[0], v[1]};
   }
   Vec2 pairOrOne(const YAML::Node& n, const std::string& place, const char* what) {
@@ -178,8 +342,15 @@ class Reader {
   }
   Color color(const YAML::Node& n, const std::string& place, const char* what) {
     if (n.IsScalar() && n.Scalar() == "white") return {};
-    auto v = numbers(n, place, what, 3);
+    auto v = numbers(n, place, what, 3, 0, 255, "a colour component (0 to 255)");
     return {v[0], v[1], v[2]};
+  }
+  // A path of artwork: a relative name inside the art folder.
+  std::string artPath(const YAML::Node& n, const std::string& place, const char* what, std::string path) {
+    if (!validArtPath(path))
+      fail(n, place, std::string("`") + what + "` " + quote(path) +
+                         " is no path inside the art folder (a relative name, without `.` or `..` parts)");
+    return path;
   }
 
   KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
@@ -216,11 +387,14 @@ class Reader {
         text += ")";
       }
       bool nonFinite = false;
+      std::fill(out, out + 3, 0.0);
       if (!parseValue(text, kind, out, &nonFinite))
         fail(v, place + " built", nonFinite ? std::string("`") + key + "` is not a finite number"
                                             : std::string("bad `") + key + "`");
+      for (int i = 0; i < 3; ++i)
+        if (const char* why = outOfRange(kind, out[i])) fail(v, place + " built", std::string("`") + key + "` " + why);
     };
-    double v[3];
+    double v[3] = {0, 0, 0};
     if (n["visible"]) { val("visible", TrackKind::Visibility, v); b.visible = v[0] != 0; }
     if (n["opacity"]) { val("opacity", TrackKind::Alpha, v); b.opacity = v[0]; }
     if (n["pos"]) { val("pos", TrackKind::Position, v); b.pos = Vec2{v[0], v[1]}; }
@@ -241,8 +415,9 @@ class Reader {
 
  private:
   std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text) {
-    YAML::Node root = YAML::Load(std::string(text));
     auto d = std::make_shared<Description>();
+    d->bytes = Scan(file_).run(text);
+    YAML::Node root = YAML::Load(std::string(text));
     d->module = module;
     d->file = file_;
     if (!root.IsMap()) fail(root, "", "a description is a map");
@@ -254,12 +429,11 @@ class Reader {
     else if (kind == "component") d->kind = Description::Kind::Component;
     else if (kind == "fragment") d->kind = Description::Kind::Fragment;
     else fail(root["kind"], "kind", "must be scene, view, component or fragment");
-    atlas_ = root["atlas"] ? resolveAtlas(str(root["atlas"], "", "atlas")) : std::string();
+    if (root["atlas"]) atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
 
     if (d->kind == Description::Kind::View) {
       if (!root["size"]) fail(root, "", "a view needs `size`");
-      auto s = pair(root["size"], "size", "size");
-      d->size = {s.x, s.y};
+      d->size = size(root["size"], "size", "size");
     }
     if (d->kind == Description::Kind::Component) {
       readComponent(root, *d);
@@ -272,12 +446,17 @@ class Reader {
     return d;
   }
 
-  // A blend pair: two GL factor numbers.
+  // A blend pair: two GL blend factors, by number (0, 1, 768 to 776, 32769 to 32772).
   BlendFunc blend(const YAML::Node& n, const std::string& place) {
-    auto b = numbers(n, place, "blend", 2);
-    for (double f : b)
-      if (f != std::floor(f) || f < 0 || f > 65535) fail(n, place, "`blend` takes two GL factor numbers");
-    return {static_cast<int>(b[0]), static_cast<int>(b[1])};
+    if (!n.IsSequence() || n.size() != 2) fail(n, place, "`blend` must be a list of 2 numbers");
+    int f[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+      f[i] = whole(n[i], place, "blend");
+      if (!(f[i] == 0 || f[i] == 1 || (f[i] >= 768 && f[i] <= 776) || (f[i] >= 32769 && f[i] <= 32772)))
+        fail(n[i], place, "`blend` is " + std::to_string(f[i]) +
+                              ", not a GL blend factor (0, 1, 768 to 776, 32769 to 32772)");
+    }
+    return {f[0], f[1]};
   }
 
   void readComponent(const YAML::Node& root, Description& d) {
@@ -286,7 +465,7 @@ class Reader {
       d.skinBlend = blend(root["blend"], "blend");
     }
     if (!root["pose"]) fail(root, "", "a component names its saved-pose frame in `pose`");
-    d.pose = scalar<int>(root["pose"], "pose", "pose");
+    d.pose = whole(root["pose"], "pose", "pose", 0, kMaxFrame);
     d.boneTracks = root["boneTracks"] && flag(root["boneTracks"], "boneTracks", "boneTracks");
     if (!root["bones"] || !root["bones"].IsSequence() || root["bones"].size() == 0)
       fail(root, "bones", "a component needs a list of bones");
@@ -295,12 +474,12 @@ class Reader {
     std::set<std::string> names;  // a lookup by name reaches every bone and skin
     for (auto& b : d.bones)
       if (!names.insert(b.name).second)
-        throw LayoutError(file_, "bone `" + b.name + "`, line " + std::to_string(b.line), "two bones share this name");
+        throw LayoutError(file_, "bone " + quote(b.name) + ", line " + std::to_string(b.line), "two bones share this name");
     for (auto& b : d.bones)
       for (auto& s : b.skins)
         if (!names.insert(s.name).second)
-          throw LayoutError(file_, "skin `" + s.name + "`, line " + std::to_string(s.line),
-                            "two nodes of the rig share the name `" + s.name + "`");
+          throw LayoutError(file_, "skin " + quote(s.name) + ", line " + std::to_string(s.line),
+                            "two nodes of the rig share the name " + quote(s.name));
     int z = static_cast<int>(d.bones.size());
     for (auto& b : d.bones) {
       b.z = z--;
@@ -312,8 +491,8 @@ class Reader {
     if (!root["clips"] || !root["clips"].IsSequence()) fail(root, "clips", "a component needs clips");
     for (auto c : root["clips"]) {
       if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
-      Clip clip{str(c[0], "clips", "clip name"), scalar<int>(c[1], "clips", "first frame"),
-                scalar<int>(c[2], "clips", "last frame")};
+      Clip clip{str(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
+                whole(c[2], "clips", "last frame")};
       if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
         fail(c, "clip " + clip.name,
              "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
@@ -322,10 +501,10 @@ class Reader {
     }
     if (auto e = root["expect"]) {
       allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
-      if (e["tracks"]) d.expect.tracks = scalar<int>(e["tracks"], "expect", "tracks");
-      if (e["keys"]) d.expect.keys = scalar<int>(e["keys"], "expect", "keys");
-      if (e["holds"]) d.expect.holds = scalar<int>(e["holds"], "expect", "holds");
-      if (e["duration"]) d.expect.duration = scalar<int>(e["duration"], "expect", "duration");
+      if (e["tracks"]) d.expect.tracks = whole(e["tracks"], "expect", "tracks", 0);
+      if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
+      if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
+      if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
       if (e["at"]) {
         if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
         for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
@@ -348,7 +527,7 @@ class Reader {
     b.line = n.Mark().line + 1;
     if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
     b.name = str(n["bone"], place, "bone");
-    place = "bone `" + b.name + "`";
+    place = "bone " + quote(b.name);
     if (n["position"]) b.position = keys(n["position"], TrackKind::Position, place);
     if (n["scale"]) b.scale = keys(n["scale"], TrackKind::Scale, place);
     if (n["skew"]) b.skew = keys(n["skew"], TrackKind::Skew, place);
@@ -377,14 +556,13 @@ class Reader {
     s.line = n.Mark().line + 1;
     if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
     s.name = str(n["skin"], bonePlace, "skin");
-    std::string place = "skin `" + s.name + "`";
-    s.atlas = n["atlas"] ? resolveAtlas(str(n["atlas"], place, "atlas")) : atlas_;
+    std::string place = "skin " + quote(s.name);
+    s.atlas = n["atlas"] ? artPath(n["atlas"], place, "atlas", resolveAtlas(str(n["atlas"], place, "atlas"))) : atlas_;
     if (s.atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the skin");
     if (!n["frame"]) fail(n, place, "a skin needs `frame`");
-    s.frame = resolveFrame(str(n["frame"], place, "frame"), s.atlas);
+    s.frame = artPath(n["frame"], place, "frame", resolveFrame(str(n["frame"], place, "frame"), s.atlas));
     if (!n["size"]) fail(n, place, "a skin needs its drawn `size`");
-    auto sz = pair(n["size"], place, "size");
-    s.size = {sz.x, sz.y};
+    s.size = size(n["size"], place, "size");
     if (n["anchor"]) s.anchor = pair(n["anchor"], place, "anchor");
     if (n["scale"]) s.scale = pairOrOne(n["scale"], place, "scale");
     if (n["skew"]) s.skew = pairOrOne(n["skew"], place, "skew");
@@ -455,11 +633,11 @@ class Reader {
     d.line = item.Mark().line + 1;
     d.place = here;
     allow(item, here, {"insert", "tags"});
-    if (!validModulePath(d.module)) fail(item, here, "`" + d.module + "` is not a module path");
+    if (!validModulePath(d.module)) fail(item, here, quote(d.module) + " is not a module path");
     if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
       if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
       for (auto t : tags)
-        d.tags.push_back({key(t.first, here), scalar<int>(t.second, here, "tags"), t.first.Mark().line + 1});
+        d.tags.push_back({key(t.first, here), whole(t.second, here, "tags"), t.first.Mark().line + 1});
     }
     return d;
   }
@@ -541,9 +719,9 @@ T& as(Node& n) {
 }
 
 const NodeProperty kNodeProperties[] = {
-    {"tag", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.tag = c.r.template scalar<int>(v, c.place, "tag"); },
+    {"tag", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.tag = c.r.whole(v, c.place, "tag"); },
      [](const NodeDesc& d, Node& n) { n.tag = d.tag; }},
-    {"z", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.z = c.r.template scalar<int>(v, c.place, "z"); },
+    {"z", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.z = c.r.whole(v, c.place, "z", -kMaxMagnitude, kMaxMagnitude); },
      [](const NodeDesc& d, Node& n) { if (d.z) n.localZ = *d.z; }},
     {"anchor", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.anchor = c.r.pair(v, c.place, "anchor"); },
      [](const NodeDesc& d, Node& n) { if (d.anchor) n.anchor = *d.anchor; }},
@@ -567,15 +745,14 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"visible", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.visible = c.r.flag(v, c.place, "visible"); },
      [](const NodeDesc& d, Node& n) { if (d.visible) n.visible = *d.visible; }},
-    {"opacity", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.opacity = c.r.number(v, c.place, "opacity"); },
+    {"opacity", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.opacity = c.r.number(v, c.place, "opacity", 0, 255, "an opacity (0 to 255)"); },
      [](const NodeDesc& d, Node& n) { if (d.opacity) n.opacity = *d.opacity; }},
     {"color", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.color = c.r.color(v, c.place, "color"); },
      [](const NodeDesc& d, Node& n) { if (d.color) n.color = *d.color; }},
     {"touch", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.touch = c.r.flag(v, c.place, "touch"); },
      [](const NodeDesc& d, Node& n) { if (d.touch) n.touch = *d.touch; }},
     {"size", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
-       auto s = c.r.pair(v, c.place, "size");
-       d.size = Size{s.x, s.y};
+       d.size = c.r.size(v, c.place, "size");
      },
      [](const NodeDesc& d, Node& n) { if (d.size) n.size = *d.size; }},
     {"percentPos", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.percentPos = c.r.flag(v, c.place, "percentPos"); }},
@@ -591,7 +768,7 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"bgOpacity", kBackground, [](auto& c, auto& v, NodeDesc& d) {
        if (v.IsScalar() && v.Scalar() == "none") d.bgOpacity.reset();
-       else d.bgOpacity = c.r.template scalar<int>(v, c.place, "bgOpacity");
+       else d.bgOpacity = c.r.whole(v, c.place, "bgOpacity", 0, 255);
      },
      [](const NodeDesc& d, Node& n) {
        if (!d.bgOpacity) return;
@@ -603,15 +780,15 @@ const NodeProperty kNodeProperties[] = {
      [](const NodeDesc& d, Node& n) {
        if (d.bgColor) { as<Panel>(n).bgColorType = 1; as<Panel>(n).bgColor = *d.bgColor; }
      }},
-    {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},
+    {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},  // read with `frame`
     {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
        auto& a = c.at("atlas");
-       std::string atlas = a ? resolveAtlas(c.r.str(a, c.place, "atlas")) : c.r.fileAtlas();
+       std::string atlas = a ? c.r.artPath(a, c.place, "atlas", resolveAtlas(c.r.str(a, c.place, "atlas"))) : c.r.fileAtlas();
        if (atlas.empty()) c.r.fail(c.node, c.place, "no atlas: set `atlas` on the file or the node");
        d.atlas = atlas;
-       d.frame = resolveFrame(c.r.str(v, c.place, "frame"), atlas);
+       d.frame = c.r.artPath(v, c.place, "frame", resolveFrame(c.r.str(v, c.place, "frame"), atlas));
      }},
-    {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.str(v, c.place, "file"); }},
+    {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
     {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {
        if (c.at("frame") && c.at("file")) c.r.fail(c.node, c.place, "`frame` or `file`, not both");
        if ((bit(d.kind) & kFramed) && d.frame.empty() && d.file.empty()) c.r.fail(c.node, c.place, "needs `frame`");
@@ -621,14 +798,14 @@ const NodeProperty kNodeProperties[] = {
        d.titleFont = v.IsNull() ? std::string() : c.r.str(v, c.place, "titleFont");
      },
      [](const NodeDesc& d, Node& n) { as<Button>(n).titleFont = d.titleFont; }},
-    {"titleSize", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleSize = c.r.number(v, c.place, "titleSize"); },
+    {"titleSize", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleSize = c.r.number(v, c.place, "titleSize", 0, kMaxMagnitude, "a font size (0 or more)"); },
      [](const NodeDesc& d, Node& n) { as<Button>(n).titleSize = d.titleSize; }},
     {"title", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.title = c.r.str(v, c.place, "title"); },
      [](const NodeDesc& d, Node& n) { as<Button>(n).title = d.title; }},
     {"titleColor", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleColor = c.r.color(v, c.place, "titleColor"); },
      [](const NodeDesc& d, Node& n) { as<Button>(n).titleColor = d.titleColor; }},
     {"capInsets", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
-       auto n = c.r.numbers(v, c.place, "capInsets", 4);
+       auto n = c.r.numbers(v, c.place, "capInsets", 4, 0, kMaxMagnitude, "a part of the image (0 or more)");
        d.capInsets = std::array<double, 4>{n[0], n[1], n[2], n[3]};
      },
      [](const NodeDesc& d, Node& n) {
@@ -638,12 +815,12 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"font", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.font = c.r.str(v, c.place, "font"); },
      [](const NodeDesc& d, Node& n) { as<Text>(n).font = d.font; }},
-    {"fontSize", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fontSize = c.r.number(v, c.place, "fontSize"); },
+    {"fontSize", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fontSize = c.r.number(v, c.place, "fontSize", 0, kMaxMagnitude, "a font size (0 or more)"); },
      [](const NodeDesc& d, Node& n) { as<Text>(n).fontSize = d.fontSize; }},
     {"string", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.string = c.r.str(v, c.place, "string"); },
      [](const NodeDesc& d, Node& n) { as<Text>(n).string = d.string; }},
     {"outline", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) {
-       auto n = c.r.numbers(v, c.place, "outline", 5);
+       auto n = c.r.numbers(v, c.place, "outline", 5, 0, 255, "a colour component or width (0 to 255)");
        d.outline = Text::Outline{n[0], n[1], n[2], n[3], n[4]};
      },
      [](const NodeDesc& d, Node& n) { as<Text>(n).outline = d.outline; }},
@@ -654,11 +831,11 @@ const NodeProperty kNodeProperties[] = {
     {nullptr, bit(K::Text), [](auto& c, auto&, NodeDesc& d) {
        if (!d.size) c.r.fail(c.node, c.place, "a text records its `size`");
      }},
-    {"direction", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.template scalar<int>(v, c.place, "direction"); },
+    {"direction", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.oneOf(v, c.place, "direction", {1, 2}, "1 (vertical) and 2 (horizontal)"); },
      [](const NodeDesc& d, Node& n) { as<ListView>(n).direction = d.direction; }},
-    {"gravity", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.template scalar<int>(v, c.place, "gravity"); },
+    {"gravity", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.oneOf(v, c.place, "gravity", {0, 1}, "0 (left) and 1 (right)"); },
      [](const NodeDesc& d, Node& n) { as<ListView>(n).gravity = d.gravity; }},
-    {"percent", bit(K::Progress), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent"); },
+    {"percent", bit(K::Progress), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent", 0, 100, "a percentage (0 to 100)"); },
      [](const NodeDesc& d, Node& n) { if (d.percent) as<ProgressBar>(n).percent = *d.percent; }},
     {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blendPair(v, c.place); },
      [](const NodeDesc& d, Node& n) {
@@ -666,7 +843,7 @@ const NodeProperty kNodeProperties[] = {
        n.blend = d.blend.value_or(n.kind == NodeKind::Sprite ? BlendFunc{1, 771} : BlendFunc{770, 1});
      }},
     {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.str(v, c.place, "name"); }},
-    {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed"); }},
+    {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed", 0, kMaxMagnitude, "a time speed (0 or more)"); }},
     {"children", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
        if (d.kind == K::List) c.r.fail(v, c.place, "this kind takes no children here");
        d.children = c.r.children(v, c.place, c.depth + 1);
@@ -688,14 +865,14 @@ namespace {
 NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
   auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
                         [&](const NodeKindEntry& e) { return kind == e.key; });
-  if (k == std::end(kNodeKinds)) fail(n, where, "unknown node kind `" + kind + "`");
+  if (k == std::end(kNodeKinds)) fail(n, where, "unknown node kind " + quote(kind));
   count(n, where);
   NodeDesc d;
   d.kind = k->kind;
   d.line = n.Mark().line + 1;
   YAML::Node head = n.begin()->second;  // the value of the first key, the kind
   std::string value = str(head, where, kind.c_str());
-  std::string place = where + " `" + value + "`";
+  std::string place = where + " " + quote(value);
   if (d.kind == NodeDesc::Kind::Embed) {
     if (!validModulePath(value)) fail(head, place, "not a module path");
     d.module = value;
@@ -714,7 +891,7 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
     bool known = std::any_of(std::begin(kNodeProperties), std::end(kNodeProperties), [&](const NodeProperty& p) {
       return p.key && name == p.key && (p.kinds & bit(d.kind));
     });
-    if (!known) fail(it.first, place, "unknown key `" + name + "` for a " + kind);
+    if (!known) fail(it.first, place, "unknown key " + quote(name) + " for a " + kind);
   }
   if (bit(d.kind) & kBackground) d.bgOpacity = 102;  // the recorded background opacity, as a rule
   PropertyContext c{*this, n, keys, place, depth};
@@ -776,27 +953,19 @@ std::shared_ptr<Description> parseDescription(const std::string& module, std::st
 
 namespace {
 
-std::size_t countNodes(const std::vector<NodeDesc>& nodes) {
-  std::size_t n = nodes.size();
-  for (auto& d : nodes) n += countNodes(d.children);
-  return n;
-}
-
-template <class It>
-bool retag(It from, It to, const std::string& name, int tag) {
-  bool found = false;
+// Every node of a list and below it, by name.
+void byName(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterator to,
+            std::unordered_multimap<std::string_view, NodeDesc*>& out) {
   for (auto it = from; it != to; ++it) {
-    if (it->name == name) { it->tag = tag; found = true; }
-    found = retag(it->children.begin(), it->children.end(), name, tag) || found;
+    out.emplace(it->name, &*it);
+    byName(it->children.begin(), it->children.end(), out);
   }
-  return found;
 }
 
 // Puts the nodes of the fragment each `insert` names in its place, with the tags it gives.
 class InsertExpander {
  public:
-  InsertExpander(Description& d, const FragmentSource& fragments)
-      : d_(d), fragments_(fragments), count_(d.nodeCount) {}
+  InsertExpander(Description& d, const FragmentSource& fragments) : d_(d), fragments_(fragments) {}
 
   void expand(std::vector<NodeDesc>& list) {
     std::vector<NodeDesc> out;
@@ -807,23 +976,45 @@ class InsertExpander {
         out.push_back(std::move(n));
         continue;
       }
-      const std::string at = n.place + ", line " + std::to_string(n.line);
+      const std::string at = "insert " + quote(n.module) + ", line " + std::to_string(n.line);
       DescriptionPtr frag;
       try {
         frag = fragments_ ? fragments_(n.module) : nullptr;
       } catch (const InsertRefused& e) {
-        throw LayoutError(d_.file, "insert `" + n.module + "`, line " + std::to_string(n.line), e.reason());
+        throw LayoutError(d_.file, at, e.reason());
       }
       if (!frag || frag->kind != Description::Kind::Fragment)
-        throw LayoutError(d_.file, at, "no fragment `" + n.module + "`");
-      count_ += countNodes(frag->nodes);
-      if (count_ > kMaxNodes)
-        throw LayoutError(d_.file, at, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+        throw LayoutError(d_.file, n.place + ", line " + std::to_string(n.line), "no fragment " + quote(n.module));
+      // A fragment read before brings the depth of the fragments it inserts.
+      if (1 + frag->inserts.size() > kMaxFragmentDepth) {
+        std::string chain = d_.module + " -> " + n.module;
+        for (auto& m : frag->inserts) chain += " -> " + m;
+        throw LayoutError(d_.file, at, "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
+                                           " levels deep: " + chain);
+      }
+      if (1 + frag->inserts.size() > d_.inserts.size()) {
+        d_.inserts = {n.module};
+        d_.inserts.insert(d_.inserts.end(), frag->inserts.begin(), frag->inserts.end());
+      }
+      d_.nodeCount += frag->nodeCount;
+      if (d_.nodeCount > kMaxNodes)
+        throw LayoutError(d_.file, at, "too many nodes (inserts and aliases expand to more than " +
+                                           std::to_string(kMaxNodes) + ")");
+      d_.bytes += frag->bytes;
+      if (d_.bytes > kMaxYamlBytes)
+        throw LayoutError(d_.file, at, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
+                                           " bytes with the fragments it inserts");
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
-      for (auto& t : n.tags)
-        if (!retag(first, out.end(), t.name, t.tag))
+      if (n.tags.empty()) continue;
+      std::unordered_multimap<std::string_view, NodeDesc*> named;
+      byName(first, out.end(), named);
+      for (auto& t : n.tags) {
+        auto [from, to] = named.equal_range(t.name);
+        if (from == to)
           throw LayoutError(d_.file, n.place + ", line " + std::to_string(t.line),
-                            "the fragment has no node `" + t.name + "`");
+                            "the fragment has no node " + quote(t.name));
+        for (auto it = from; it != to; ++it) it->second->tag = t.tag;
+      }
     }
     list = std::move(out);
   }
@@ -831,7 +1022,6 @@ class InsertExpander {
  private:
   Description& d_;
   const FragmentSource& fragments_;
-  std::size_t count_;
 };
 
 bool hasInserts(const std::vector<NodeDesc>& nodes) {

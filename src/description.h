@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,6 +126,11 @@ struct Description {
   int duration = 0;  // the largest clip end
   Expect expect;
   std::size_t nodeCount = 0;  // nodes, bones and skins read, aliases expanded
+  // Bytes of its YAML with every alias expanded, the fragments it inserts included.
+  std::uint64_t bytes = 0;
+  // The longest chain of fragments below it, each inserting the next (empty: it inserts
+  // none), so that a fragment read once counts its depth wherever it is inserted.
+  std::vector<std::string> inserts;
 
   std::string rootName() const;
 };
@@ -183,6 +189,13 @@ class InsertRefused : public LayoutError {
 };
 // Fragments inserting fragments: at most this many levels below the layout.
 inline constexpr std::size_t kMaxFragmentDepth = 8;
+// Nodes, bones and skins of one description (aliases and inserts expanded), and of one
+// `create` (embedded layouts included).
+inline constexpr std::size_t kMaxNodes = 100000;
+// Bytes of one description's YAML with its aliases and inserts expanded, and of all the
+// descriptions one `create` is made of (each embedded layout counted as often as it is
+// embedded).
+inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
 
 // Reads one description; its inserts stay as they are. Every error is a LayoutError naming
 // the file, the place and why.
@@ -211,5 +224,8 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas);
 std::string moduleFile(std::string_view module);
 // Module paths: a name, or folder.name, each of letters, digits and underscores.
 bool validModulePath(std::string_view module);
+// Artwork paths (atlases, frames, image and particle files) are relative names inside the art
+// folder: not empty, no leading `/`, no backslash, and no empty, `.` or `..` part.
+bool validArtPath(std::string_view path);
 
 }  // namespace pb

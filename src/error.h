@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pb {
 
@@ -17,5 +19,58 @@ class LayoutError : public std::runtime_error {
  private:
   std::string file_, place_, reason_;
 };
+
+// The length of the UTF-8 sequence that starts `s` (1 to 4), or 0 where it is not one: a
+// stray continuation byte, an overlong form, a surrogate, a code point past U+10FFFF or a
+// sequence cut short.
+inline std::size_t utf8Length(std::string_view s) {
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.empty()) return 0;
+  unsigned c = b(0);
+  if (c < 0x80) return 1;
+  std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+  if (n == 0 || c > 0xf4 || s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((b(i) & 0xc0) != 0x80) return 0;
+  if (c == 0xe0 && b(1) < 0xa0) return 0;  // overlong
+  if (c == 0xed && b(1) > 0x9f) return 0;  // a surrogate
+  if (c == 0xf0 && b(1) < 0x90) return 0;  // overlong
+  if (c == 0xf4 && b(1) > 0x8f) return 0;  // past U+10FFFF
+  return n;
+}
+
+// A name as an error shows it, so that the error stays one line of text: control
+// characters, backslashes and bytes that are not UTF-8 escaped (\n, \t, \\, \x0b), and a name
+// longer than `max` bytes cut there, with its length.
+inline std::string shown(std::string_view name, std::size_t max = 64) {
+  std::string out;
+  std::size_t i = 0;
+  for (; i < name.size() && out.size() < max;) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    std::size_t n = utf8Length(name.substr(i));
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (n == 1 && c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
+    else if (n > 1) out.append(name.substr(i, n));
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+    i += n > 1 ? n : 1;
+  }
+  if (i < name.size()) out += "... (" + std::to_string(name.size()) + " bytes)";
+  return out;
+}
+
+// `name`, shown as above between backticks.
+inline std::string quote(std::string_view name) {
+  std::string out(1, '`');
+  out += shown(name);
+  out += '`';
+  return out;
+}
 
 }  // namespace pb

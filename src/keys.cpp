@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "error.h"
+#include "number.h"
 
 namespace pb {
 
@@ -64,6 +65,15 @@ static int anyValue(std::string_view text, TrackKind kind, double out[3]) {
   }
 }
 
+const char* outOfRange(TrackKind kind, double v) {
+  if (!std::isfinite(v)) return "is not a finite number";
+  if (std::fabs(v) > kMaxMagnitude) return "is beyond 1000000 either way";
+  if ((kind == TrackKind::Alpha || kind == TrackKind::Color) && !(v >= 0 && v <= 255))
+    return "is outside 0 to 255";
+  if (kind == TrackKind::ZOrder && v != std::floor(v)) return "is not a whole number";
+  return nullptr;
+}
+
 bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonFinite) {
   double v[3] = {0, 0, 0};
   int n = anyValue(text, kind, v);
@@ -87,8 +97,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     if (item.empty()) continue;
     ++index;
     auto fail = [&](const std::string& why) {
-      throw LayoutError(file, place + ", key " + std::to_string(index) + " \"" +
-                                  std::string(item) + "\"", why);
+      throw LayoutError(file, place + ", key " + std::to_string(index) + " \"" + shown(item) + "\"", why);
     };
     auto sep = item.find_first_of(":=");
     if (sep == std::string_view::npos) fail("expected FRAME: VALUE");
@@ -115,6 +124,9 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
       fail(nonFinite ? std::string("not a finite number") : std::string("not a ") + trackKindName(kind) + " value");
+    } else {
+      for (double v : key.v)
+        if (const char* why = outOfRange(kind, v)) fail(num(v) + " " + why);
     }
     if (!list->keys.empty() && key.frame <= list->keys.back().frame)
       fail("frames must ascend, one key per frame");

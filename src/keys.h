@@ -18,4 +18,12 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
 
 std::string_view trim(std::string_view s);
 
+// Numbers of descriptions and key lists stay within a million either way (points, frames,
+// degrees, scale factors), so that nothing built from them comes near an overflow.
+inline constexpr double kMaxMagnitude = 1e6;
+// Why a value of a track of `kind` is outside what the model allows, as the end of a
+// sentence ("is outside 0 to 255"), or null where it is within: alpha and colour components
+// 0 to 255, z-orders whole numbers, every number finite and within kMaxMagnitude.
+const char* outOfRange(TrackKind kind, double v);
+
 }  // namespace pb

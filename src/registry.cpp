@@ -42,7 +42,7 @@ void Registry::loadSources() {
     }
   } else {
     if (!std::filesystem::is_directory(dir_))
-      throw LayoutError(dir_.string(), "", "no such layout folder");
+      throw LayoutError(shown(dir_.string(), 256), "", "no such layout folder");
     for (auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
       if (!e.is_regular_file() || e.path().extension() != ".yaml") continue;
       std::ifstream in(e.path(), std::ios::binary);
@@ -51,6 +51,7 @@ void Registry::loadSources() {
       read_.push_back(std::make_unique<std::string>(ss.str()));
       files_.emplace(std::filesystem::relative(e.path(), dir_).generic_string(), *read_.back());
     }
+    if (files_.empty()) throw LayoutError(shown(dir_.string(), 256), "", "no layout descriptions (.yaml files) in this folder");
   }
   // Until the stand-ins read cleanly every use of the registry reports why they do not.
   try {
@@ -70,7 +71,7 @@ void Registry::readStandins() {
   auto ready = ready_.find(standinsFile());
   auto entries = ready != ready_.end() ? loadStandinList(ready->second) : readStandinList(it->second, file);
   for (auto& e : entries) {
-    std::string place = "`" + e.path + "`, line " + std::to_string(e.line);
+    std::string place = quote(e.path) + ", line " + std::to_string(e.line);
     if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path");
     if (e.kind == "component") standins_[e.path] = Description::Kind::Component;
     else if (e.kind == "view") standins_[e.path] = Description::Kind::View;
@@ -118,7 +119,7 @@ std::vector<Registry::Module> Registry::modules() {
 bool Registry::exists(std::string_view module) {
   if (!validModulePath(module)) return false;
   loadSources();
-  return standins_.count(module) || files_.count(moduleFile(module));
+  return standins_.count(module) || (files_.count(moduleFile(module)) && moduleFile(module) != standinsFile());
 }
 
 std::optional<Description::Kind> Registry::standin(std::string_view module) {
@@ -130,17 +131,23 @@ std::optional<Description::Kind> Registry::standin(std::string_view module) {
 
 DescriptionPtr Registry::description(std::string_view module) {
   if (!validModulePath(module))
-    throw LayoutError(std::string(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
+    throw LayoutError(shown(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
+  if (file == standinsFile())
+    throw LayoutError("res/" + file, "", "the list of stand-ins is not a layout module");
   // A fragment being read already inserts itself: the reader of the insert names the place.
   if (auto cycle = cycleThrough(parsing_, module))
     throw InsertRefused("res/" + file, "inserts itself: " + *cycle);
   // The outermost description is the layout; every one below it is a fragment.
-  if (parsing_.size() > kMaxFragmentDepth)
-    throw InsertRefused("res/" + file, "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep");
+  if (parsing_.size() > kMaxFragmentDepth) {
+    std::string chain;
+    for (auto& m : parsing_) chain += m + " -> ";
+    throw InsertRefused("res/" + file, "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
+                                           " levels deep: " + chain + std::string(module));
+  }
   auto src = text(file);
-  if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
+  if (!src) throw LayoutError("res/" + file, "", "no layout module " + quote(module));
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);

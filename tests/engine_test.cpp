@@ -63,7 +63,9 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
     } catch (const LayoutError& e) {
       EXPECT_EQ(e.file(), "res/fragments/f8.yaml");
       EXPECT_EQ(e.place(), "insert `fragments.f9`, line 3");
-      EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep");
+      EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
+                            "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
+                            "fragments.f7 -> fragments.f8 -> fragments.f9");
     }
   }
 }

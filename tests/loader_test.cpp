@@ -17,10 +17,10 @@ std::string rig(const std::string& skin, const std::string& bone = "", const std
          skin + bone + "clips: [[act1, 0, 0]]\n" + extra;
 }
 
-// Seven lists, each holding ten aliases of the one before: a million nodes from 2 KB.
+// Six lists, each holding ten aliases of the one before: 230,000 nodes (4 MB) from 2 KB.
 std::string aliasBomb() {
   std::string y = "kind: scene\nnodes:\n  - panel: l0\n    children: &c0 [{panel: p}]\n";
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= 5; ++i) {
     y += "  - panel: l" + std::to_string(i) + "\n    children: &c" + std::to_string(i) + " [";
     for (int j = 0; j < 10; ++j) y += (j ? ", " : "") + std::string("{panel: q, children: *c") + std::to_string(i - 1) + "}";
     y += "]\n";

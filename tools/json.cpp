@@ -9,11 +9,13 @@ namespace pb {
 
 using json = nlohmann::ordered_json;
 
-// Four decimals; whole numbers print as integers.
+// Four decimals; whole numbers print as integers; a number that is not finite (a world
+// position under ancestors whose scales multiply past the range of a double) as null.
 static json number(double v) {
+  if (!std::isfinite(v)) return nullptr;
+  if (!(std::fabs(v) < 1e15)) return v;  // no decimals to round, and no integer holds it
   double r = round4(v);
-  if (r == static_cast<double>(static_cast<long long>(r)) && std::fabs(r) < 1e15)
-    return static_cast<long long>(r);
+  if (r == std::trunc(r)) return static_cast<long long>(r);
   return r;
 }
 static json pair(double a, double b) { return json::array({number(a), number(b)}); }

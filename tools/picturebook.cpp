@@ -1,6 +1,11 @@
 // picturebook: builds the picture book's layouts and shows what they hold.
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@ struct Options {
   bool asJson = false, strict = false;
   std::string res, art;
   std::string module, key, clip;
+  std::string frameArg, xArg, yArg;  // numbers as typed, read once the command line is parsed
   int frame = 0;
   double x = 0, y = 0;
   std::vector<std::string> hide, checkOnly;
@@ -44,13 +50,42 @@ Target target(Library& lib, const std::string& arg) {
   if (colon == std::string::npos) return t;
   std::string name = arg.substr(colon + 1);
   t.node = t.result.node(name);
-  if (!t.node) throw LayoutError(t.module, "", "no node `" + name + "`");
+  if (!t.node) throw LayoutError(t.module, "", "no node " + quote(name));
   t.timeline = t.node->animation();
-  if (!t.timeline) throw LayoutError(t.module, "", "`" + name + "` holds no timeline");
+  if (!t.timeline) throw LayoutError(t.module, "", quote(name) + " holds no timeline");
   return t;
 }
 
-void print(const json& j) { std::cout << j.dump() << "\n"; }
+// Bytes that are not UTF-8 (a name typed on the command line) are replaced, never thrown over.
+void print(const json& j) { std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n"; }
+
+// A bad argument: one line on standard error, and exit status 2.
+struct BadArgument : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A number as typed, in full: finite, within the range of a double; a leading + is allowed.
+double finiteNumber(const char* what, const std::string& text) {
+  std::string_view t = text;
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || end != t.data() + t.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    throw BadArgument(std::string(what) + " " + quote(text) + " is not a number");
+  if (ec == std::errc::result_out_of_range || !std::isfinite(v))
+    throw BadArgument(std::string(what) + " " + quote(text) + " is not a finite number");
+  return v;
+}
+
+// A frame as typed: a whole number from 0.
+int frameNumber(const std::string& text) {
+  std::string_view t = text;
+  long long v = -1;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || end != t.data() + t.size() || ec != std::errc() || v < 0 || v > INT_MAX)
+    throw BadArgument("FRAME " + quote(text) + " is not a frame (a whole number from 0)");
+  return static_cast<int>(v);
+}
 
 int listModules(Library& lib, const Options& o) {
   json mods = json::array();
@@ -109,14 +144,16 @@ int playClip(Library& lib, const Options& o) {
     if (!o.asJson) std::cout << "frame " << f << ": " << (name.empty() ? "(empty event)" : std::string(name)) << "\n";
   });
   const Clip* c = t.timeline->clip(o.clip);
-  if (!c) throw LayoutError(t.module, "", "no clip `" + o.clip + "`");
+  if (!c) throw LayoutError(t.module, "", "no clip " + quote(o.clip));
   if (!o.asJson)
     std::cout << "clip " << c->name << " frames " << c->startIndex << "-" << c->endIndex
               << " at time speed " << num(t.timeline->timeSpeed) << "\n";
   t.timeline->play(o.clip);
-  for (int i = 0; t.timeline->playing() && t.timeline->timeSpeed > 0 && i < 10000000; ++i)
-    t.timeline->step(1.0 / 60);
+  // Played once, a clip runs to its last frame in one step of any length, delivering every
+  // event on the way: only the last frame is shown, whatever the clip's length and speed.
+  if (t.timeline->timeSpeed > 0) t.timeline->step(std::numeric_limits<double>::infinity());
   if (o.asJson) print({{"events", events}});
+  else if (t.timeline->playing()) std::cout << "stands at frame " << t.timeline->currentFrame() << " (time speed 0)\n";
   else std::cout << "ends at frame " << t.timeline->currentFrame() << "\n";
   return 0;
 }
@@ -125,7 +162,7 @@ int tapAt(Library& lib, const Options& o) {
   auto r = lib.create(o.module);
   for (auto& name : o.hide) {
     auto n = r.node(name);
-    if (!n) throw LayoutError(o.module, "--hide", "no node `" + name + "`");
+    if (!n) throw LayoutError(o.module, "--hide", "no node " + quote(name));
     n->visible = false;
   }
   Node* hit = hitTest(*r.root, {o.x, o.y});
@@ -146,7 +183,7 @@ int checkModules(Library& lib, const Options& o) {
     findings = checkAll(lib);
   } else {
     for (auto& m : o.checkOnly) {
-      if (!lib.registry().exists(m)) throw LayoutError(m, "", "no layout module `" + m + "`");
+      if (!lib.registry().exists(m)) throw LayoutError(shown(m), "", "no layout module " + quote(m));
       for (auto& f : checkModule(lib, m)) findings.push_back(f);
     }
   }
@@ -182,20 +219,35 @@ int main(int argc, char** argv) {
   find->add_option("KEY", o.key)->required();
   auto* pose = app.add_subcommand("pose", "the whole tree at a frame of a component's timeline, or of the inner root NODE's");
   pose->add_option("MODULE[:NODE]", o.module)->required();
-  pose->add_option("FRAME", o.frame)->required()->check(CLI::NonNegativeNumber);
+  pose->add_option("FRAME", o.frameArg, "a whole number from 0")->required();
   auto* play = app.add_subcommand("play", "plays a clip once at 60 frames a second, printing each frame event");
   play->add_option("MODULE[:NODE]", o.module)->required();
   play->add_option("CLIP", o.clip)->required();
   auto* tap = app.add_subcommand("tap", "the node that takes a tap at design-area point X, Y");
   tap->add_option("MODULE", o.module)->required();
-  tap->add_option("X", o.x)->required();
-  tap->add_option("Y", o.y)->required();
+  tap->add_option("X", o.xArg)->required();
+  tap->add_option("Y", o.yArg)->required();
   tap->add_option("--hide", o.hide, "hide the node found by this name first (repeatable)");
   auto* check = app.add_subcommand("check", "the layout check over every description, or over the MODULEs named");
   check->add_option("MODULE", o.checkOnly, "check only these modules");
 
   try {
+    // A word such as -inf is a number to the user but an option to the parser: say so.
+    for (int i = 1; i < argc; ++i) {
+      char* end = nullptr;
+      double v = std::strtod(argv[i], &end);
+      if (argv[i][0] == '-' && end != argv[i] && *end == '\0' && !std::isfinite(v))
+        throw BadArgument(quote(argv[i]) + " is not a finite number");
+    }
     app.parse(argc, argv);
+    if (*pose) o.frame = frameNumber(o.frameArg);
+    if (*tap) {
+      o.x = finiteNumber("X", o.xArg);
+      o.y = finiteNumber("Y", o.yArg);
+    }
+  } catch (const BadArgument& e) {
+    std::cerr << "picturebook: " << e.what() << "\n";
+    return 2;
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
