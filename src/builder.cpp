@@ -60,7 +60,7 @@ namespace {
 
 class Builder {
  public:
-  Builder(Library& lib, const Description& d) : lib_(lib), d_(d) {}
+  Builder(Library& lib, const Description& d, std::uint64_t& bytes) : lib_(lib), d_(d), bytes_(bytes) {}
 
   // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
   NodePtr build(Timeline& timeline) {
@@ -75,7 +75,7 @@ class Builder {
       root->layout->size = d_.size;
       area = d_.size;
     }
-    for (auto& n : d_.nodes) build(n, *root, area);
+    for (auto& n : d_.nodes) build(n, *root, area, 1);
     return root;
   }
 
@@ -221,16 +221,48 @@ class Builder {
     return nullptr;
   }
 
-  void embed(const NodeDesc& d, Node& parent, Size parentSize) {
-    LayoutResult inner;
-    try {
-      inner = Library::instantiate(*lib_.layout(d.module));
-    } catch (const LayoutError& e) {
-      if (!lib_.registry().exists(d.module))
-        throw LayoutError(d_.file, "embed `" + d.module + "`, line " + std::to_string(d.line),
-                          "no layout module `" + d.module + "`");
-      throw;
-    }
+  // One more node of this layout, `depth` levels below its root: within the limits of one
+  // create, counted over every layout that embeds this one.
+  void made(const NodeDesc& d, std::size_t depth) {
+    if (++count_ > kMaxNodes)
+      throw LayoutError(d_.file, quote(d.name) + ", line " + std::to_string(d.line),
+                        "one create would make more than " + std::to_string(kMaxNodes) + " nodes: " + lib_.resolvingChain());
+    if (lib_.depthAbove() + depth > kMaxTreeDepth)
+      throw LayoutError(d_.file, quote(d.name) + ", line " + std::to_string(d.line),
+                        "nodes nest more than " + std::to_string(kMaxTreeDepth) + " levels deep in one create: " +
+                            lib_.resolvingChain());
+  }
+
+  // The resolved layout an embed names, refused where it cannot be embedded here: no such
+  // module, a fragment, a layout that embeds itself, or one past the limits of one create.
+  LayoutDataPtr embedded(const NodeDesc& d, std::size_t depth) {
+    const std::string place = "embed " + quote(d.module) + ", line " + std::to_string(d.line);
+    auto& reg = lib_.registry();
+    if (!reg.exists(d.module)) throw LayoutError(d_.file, place, "no layout module " + quote(d.module));
+    if (auto cycle = cycleThrough(lib_.resolving(), d.module))
+      throw LayoutError(d_.file, place, "embeds itself: " + *cycle);
+    if (lib_.resolving().size() >= kMaxEmbedDepth)
+      throw LayoutError(d_.file, place, "layouts embed one another more than " + std::to_string(kMaxEmbedDepth) +
+                                            " deep: " + lib_.resolvingChain(d.module));
+    if (!reg.standin(d.module) && reg.description(d.module)->kind == Description::Kind::Fragment)
+      throw LayoutError(d_.file, place, quote(d.module) + " is a fragment: `insert` it, an embed takes a layout");
+    auto data = lib_.embedded(d.module, depth);
+    if (lib_.depthAbove() + depth + data->depth > kMaxTreeDepth)
+      throw LayoutError(d_.file, place, "nodes nest more than " + std::to_string(kMaxTreeDepth) +
+                                            " levels deep in one create: " + lib_.resolvingChain(d.module));
+    count_ += data->nodes.size();
+    if (count_ > kMaxNodes)
+      throw LayoutError(d_.file, place, "one create would make more than " + std::to_string(kMaxNodes) +
+                                            " nodes: " + lib_.resolvingChain(d.module));
+    bytes_ += data->bytes;
+    if (bytes_ > kMaxCreateBytes)
+      throw LayoutError(d_.file, place, "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
+                                            " bytes of expanded YAML: " + lib_.resolvingChain(d.module));
+    return data;
+  }
+
+  void embed(const NodeDesc& d, Node& parent, Size parentSize, std::size_t depth) {
+    LayoutResult inner = Library::instantiate(*embedded(d, depth));
     Node& n = *inner.root;
     n.values["animation"] = inner.animation;
     n.name = d.name;
@@ -248,36 +280,45 @@ class Builder {
     parent.addChild(inner.root);
   }
 
-  void build(const NodeDesc& d, Node& parent, Size parentSize) {
-    if (d.kind == NodeDesc::Kind::Embed) return embed(d, parent, parentSize);
+  void build(const NodeDesc& d, Node& parent, Size parentSize, std::size_t depth) {
+    if (d.kind == NodeDesc::Kind::Embed) return embed(d, parent, parentSize, depth);
+    made(d, depth);
     NodePtr n = make(d);
     common(*n, d);
     place(*n, d, parentSize, d.size.has_value());
     if (d.kind == NodeDesc::Kind::List) {
       parent.addChild(n);
       auto& list = static_cast<ListView&>(*n);
+      list.reserveChildren(d.children.size());
       for (auto& item : d.children) {
         NodePtr it = make(item);
-        if (!it) throw LayoutError(d_.file, "list `" + d.name + "`", "list items are widgets");
+        if (!it)
+          throw LayoutError(d_.file, "list " + quote(d.name) + ", line " + std::to_string(item.line), "list items are widgets");
+        made(item, depth + 1);
         common(*it, item);
         place(*it, item, n->size, item.size.has_value());
-        list.pushBackItem(it);
-        for (auto& c : item.children) build(c, *it, it->size);
+        // Items are stacked once, when all are in: one by one would stack them all each time.
+        it->localZ = static_cast<int>(list.children().size());
+        list.addChild(it);
+        for (auto& c : item.children) build(c, *it, it->size, depth + 2);
       }
+      list.arrangeItems();
       return;
     }
     parent.addChild(n);
-    for (auto& c : d.children) build(c, *n, n->size);
+    for (auto& c : d.children) build(c, *n, n->size, depth + 1);
   }
 
   Library& lib_;
   const Description& d_;
+  std::uint64_t& bytes_;
+  std::size_t count_ = 0;  // nodes of this layout, those it embeds included
 };
 
 }  // namespace
 
-NodePtr buildPrototype(Library& library, const Description& d, Timeline& timeline) {
-  return Builder(library, d).build(timeline);
+NodePtr buildPrototype(Library& library, const Description& d, Timeline& timeline, std::uint64_t& bytes) {
+  return Builder(library, d, bytes).build(timeline);
 }
 
 // A layout whose content is left open: a root and an empty timeline.

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <limits>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "description.h"
 #include "error.h"
@@ -52,8 +55,27 @@ class Checker {
     }
     builtValues();
     counts();
+    if (!d_.expect.at.empty()) index();
     for (auto& s : d_.expect.at) statement(s);
     for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
+  }
+
+  // For the statements: the node each name finds (the shallowest, first in child order), and
+  // the track of each node and property (the last one, where several drive it).
+  void index() {
+    std::vector<const Node*> level{data_->prototype.get()}, next;
+    while (!level.empty()) {
+      next.clear();
+      for (const Node* parent : level)
+        for (auto& c : parent->children()) {
+          named_.emplace(c->name, c.get());
+          next.push_back(c.get());
+        }
+      level.swap(next);
+    }
+    auto& own = data_->timeline;
+    for (auto& tr : own.data->tracks)
+      tracks_[{data_->nodes[own.bind[tr.target]].proto, tr.kind}] = &tr;
   }
 
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
@@ -61,7 +83,7 @@ class Checker {
     std::set<std::string> names;
     std::vector<std::pair<int, int>> spans;
     for (auto& c : d_.clips) {
-      if (!names.insert(c.name).second) find("clip " + c.name, "declared twice");
+      if (!names.insert(c.name).second) find("clip " + shown(c.name), "declared twice");
       spans.push_back({c.startIndex, c.endIndex});
     }
     if (!names.count("act1")) find("clips", "no clip act1");
@@ -74,13 +96,23 @@ class Checker {
       covered = std::max(covered, to);
     }
 
+    // Clips of more than one frame by their first frame: each that starts before the
+    // farthest end so far overlaps the clip that reaches there (named in declared order).
+    std::vector<std::size_t> runs;
     for (std::size_t i = 0; i < d_.clips.size(); ++i)
-      for (std::size_t j = i + 1; j < d_.clips.size(); ++j) {
-        auto &a = d_.clips[i], &b = d_.clips[j];
-        if (a.endIndex == a.startIndex || b.endIndex == b.startIndex) continue;
-        if (a.startIndex <= b.endIndex && b.startIndex <= a.endIndex)
-          find("clips " + a.name + " and " + b.name, "overlap");
+      if (d_.clips[i].endIndex != d_.clips[i].startIndex) runs.push_back(i);
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](std::size_t a, std::size_t b) { return d_.clips[a].startIndex < d_.clips[b].startIndex; });
+    const Clip* reach = nullptr;
+    std::size_t reachIndex = 0;
+    for (std::size_t i : runs) {
+      auto& c = d_.clips[i];
+      if (reach && c.startIndex <= reach->endIndex) {
+        auto [a, b] = reachIndex < i ? std::pair(reach, &c) : std::pair(&c, reach);
+        find("clips " + shown(a->name) + " and " + shown(b->name), "overlap");
       }
+      if (!reach || c.endIndex > reach->endIndex) { reach = &c; reachIndex = i; }
+    }
   }
 
   // The values recorded as built, against the resolved saved pose.
@@ -89,9 +121,9 @@ class Checker {
     for (std::size_t i = 0; i < d_.bones.size(); ++i) {
       auto& b = d_.bones[i];
       const Node& bone = *root.children()[i];
-      built("bone `" + b.name + "`, " + line(b.line), bone, b.built);
+      built("bone " + quote(b.name) + ", " + line(b.line), bone, b.built);
       for (std::size_t j = 0; j < b.skins.size(); ++j)
-        built("skin `" + b.skins[j].name + "`, " + line(b.skins[j].line), *bone.children()[j],
+        built("skin " + quote(b.skins[j].name) + ", " + line(b.skins[j].line), *bone.children()[j],
               b.skins[j].built);
     }
   }
@@ -119,8 +151,8 @@ class Checker {
 
   void rigTrack(const RigTrack& t) {
     auto& b = d_.bones[t.bone];
-    std::string place = t.skin ? "skin `" + t.skin->name + "`, " + line(t.skin->line)
-                               : "bone `" + b.name + "`, " + line(b.line);
+    std::string place = t.skin ? "skin " + quote(t.skin->name) + ", " + line(t.skin->line)
+                               : "bone " + quote(b.name) + ", " + line(b.line);
     if (t.kind == TrackKind::Event) {
       if (t.keys) eventTrack(place, *t.keys);
       return;
@@ -152,13 +184,6 @@ class Checker {
                         std::to_string(d_.duration));
       if (alwaysHolds(kind) && k.tween)
         find(where, "key at frame " + std::to_string(k.frame) + " must hold");
-      if (kind == TrackKind::Alpha || kind == TrackKind::Color)
-        for (int i = 0; i < (kind == TrackKind::Color ? 3 : 1); ++i)
-          if (!(k.v[i] >= 0 && k.v[i] <= 255)) {  // NaN too
-            find(where, "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) +
-                            " is outside 0..255");
-            break;
-          }
     }
   }
 
@@ -215,8 +240,9 @@ class Checker {
     t = trim(t.substr(colon + 1));
     auto sp = t.find(' ');
     std::string name(t.substr(0, sp));
-    const Node* node = search(*data_->prototype, name);
-    if (!node) return find(place, "no node `" + name + "`");
+    auto named = named_.find(name);
+    const Node* node = named == named_.end() ? nullptr : named->second;
+    if (!node) return find(place, "no node " + quote(name));
     t = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
     // Split the properties on commas outside parentheses.
     std::vector<std::string_view> parts;
@@ -242,15 +268,13 @@ class Checker {
       auto k = props.find(prop);
       double want[3] = {0, 0, 0};
       if (k == props.end() || !parseValue(value, k->second, want)) {
-        find(place, "cannot read `" + std::string(part) + "`");
+        find(place, "cannot read " + quote(part));
         continue;
       }
-      const TrackData* track = nullptr;
-      auto& own = data_->timeline;
-      for (auto& tr : own.data->tracks)
-        if (tr.kind == k->second && data_->nodes[own.bind[tr.target]].proto == node) track = &tr;
+      auto found = tracks_.find({node, k->second});
+      const TrackData* track = found == tracks_.end() ? nullptr : found->second;
       if (!track) {
-        find(place, "`" + name + "` has no " + prop + " track");
+        find(place, quote(name) + " has no " + prop + " track");
         continue;
       }
       Value3 got = evaluate(*track->keys, frame);
@@ -272,23 +296,26 @@ class Checker {
         std::string g = n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
                                                        : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
         if (k->second == TrackKind::Visibility) g = got.v[0] ? "shown" : "hidden";
-        find(place, "at frame " + std::to_string(frame) + " `" + name + "` " + prop + " is " + g +
+        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + prop + " is " + g +
                         ", stated " + std::string(value));
       }
     }
   }
 
   void plays(const std::string& clip, const Statement& s) {
-    std::string place = "expect plays " + clip + ", line " + std::to_string(s.line);
-    LayoutResult r = lib_.create(d_.module);
+    std::string place = "expect plays " + shown(clip) + ", line " + std::to_string(s.line);
+    if (!player_.root) player_ = lib_.create(d_.module);  // one instance plays every clip
+    auto& tl = *player_.animation;
     std::string got;
-    r.animation->setEventListener([&](std::string_view name, int frame) {
+    tl.setEventListener([&](std::string_view name, int frame) {
       got += (got.empty() ? "" : "; ") + std::to_string(frame) + " " +
              (name.empty() ? std::string("\"\"") : std::string(name));
     });
-    r.animation->timeSpeed = 1.0;
-    if (!r.animation->play(clip)) return find(place, "no clip " + clip);
-    for (int i = 0; i <= d_.duration + 1 && r.animation->playing(); ++i) r.animation->step(1.0 / 60);
+    tl.timeSpeed = 1.0;
+    if (!tl.play(clip)) return find(place, "no clip " + quote(clip));
+    // Played once, a clip runs to its end in one step, every event on the way delivered.
+    tl.step(std::numeric_limits<double>::infinity());
+    tl.setEventListener(nullptr);
     // Normalise the stated list the same way.
     std::string want;
     std::string_view t = s.text;
@@ -307,9 +334,9 @@ class Checker {
 
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
     for (auto& n : list) {
-      std::string place = "`" + n.name + "`, " + line(n.line);
+      std::string place = quote(n.name) + ", " + line(n.line);
       if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
-        find(place, "embeds `" + n.module + "`, which is no layout module");
+        find(place, "embeds " + quote(n.module) + ", which is no layout module");
       if (!n.pins.empty()) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
                                   n.size.value_or(Size{}), parent);
@@ -328,6 +355,9 @@ class Checker {
   const Description& d_;
   std::vector<Finding>& out_;
   LayoutDataPtr data_;
+  std::unordered_map<std::string, const Node*> named_;  // see index()
+  std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
+  LayoutResult player_;  // the instance that plays the clips of `plays`
 };
 
 }  // namespace
@@ -345,6 +375,7 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
 
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
+  std::unordered_set<std::string> seen;  // a finding that several modules share is reported once
   for (auto& [file, _] : lib.registry().sources()) {
     if (file == "standins.yaml") continue;
     std::string module = file.substr(0, file.size() - 5);
@@ -353,10 +384,8 @@ std::vector<Finding> checkAll(Library& lib) {
       out.push_back({"res/" + file, "", "the file's path is no module path"});
       continue;
     }
-    for (auto& f : checkModule(lib, module)) {
-      bool seen = std::any_of(out.begin(), out.end(), [&](const Finding& g) { return g.text() == f.text(); });
-      if (!seen) out.push_back(f);
-    }
+    for (auto& f : checkModule(lib, module))
+      if (seen.insert(f.text()).second) out.push_back(std::move(f));
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -29,6 +30,26 @@ void Library::dropStale() {
   resolved_.clear();
   registryGeneration_ = registry_.generation();
   framesGeneration_ = frames_.generation();
+}
+
+std::string Library::resolvingChain(std::string_view next) const {
+  std::string chain;
+  for (auto& m : resolving_) chain += (chain.empty() ? "" : " -> ") + m;
+  if (!next.empty()) chain += (chain.empty() ? "" : " -> ") + std::string(next);
+  return chain;
+}
+
+LayoutDataPtr Library::embedded(std::string_view module, std::size_t depth) {
+  const std::size_t above = depthAbove_;
+  depthAbove_ += depth;
+  try {
+    auto data = layout(module);
+    depthAbove_ = above;
+    return data;
+  } catch (...) {
+    depthAbove_ = above;
+    throw;
+  }
 }
 
 LayoutDataPtr Library::layout(std::string_view module) {
@@ -62,12 +83,13 @@ class Flattener {
   }
 
  private:
-  void node(const Node& n, std::int32_t parent) {
+  void node(const Node& n, std::int32_t parent, std::size_t depth = 0) {
+    out_.depth = std::max(out_.depth, depth);
     auto index = static_cast<std::uint32_t>(out_.nodes.size());
     out_.nodes.push_back({&n, parent, static_cast<std::uint32_t>(n.children().size())});
     index_.emplace(&n, index);
     if (auto t = n.animation()) inner_.push_back({index, t});
-    for (auto& c : n.children()) node(*c, static_cast<std::int32_t>(index));
+    for (auto& c : n.children()) node(*c, static_cast<std::int32_t>(index), depth + 1);
   }
 
   LayoutData::TimelineBinding binding(const Timeline& t, TimelineDataPtr data) {
@@ -109,7 +131,8 @@ LayoutDataPtr Library::resolve(std::string_view module) {
     ScopedPush<std::string> inProgress(resolving_, std::string(module));
     data->kind = d->kind;
     data->description = d;
-    root = buildPrototype(*this, *d, own);
+    data->bytes = d->bytes;
+    root = buildPrototype(*this, *d, own, data->bytes);
   }
   Flattener(*data).run(root, own);
   return data;

@@ -35,12 +35,22 @@ struct LayoutData {
   std::string module;
   Description::Kind kind = Description::Kind::Scene;
   DescriptionPtr description;  // none for stand-ins
+  std::size_t depth = 0;       // levels of nodes below the root (0: the root alone)
+  std::uint64_t bytes = 0;     // expanded YAML of its descriptions, each embed counted
   NodePtr prototype;           // the tree the properties come from, kept whole
   std::vector<NodeData> nodes;
   TimelineBinding timeline;            // the layout's own
   std::vector<TimelineBinding> inner;  // inner roots' timelines, in tree order
 };
 using LayoutDataPtr = std::shared_ptr<const LayoutData>;
+
+// What one `create` may make, over every layout it embeds (the limits of one description
+// are in description.h): layouts embedding one another at most kMaxEmbedDepth deep, nodes
+// nesting at most kMaxTreeDepth levels below the root (so that no walk of a tree built here
+// runs out of stack), at most kMaxNodes nodes, and at most kMaxCreateBytes of expanded YAML.
+inline constexpr std::size_t kMaxEmbedDepth = 16;
+inline constexpr std::size_t kMaxTreeDepth = 256;
+inline constexpr std::uint64_t kMaxCreateBytes = 64u << 20;
 
 // The layouts of one set of descriptions: the registry that reads them, the sprite-frame
 // cache that every layout shares, and each module resolved once. Tests make their own;
@@ -63,6 +73,16 @@ class Library {
   // The nodes and timelines of resolved data.
   static LayoutResult instantiate(const LayoutData& data);
 
+  // While layouts are resolved (for the builder): the modules being resolved, outermost
+  // first ("a -> b -> c" in errors), and how many levels of nodes stand above the root of
+  // the innermost one in the tree of the outermost.
+  const std::vector<std::string>& resolving() const { return resolving_; }
+  std::string resolvingChain(std::string_view next = {}) const;
+  std::size_t depthAbove() const { return depthAbove_; }
+  // The resolved layout of a module that the layout being resolved embeds `depth` levels
+  // below its root.
+  LayoutDataPtr embedded(std::string_view module, std::size_t depth);
+
  private:
   LayoutDataPtr resolve(std::string_view module);
   void dropStale();
@@ -71,12 +91,14 @@ class Library {
   SpriteFrameCache frames_;
   std::map<std::string, LayoutDataPtr, std::less<>> resolved_;
   std::vector<std::string> resolving_;  // the modules being resolved, outermost first
+  std::size_t depthAbove_ = 0;
   std::uint64_t registryGeneration_ = 0, framesGeneration_ = 0;
 };
 
 // Makes the prototype tree of a description; the timeline gets its tracks and clips.
-// Embedded layouts come from `library`.
-NodePtr buildPrototype(Library& library, const Description& d, Timeline& timeline);
+// Embedded layouts come from `library`; `bytes` (the description's own to begin with) gets
+// those of each layout embedded. Refuses what would pass the limits of one `create`.
+NodePtr buildPrototype(Library& library, const Description& d, Timeline& timeline, std::uint64_t& bytes);
 // The prototype tree of a layout that has no description: a root and an empty timeline.
 NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& timeline);
 

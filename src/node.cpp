@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "timeline.h"
 
@@ -63,8 +64,37 @@ Node::~Node() {
   for (auto& c : children_) c->parent_ = nullptr;
 }
 
+// Whether `target` is among the nodes that `from` keeps alive: its children and the nodes its
+// lookup cache holds, and theirs, all the way down.
+static bool keepsAlive(const Node& from, const Node* target) {
+  std::vector<const Node*> todo{&from};
+  std::unordered_set<const Node*> seen;
+  while (!todo.empty()) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    if (n == target) return true;
+    if (n->children().empty() && n->values.empty()) continue;
+    if (!seen.insert(n).second) continue;
+    for (auto& c : n->children()) todo.push_back(c.get());
+    for (auto& [_, v] : n->values)
+      if (auto* held = std::get_if<NodePtr>(&v); held && *held) todo.push_back(held->get());
+  }
+  return false;
+}
+
+bool Node::canAdopt(const Node& child) const {
+  if (&child == this) return false;
+  // No node becomes its own ancestor.
+  for (const Node* p = parent_; p; p = p->parent_)
+    if (p == &child) return false;
+  // Nor may the child keep this node alive through a lookup cache: the two would own each
+  // other. A fresh node (no children, nothing cached) is the common case and costs nothing.
+  if (child.children_.empty() && child.values.empty()) return true;
+  return !keepsAlive(child, this);
+}
+
 void Node::addChild(NodePtr child) {
-  if (!child || child.get() == this) return;
+  if (!child || !canAdopt(*child)) return;
   if (child->parent_) child->removeFromParent();
   child->parent_ = this;
   children_.push_back(std::move(child));
@@ -105,13 +135,23 @@ NodePtr Node::childNamed(std::string_view n) const {
 }
 
 void Node::update(double seconds) {
-  if (running_) running_->step(seconds);
+  // A listener may drop the last hold on this node or its timeline (the layout result, the
+  // timeline itself): both stay alive until the update ends.
+  NodePtr self = weak_from_this().lock();
+  advance(seconds);
+}
+
+void Node::advance(double seconds) {
+  if (running_) {
+    TimelinePtr running = running_;
+    running->step(seconds);
+  }
   // A listener may change the tree while timelines run: each child is held while it runs,
   // and where the list changed under it the walk goes on after that child, or, had it been
   // removed, at the one now in its place.
   for (std::size_t i = 0; i < children_.size(); ++i) {
     NodePtr c = children_[i];
-    c->update(seconds);
+    c->advance(seconds);
     if (i < children_.size() && children_[i] == c) continue;
     auto it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) i = static_cast<std::size_t>(it - children_.begin());
@@ -168,6 +208,7 @@ bool Node::visibleInTree() const {
 }
 
 void ListView::pushBackItem(NodePtr item) {
+  if (!item || !canAdopt(*item)) return;
   item->localZ = static_cast<int>(children().size());
   addChild(std::move(item));
   arrangeItems();

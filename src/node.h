@@ -99,7 +99,13 @@ class Node : public std::enable_shared_from_this<Node> {
   // Tree.
   Node* parent() const { return parent_; }
   const std::vector<NodePtr>& children() const { return children_; }
+  // Adds a child at the end (taking it from its parent). Refused, with nothing changed: a
+  // null child, this node itself or one of its ancestors (no node becomes its own
+  // ancestor), and a node that keeps this one alive through a lookup cache below it (the
+  // two would own each other and never be freed).
   void addChild(NodePtr child);
+  // Whether addChild would take `child`.
+  bool canAdopt(const Node& child) const;
   // Room for `n` children without growing.
   void reserveChildren(std::size_t n) { children_.reserve(n); }
   void removeChild(Node* child);
@@ -111,7 +117,8 @@ class Node : public std::enable_shared_from_this<Node> {
   // The timeline this node runs (attached by an embedding layout or the driving code).
   void runTimeline(TimelinePtr t) { running_ = std::move(t); }
   const TimelinePtr& runningTimeline() const { return running_; }
-  // Advances every timeline attached in this subtree by `seconds`.
+  // Advances every timeline attached in this subtree by `seconds`. A listener may change the
+  // tree, or drop this node or a timeline: what is stepped stays alive until its step ends.
   void update(double seconds);
 
   Affine localTransform() const;
@@ -122,6 +129,8 @@ class Node : public std::enable_shared_from_this<Node> {
   bool visibleInTree() const;
 
  private:
+  void advance(double seconds);
+
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   TimelinePtr running_;
@@ -179,6 +188,7 @@ struct ListView : Node {
   bool clipping = false;
   int bgOpacity = 255;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
+  // Refused as addChild refuses (a null item among them).
   void pushBackItem(NodePtr item);
   void arrangeItems();
   const std::vector<NodePtr>& items() const { return children(); }

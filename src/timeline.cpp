@@ -56,6 +56,34 @@ void TimelineData::addTrack(TrackData t) {
   tracks.push_back(std::move(t));
 }
 
+void TimelineData::addClip(Clip c) {
+  clipIndex.emplace(c.name, static_cast<std::uint32_t>(clips.size()));
+  clips.push_back(std::move(c));
+  indexed = clips.size();
+}
+
+const Clip* TimelineData::clip(std::string_view name) const {
+  if (indexed == clips.size()) {
+    auto it = clipIndex.find(name);
+    return it == clipIndex.end() ? nullptr : &clips[it->second];
+  }
+  for (auto& c : clips)  // clips pushed without addClip
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// A weak pointer that no shared pointer ever owned (not one whose node is gone).
+static bool unowned(const std::weak_ptr<Node>& w) {
+  return !w.owner_before(std::weak_ptr<Node>{}) && !std::weak_ptr<Node>{}.owner_before(w);
+}
+
+static std::vector<std::weak_ptr<Node>> watch(const std::vector<Node*>& nodes) {
+  std::vector<std::weak_ptr<Node>> out;
+  out.reserve(nodes.size());
+  for (Node* n : nodes) out.push_back(n ? n->weak_from_this() : std::weak_ptr<Node>{});
+  return out;
+}
+
 static const TimelineDataPtr& emptyData() {
   static const TimelineDataPtr empty = std::make_shared<const TimelineData>();
   return empty;
@@ -66,7 +94,15 @@ Timeline::Timeline() : data_(emptyData()) {}
 Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
                    const NodePtr& tree)
     : duration(data->duration), timeSpeed(data->timeSpeed), data_(std::move(data)),
-      bindings_(std::move(bindings)), tree_(tree), guarded_(tree != nullptr), frame_(frame) {}
+      bindings_(std::move(bindings)), alive_(watch(bindings_)), tree_(tree), guarded_(tree != nullptr),
+      frame_(frame) {}
+
+Node* Timeline::bound(std::uint32_t target) const {
+  Node* n = bindings_[target];
+  if (!n) return nullptr;
+  auto& w = alive_[target];
+  return !w.expired() || unowned(w) ? n : nullptr;
+}
 
 TimelineData& Timeline::own() {
   // Shared data is never changed: the first track or clip added copies it into data of this
@@ -82,9 +118,10 @@ void Timeline::addTrack(Track t) {
   auto& d = own();
   d.addTrack({t.kind, static_cast<std::uint32_t>(bindings_.size()), std::move(t.keys)});
   bindings_.push_back(t.node.get());
+  alive_.push_back(t.node ? t.node->weak_from_this() : std::weak_ptr<Node>{});
 }
 
-void Timeline::addClip(Clip c) { own().clips.push_back(std::move(c)); }
+void Timeline::addClip(Clip c) { own().addClip(std::move(c)); }
 
 std::size_t TrackList::size() const { return t_->data_->tracks.size(); }
 
@@ -98,11 +135,7 @@ const Track& TrackList::iterator::operator*() const {
   return shown_;
 }
 
-const Clip* Timeline::clip(std::string_view name) const {
-  for (auto& c : data_->clips)
-    if (c.name == name) return &c;
-  return nullptr;
-}
+const Clip* Timeline::clip(std::string_view name) const { return data_->clip(name); }
 
 void applyValue(TrackKind kind, Node& n, const Value3& v) {
   switch (kind) {
@@ -121,8 +154,8 @@ void Timeline::gotoFrame(int frame) {
   frame_ = frame;
   if (!bound()) return;
   for (auto& t : data_->tracks) {
-    if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || t.keys->keys.empty()) continue;
-    applyValue(t.kind, *bindings_[t.target], evaluate(*t.keys, frame));
+    if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || !t.keys || t.keys->keys.empty()) continue;
+    if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame));
   }
 }
 
@@ -132,19 +165,28 @@ void Timeline::show(int frame) {
   auto& tracks = data_->tracks;
   for (std::uint32_t i : data_->varying) {
     auto& t = tracks[i];
-    applyValue(t.kind, *bindings_[t.target], evaluate(*t.keys, frame));
+    if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame));
   }
 }
 
 bool Timeline::deliver(int frame) {
   if (!listener_) return true;
+  const TimelineDataPtr data = data_;  // a listener that adds tracks or clips leaves these be
   const unsigned long plays = plays_, stops = stops_;
-  for (std::uint32_t i : data_->events) {
-    auto& t = data_->tracks[i];
-    for (auto& k : t.keys->keys) {
-      if (k.frame != frame) continue;
+  for (std::uint32_t i : data->events) {
+    const KeyListPtr& keys = data->tracks[i].keys;
+    if (!keys) continue;
+    // The keys of this frame, found by frame: keys ascend by frame.
+    auto& k = keys->keys;
+    auto it = std::lower_bound(k.begin(), k.end(), frame, [](const Key& key, int f) { return key.frame < f; });
+    for (; it != k.end() && it->frame == frame; ++it) {
+      if (!listener_) return true;  // cleared by a listener: it is called no more
+      const double index = it->v[0];
+      static const std::string none;
+      const std::string& name = index >= 0 && index < static_cast<double>(keys->names.size())
+                                    ? keys->names[static_cast<std::size_t>(index)] : none;
       auto listener = listener_;  // the listener may replace itself
-      listener(t.keys->names[static_cast<std::size_t>(k.v[0])], frame);
+      listener(name, frame);
       if (plays_ != plays || stops_ != stops) return false;
     }
   }

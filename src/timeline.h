@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,7 +63,12 @@ struct TimelineData {
   std::uint32_t targets = 0;            // bindings an instance holds
   std::vector<std::uint32_t> varying;   // value tracks whose value changes
   std::vector<std::uint32_t> events;    // event tracks
+  std::map<std::string, std::uint32_t, std::less<>> clipIndex;  // the first clip of each name
+  std::size_t indexed = 0;  // clips in clipIndex (all, unless some were pushed by hand)
   void addTrack(TrackData t);
+  void addClip(Clip c);
+  // The first clip of that name, or null.
+  const Clip* clip(std::string_view name) const;
 };
 using TimelineDataPtr = std::shared_ptr<const TimelineData>;
 
@@ -120,7 +126,9 @@ class Timeline {
   Timeline();
   // An instance of `data` whose tracks drive `bindings` (one per target), standing at
   // `frame`, whose values the nodes hold already. `tree`, where given, is the node whose
-  // subtree holds every binding: once it is gone the timeline sets nothing.
+  // subtree holds every binding: once it is gone the timeline sets nothing. A binding does
+  // not own its node: a bound node that is gone (removed from its tree and dropped) is no
+  // longer set; one that no shared pointer owns is set as long as the timeline is used.
   Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
            const NodePtr& tree = nullptr);
 
@@ -135,9 +143,14 @@ class Timeline {
   TrackList tracks() const { return TrackList(this); }
   const std::vector<Clip>& clips() const { return data_->clips; }
   const TimelineDataPtr& data() const { return data_; }
+  // The nodes bound as the timeline was made; see bound() for those still there.
   const std::vector<Node*>& bindings() const { return bindings_; }
+  // The node of a binding, or null where it is gone.
+  Node* bound(std::uint32_t target) const;
   const Clip* clip(std::string_view name) const;
 
+  // The listener of frame events; an empty one delivers nothing. A listener cleared or
+  // replaced during a call is never called again, not even for the rest of that frame.
   void setEventListener(EventListener l) { listener_ = std::move(l); }
 
   // Sets every bound node to its value at `frame`.
@@ -180,6 +193,7 @@ class Timeline {
   TimelineDataPtr data_;
   std::shared_ptr<TimelineData> own_;  // data_, where this timeline made it
   std::vector<Node*> bindings_;
+  std::vector<std::weak_ptr<Node>> alive_;  // of each binding, to tell when it is gone
   std::weak_ptr<Node> tree_;
   bool guarded_ = false;
   EventListener listener_;
