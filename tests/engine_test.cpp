@@ -67,6 +67,20 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
                             "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
                             "fragments.f7 -> fragments.f8 -> fragments.f9");
     }
+    // A fragment read before, seven fragments deep, still counts them all: the insert that
+    // makes nine is refused, wherever it stands.
+    pbtest::TempRes again(files);
+    ASSERT_NO_THROW(again.registry().description("fragments.f2"));
+    try {
+      again.registry().description("S");
+      ADD_FAILURE() << "no error";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(e.file(), "res/S.yaml");
+      EXPECT_EQ(e.place(), "insert `fragments.f1`, line 3");
+      EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
+                            "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
+                            "fragments.f7 -> fragments.f8 -> fragments.f9");
+    }
   }
 }
 

@@ -28,6 +28,57 @@ std::string aliasBomb() {
   return y;
 }
 
+// A 100 KB name repeated by nine levels of three-way aliases: 2 GB once expanded.
+std::string nameBomb() {
+  std::string y = "kind: scene\nnodes:\n  - panel: &n0 " + std::string(100000, 'x') + "\n";
+  std::string prev = "[{panel: *n0}]";
+  for (int l = 1; l <= 9; ++l) {
+    std::string c = "{panel: q, children: " + prev + "}";
+    y += "  - panel: l" + std::to_string(l) + "\n    children: &c" + std::to_string(l) + " [" + c + ", " + c + ", " + c + "]\n";
+    prev = "*c" + std::to_string(l);
+  }
+  return y;
+}
+
+// S embeds a.V1, which embeds a.V2, ... down to a.V<last>.
+std::map<std::string, std::string> embedChain(int last) {
+  std::map<std::string, std::string> files{{"S.yaml", "kind: view\nsize: [1, 1]\nnodes: [{embed: a.V1}]\n"}};
+  for (int i = 1; i <= last; ++i)
+    files["a/V" + std::to_string(i) + ".yaml"] =
+        i < last ? "kind: view\nsize: [1, 1]\nnodes: [{embed: a.V" + std::to_string(i + 1) + "}]\n"
+                 : "kind: view\nsize: [1, 1]\n";
+  return files;
+}
+
+// S embeds a.V1 ten times, a.V1 embeds a.V2 ten times, ... and a.V<last> holds one panel.
+std::map<std::string, std::string> fanOut(int last) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i <= last; ++i) {
+    std::string y = "kind: view\nsize: [1, 1]\nnodes:\n";
+    for (int j = 0; j < 10 && i < last; ++j)
+      y += "  - embed: a.V" + std::to_string(i + 1) + "\n    name: n" + std::to_string(j) + "\n";
+    if (i == last) y += "  - panel: p\n";
+    files[i == 0 ? "S.yaml" : "a/V" + std::to_string(i) + ".yaml"] = y;
+  }
+  return files;
+}
+
+// S, a.V1 and a.V2 each nest 90 panels and embed the next at the bottom: 270 levels in all.
+std::map<std::string, std::string> deepViews() {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i <= 2; ++i) {
+    std::string y = "kind: view\nsize: [1, 1]\nnodes:\n";
+    std::string indent = "  ";
+    for (int l = 0; l < 90; ++l) {
+      y += indent + "- panel: p" + std::to_string(l) + "\n" + indent + "  children:\n";
+      indent += "  ";
+    }
+    y += indent + (i < 2 ? "- embed: a.V" + std::to_string(i + 1) + "\n" : "- panel: leaf\n");
+    files[i == 0 ? "S.yaml" : "a/V" + std::to_string(i) + ".yaml"] = y;
+  }
+  return files;
+}
+
 }  // namespace
 
 TEST(Loader, MalformedDescriptionsGiveOneClearError) {
@@ -36,9 +87,16 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
     const char* what;
     std::map<std::string, std::string> files;  // S.yaml is the module read
     const char* file;
-    const char* place;
-    const char* reason;
+    std::string place;
+    std::string reason;
+    bool create = false;  // the error comes as the layout is built, not as it is read
   };
+  const std::string rigOfBoneTracks = "kind: component\natlas: test_1\npose: 0\nboneTracks: true\nbones:\n"
+                                      "  - bone: b\n    zorder: \"0: 2.5\"\n    skins:\n      - skin: s\n"
+                                      "        frame: s\n        size: [1, 1]\nclips: [[act1, 0, 0]]\n";
+  const std::string artwork = " is no path inside the art folder (a relative name, without `.` or `..` parts)";
+  std::string chain = "S";
+  for (int i = 1; i <= 16; ++i) chain += " -> a.V" + std::to_string(i);
   const Case cases[] = {
       {"a fragment inserting itself",
        {{"S.yaml", scene + "  - insert: fragments.a\n"},
@@ -84,19 +142,94 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       {"a skin named like a bone",
        {{"S.yaml", rig("      - skin: b\n        frame: s\n        size: [10, 10]\n")}},
        "res/S.yaml", "skin `b`, line 14", "two nodes of the rig share the name `b`"},
+      // One YAML document, each key once in a map, UTF-8 text.
+      {"a second `pos`", {{"S.yaml", scene + "  - panel: p\n    pos: [1, 2]\n    pos: [3, 4]\n"}},
+       "res/S.yaml", "line 5", "the key `pos` stands twice in one map (first at line 4)"},
+      {"a second `nodes`", {{"S.yaml", scene + "  - panel: a\nnodes:\n  - panel: b\n"}},
+       "res/S.yaml", "line 4", "the key `nodes` stands twice in one map (first at line 2)"},
+      {"a second `kind`", {{"S.yaml", "kind: scene\nkind: component\n"}},
+       "res/S.yaml", "line 2", "the key `kind` stands twice in one map (first at line 1)"},
+      {"a second document", {{"S.yaml", scene + "  - panel: a\n---\nkind: component\n"}},
+       "res/S.yaml", "line 4", "a description is one YAML document; a second one starts here"},
+      {"a name that is not UTF-8", {{"S.yaml", scene + "  - panel: p\xff\n"}},
+       "res/S.yaml", "line 3", "not UTF-8 text (byte 0xff)"},
+      {"a NUL byte", {{"S.yaml", scene + std::string("  - panel: p\0\n", 14)}},
+       "res/S.yaml", "line 3", "a control character (byte 0x00)"},
+      // Values within the model's ranges.
+      {"an opacity past 255", {{"S.yaml", scene + "  - panel: p\n    opacity: 1000000\n"}},
+       "res/S.yaml", "nodes[0] `p`, line 4", "`opacity` is 1000000, not an opacity (0 to 255)"},
+      {"a colour past 255", {{"S.yaml", scene + "  - panel: p\n    color: [999, -5, 1e9]\n"}},
+       "res/S.yaml", "nodes[0] `p`, line 4", "`color` is 999, not a colour component (0 to 255)"},
+      {"a negative background opacity", {{"S.yaml", scene + "  - panel: p\n    bgOpacity: -70000\n"}},
+       "res/S.yaml", "nodes[0] `p`, line 4", "`bgOpacity` is -70000, not a whole number from 0 to 255"},
+      {"a negative size", {{"S.yaml", scene + "  - panel: p\n    size: [-10, -20]\n"}},
+       "res/S.yaml", "nodes[0] `p`, line 4", "`size` is -10, not a size (0 or more)"},
+      {"a negative percent", {{"S.yaml", scene + "  - progress: bar\n    atlas: t_1\n    frame: f\n    percent: -500\n"}},
+       "res/S.yaml", "nodes[0] `bar`, line 6", "`percent` is -500, not a percentage (0 to 100)"},
+      {"a list direction of no list", {{"S.yaml", scene + "  - list: l\n    direction: 77\n"}},
+       "res/S.yaml", "nodes[0] `l`, line 4", "`direction` is 77, not one of 1 (vertical) and 2 (horizontal)"},
+      {"a blend factor of no blend", {{"S.yaml", scene + "  - sprite: s\n    atlas: t_1\n    frame: f\n    blend: [3, 771]\n"}},
+       "res/S.yaml", "nodes[0] `s`, line 6", "`blend` is 3, not a GL blend factor (0, 1, 768 to 776, 32769 to 32772)"},
+      {"a tag of no whole number", {{"S.yaml", scene + "  - panel: p\n    tag: 2.5\n"}},
+       "res/S.yaml", "nodes[0] `p`, line 4", "`tag` is 2.5, not a whole number"},
+      {"a z-order key of no whole number", {{"S.yaml", rigOfBoneTracks}},
+       "res/S.yaml", "bone `b` zorder (line 7), key 1 \"0: 2.5\"", "2.5 is not a whole number"},
+      {"a built z-order past any integer", {{"S.yaml", rig("", "    built: {z: 1e10}\n")}},
+       "res/S.yaml", "bone `b` built, line 14", "`z` is beyond 1000000 either way"},
+      {"a position past any screen", {{"S.yaml", scene + "  - panel: p\n    pos: [1e300, 0]\n"}},
+       "res/S.yaml", "nodes[0] `p`, line 4", "`pos` is beyond 1000000 either way"},
+      {"a time speed below 0", {{"S.yaml", scene + "  - embed: x.Y\n    speed: -1\n"}},
+       "res/S.yaml", "nodes[0] `x.Y`, line 4", "`speed` is -1, not a time speed (0 or more)"},
+      {"a time speed not a number", {{"S.yaml", scene + "  - embed: x.Y\n    speed: .nan\n"}},
+       "res/S.yaml", "nodes[0] `x.Y`, line 4", "`speed` is not a finite number"},
+      // Artwork paths inside the art folder.
+      {"an absolute atlas", {{"S.yaml", "kind: scene\natlas: \"/abs/x.plist\"\n"}},
+       "res/S.yaml", "line 2", "`atlas` `/abs/x.plist`" + artwork},
+      {"an atlas above the art folder", {{"S.yaml", scene + "  - image: i\n    atlas: \"../x.plist\"\n    frame: f\n"}},
+       "res/S.yaml", "nodes[0] `i`, line 4", "`atlas` `../x.plist`" + artwork},
+      {"an absolute image file", {{"S.yaml", scene + "  - image: i\n    file: /etc/passwd\n"}},
+       "res/S.yaml", "nodes[0] `i`, line 4", "`file` `/etc/passwd`" + artwork},
+      {"a particle file far above", {{"S.yaml", scene + "  - particle: x\n    file: ../../../../outside/name\n"}},
+       "res/S.yaml", "nodes[0] `x`, line 4", "`file` `../../../../outside/name`" + artwork},
+      {"a frame through a `..`", {{"S.yaml", rig("").replace(rig("").find("frame: s"), 8, "frame: a/../s")}},
+       "res/S.yaml", "skin `s`, line 11", "`frame` `a/../s`" + artwork},
+      // Names shown escaped, on one line, and cut when long.
+      {"a name holding a newline, a tab and NUL", {{"S.yaml", scene + "  - panel: \"a\\nb\\tc\\0\"\n    colour: 1\n"}},
+       "res/S.yaml", "nodes[0] `a\\nb\\tc\\x00`, line 4", "unknown key `colour` for a panel"},
+      {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
+       "res/S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`, line 4",
+       "unknown key `colour` for a panel"},
+      // Aliases counted in bytes.
+      {"a long name repeated by aliases", {{"S.yaml", nameBomb()}},
+       "res/S.yaml", "line 11", "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
+      // Limits over the whole build, each at the embed that passes it, with the chain.
+      {"embeds 17 deep", embedChain(17), "res/a/V15.yaml", "embed `a.V16`, line 3",
+       "layouts embed one another more than 16 deep: " + chain, true},
+      {"a million nodes by fan-out", fanOut(5), "res/S.yaml", "embed `a.V1`, line 12",
+       "one create would make more than 100000 nodes: S -> a.V1", true},
+      {"270 levels of nodes over three files", deepViews(), "res/a/V2.yaml", "`p74`, line 152",
+       "nodes nest more than 256 levels deep in one create: S -> a.V1 -> a.V2", true},
+      {"an embedded fragment",
+       {{"S.yaml", scene + "  - panel: p\n    children:\n      - embed: fragments.a\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
+       "res/S.yaml", "embed `fragments.a`, line 5", "`fragments.a` is a fragment: `insert` it, an embed takes a layout", true},
+      {"a layout embedding itself", {{"S.yaml", scene + "  - panel: p\n  - embed: S\n"}},
+       "res/S.yaml", "embed `S`, line 4", "embeds itself: S -> S", true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     pbtest::TempRes res(c.files);
     try {
-      res.registry().description("S");
+      if (c.create) res.create("S");
+      else res.registry().description("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
       EXPECT_EQ(e.file(), c.file);
       EXPECT_EQ(e.place(), c.place);
       EXPECT_EQ(e.reason(), c.reason);
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);  // one line
     }
-    if (c.files.count("standins.yaml")) continue;
+    if (c.files.count("standins.yaml") || c.create) continue;
     // The module list reports the module as unreadable, with the same error.
     bool listed = false;
     for (auto& m : res.registry().modules())
