@@ -523,6 +523,9 @@ TEST(BedroomScene, PhotoFramesAndTestPanelTakeTapsWhileShown) {
   EXPECT_EQ(hitName(r, 650, 500), "DinnigScene");
   r.node("testList")->visible = false;
   EXPECT_EQ(hitName(r, 650, 500), "door_1_door_2_1");
+  r.node("testList")->visible = true;  // a list takes taps of its own, between its buttons
+  r.node("DinnigScene")->visible = false;
+  EXPECT_EQ(hitName(r, 650, 500), "testList");
 }
 
 TEST(BedroomScene, InnerRootsRunAtSpeedOneAndOnlyTheBoyIsScaled) {

@@ -51,6 +51,10 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a wrong count", rig(good, "[[act1, 0, 9]]", "expect:\n  tracks: 8\n"), "states 8, built 7"},
       {"a wrong play", rig(good, "[[act1, 0, 9]]", "expect:\n  plays:\n    act1: \"1 music_x\"\n"),
        "delivers \"\", stated \"1 music_x\""},
+      {"a tweening event key", rig(good + "    events: \"1: music_x t\"\n", "[[act1, 0, 9]]"),
+       "events: key at frame 1 must hold"},
+      {"a built value off in the fourth decimal", rig(good + "        built: {pos: [0.0003, 0]}\n", "[[act1, 0, 9]]"),
+       "built pos (0.0003, 0), the timeline gives (0, 0)"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -92,6 +92,7 @@ TEST(Touch, TopmostTouchEnabledShownNodeTakesTheTap) {
   EXPECT_EQ(hitTest(*root, {5, 5}), inner.get());
   glass->visible = false;
   EXPECT_NE(hitTest(*root, {5, 5}), inner.get());
+  EXPECT_EQ(hitTest(*inner, {5, 5}), nullptr);  // asked of the child itself
 }
 
 TEST(Touch, SingularTransformsTakeNoTap) {

@@ -266,6 +266,13 @@ TEST(ShellLookup, FindsTheShallowestNodeOfEachName) {
   EXPECT_EQ(logoBg->tag, 1094);
   EXPECT_NE(logoBg, main.node("bg"));
 
+  // The gate's prompt is centred on y 324 and 60 high, its left end at x 156.9; a button
+  // that sets no title size keeps 14.
+  auto info = create("common.ParentsView").node("infoText");
+  EXPECT_DOUBLE_EQ(info->layout->bottom, 294);
+  EXPECT_DOUBLE_EQ(info->layout->left, 156.9);
+  EXPECT_EQ(std::static_pointer_cast<Button>(create("bedroom.photoView").node("okBtn"))->titleSize, 14);
+
   // The mute view's button is the mute picture and is built with touch off.
   auto mute = std::static_pointer_cast<Button>(create("common.MuteBtnView").node("pauseBtn"));
   EXPECT_EQ(mute->normalImage, "common/texture/mute_btn.png");
@@ -285,8 +292,9 @@ TEST(ShellLookup, MoreAppsPanelFindsItsOwnNodesAfterCardsAreAdded) {
   EXPECT_EQ(title->kind, NodeKind::ImageView);
   EXPECT_EQ(pathOf(title.get()), "Layer/Panel_1/title");
   EXPECT_EQ(panel.node("Panel_1"), at(panel.root, "Layer/Panel_1"));
-  // A name only the cards have reaches the first card.
+  // A name only the cards have reaches the first card; so does the name both roots bear.
   EXPECT_EQ(panel.node("downloadBtn"), one.node("downloadBtn"));
+  EXPECT_EQ(page->childNamed("Layer"), one.root);
 }
 
 TEST(ShellLookup, ButtonsShowOnePictureInEveryState) {

@@ -97,7 +97,7 @@ TEST(Play, StartsAtItsFirstFrameAndHoldsItsLast) {
 }
 
 TEST(Play, DeliversEveryEventOncePerPassInOrder) {
-  Rig r("0: 255", "0: shown", "0: start; 1: a; 2: b; 3: \"\"; 6: c", {{"act1", 0, 6}, {"act2", 2, 3}});
+  Rig r("0: 255", "0: shown", "0: start; 1: a; 2: b; 3: \"\"; 6: c", {{"act1", 0, 6}, {"act2", 2, 3}, {"act3", 6, 6}});
   r.tl.timeSpeed = 1;
   r.tl.play("act1");
   ASSERT_EQ(r.events.size(), 1u);  // the first frame's event comes as the clip starts
@@ -116,6 +116,12 @@ TEST(Play, DeliversEveryEventOncePerPassInOrder) {
   r.tl.play("act2", true);
   r.tl.step(4.0 / 60);  // one step over two passes delivers both
   EXPECT_EQ(r.events, loop);
+
+  r.events.clear();
+  r.tl.play("act3", true);  // a one-frame clip looping plays on, its event every pass
+  for (int i = 0; i < 2; ++i) r.tl.step(1.0 / 60);
+  EXPECT_TRUE(r.tl.playing());
+  EXPECT_EQ(r.events, (std::vector<std::pair<int, std::string>>{{6, "c"}, {6, "c"}, {6, "c"}}));
 }
 
 TEST(Play, TimeSpeedScalesTheClock) {
@@ -132,4 +138,10 @@ TEST(Play, TimeSpeedScalesTheClock) {
   r.tl.step(5);
   EXPECT_EQ(r.tl.currentFrame(), 16);
   EXPECT_TRUE(r.events.empty());
+  // Ten steps of 0.01 s at speed 1 come to six frames exactly, whatever the rounding of
+  // their sum.
+  r.tl.timeSpeed = 1;
+  r.tl.play("act1");
+  for (int i = 0; i < 10; ++i) r.tl.step(0.01);
+  EXPECT_EQ(r.tl.currentFrame(), 6);
 }

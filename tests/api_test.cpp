@@ -1,0 +1,344 @@
+// The library's API used as driving code may use it, in any order: what is being stepped stays
+// alive, no node becomes its own ancestor, nothing keeps itself alive, a cleared listener is
+// silent; and a seeded stress of all of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "keys.h"
+#include "layout.h"
+#include "registry.h"
+
+using namespace pb;
+
+namespace {
+
+// The door in a holder that runs its timeline, as a scene holds it.
+struct Door {
+  NodePtr holder = std::make_shared<Node>(NodeKind::Layer);
+  LayoutResult r = create("bedroom.TDoor");
+  Door() {
+    holder->addChild(r.root);
+    holder->runTimeline(r.animation);
+    r.animation->timeSpeed = 1;
+  }
+};
+
+}  // namespace
+
+TEST(Api, WhatIsSteppedStaysAliveUntilItsStepEnds) {
+  // At the door's cue a listener lets go of what is being stepped.
+  struct Row {
+    const char* what;
+    void (*drop)(Door& d);
+  };
+  const Row rows[] = {
+      {"the node stops running the timeline", [](Door& d) { d.holder->runTimeline(nullptr); }},
+      {"the last hold on the tree", [](Door& d) { d.holder.reset(); }},
+      {"the layout result and the tree", [](Door& d) {
+         d.r = {};
+         d.holder.reset();
+       }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto door = std::make_unique<Door>();
+    std::weak_ptr<Node> holder = door->holder;
+    std::weak_ptr<Timeline> timeline = door->r.animation;
+    door->r.animation->setEventListener([&, d = door.get()](std::string_view, int) { row.drop(*d); });
+    door->r.animation->play("act2");
+    door->r.animation.reset();
+    NodePtr stepped = door->holder;
+    Node* raw = stepped.get();
+    stepped.reset();
+    raw->update(1.0);  // the cue comes at frame 1, and the step goes on to frame 8
+    door.reset();
+    EXPECT_TRUE(holder.expired());
+    EXPECT_TRUE(timeline.expired());
+  }
+}
+
+TEST(Api, NoNodeBecomesItsOwnAncestor) {
+  auto r = create("BedRoomScene");
+  auto bg = r.node("bg");
+  auto door = r.node("bedroom_TDoor");
+  const auto before = bg->children().size();
+  bg->addChild(r.root);            // the root above its own child
+  door->addChild(r.root);          // or above a grandchild's grandchild
+  door->addChild(door);            // or above itself
+  bg->addChild(nullptr);
+  EXPECT_EQ(r.root->parent(), nullptr);
+  EXPECT_EQ(bg->children().size(), before);
+  EXPECT_EQ(door->parent()->name, "door_1_door_2_1");
+  r.root->update(1.0 / 60);        // ends, as does a tap
+  EXPECT_NE(hitTest(*r.root, {580, 300}), nullptr);
+
+  auto list = std::static_pointer_cast<ListView>(r.node("testList"));
+  const auto items = list->items().size();
+  list->pushBackItem(nullptr);
+  list->pushBackItem(r.root);
+  EXPECT_EQ(list->items().size(), items);
+}
+
+TEST(Api, NothingKeepsItselfAlive) {
+  std::weak_ptr<Node> root, bone;
+  {
+    // A track binds the bone it animates without owning it: a bone moved above the node that
+    // runs its timeline keeps nothing alive.
+    Door d;
+    root = d.r.root;
+    auto d1 = d.r.node("d1");
+    bone = d1;
+    d.r.root->removeFromParent();
+    d1->removeFromParent();
+    d1->addChild(d.holder);
+    d.r.animation->play("act2");
+    d1->update(1.0);  // the timeline still sets the bone it binds
+  }
+  EXPECT_TRUE(root.expired());
+  EXPECT_TRUE(bone.expired());
+
+  // The lookup cache keeps what it found for good; what it found cannot take the root in.
+  std::weak_ptr<Node> scene, found;
+  {
+    auto r = create("BedRoomScene");
+    auto bg = r.node("bg");  // cached on the root
+    scene = r.root;
+    found = bg;
+    bg->removeFromParent();
+    bg->addChild(r.root);
+    EXPECT_EQ(r.root->parent(), nullptr);
+    auto quilt = r.node("bedroom_TBeizi");
+    quilt->removeFromParent();
+    bg->addChild(quilt);
+    EXPECT_EQ(quilt->parent(), bg.get());  // nothing of the root's below it: taken
+  }
+  EXPECT_TRUE(scene.expired());
+  EXPECT_TRUE(found.expired());
+
+  // A bone removed and dropped is no longer set by the timeline that bound it.
+  Door d;
+  std::weak_ptr<Node> gone = d.r.node("d1");
+  d.r.root->values.clear();  // the lookup cache let go of it
+  d.r.node("d2")->parent()->removeChild(gone.lock().get());
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(d.r.animation->bound(0), nullptr);
+  d.r.animation->play("act2");
+  d.holder->update(1.0);
+  EXPECT_EQ(d.r.animation->currentFrame(), 8);
+}
+
+TEST(Api, AClearedListenerIsNeverCalled) {
+  // Two event tracks with a key each at frame 1; the first call clears the listener.
+  auto bone = std::make_shared<Bone>();
+  Timeline tl;
+  tl.addTrack({TrackKind::Event, bone, parseKeys("1: a", TrackKind::Event, "test", "events")});
+  tl.addTrack({TrackKind::Event, bone, parseKeys("1: b", TrackKind::Event, "test", "events")});
+  tl.addClip({"act1", 0, 3});
+  std::string heard;
+  tl.setEventListener([&](std::string_view n, int) {
+    heard += n;
+    tl.setEventListener(nullptr);
+  });
+  tl.play("act1");
+  EXPECT_NO_THROW(tl.step(1.0));
+  EXPECT_EQ(heard, "a");
+}
+
+namespace {
+
+// Driving code at random: instances made and dropped, nodes moved, removed and dropped,
+// clips played, stopped and sped from listeners and from outside, steps of every size, taps,
+// re-placement, lookups. Every node stays reachable only through what holds it, so that at
+// the end, with everything dropped, nothing is left.
+class Stress {
+ public:
+  explicit Stress(unsigned seed, const std::vector<std::string>& modules) : rng_(seed), modules_(modules) {}
+
+  void run(int operations) {
+    for (int i = 0; i < operations; ++i) operation(next());
+    instances_.clear();
+    loose_.clear();
+    for (auto& w : made_) EXPECT_TRUE(w.expired()) << "a node outlived everything that held it";
+  }
+
+ private:
+  struct Played {
+    int start = 0, end = 0, last = -1;
+    bool loop = false;
+  };
+
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  // The next operation: steps and plays most often.
+  std::size_t next() {
+    static const std::size_t kOps[] = {0, 0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 7, 8, 9, 9, 9, 9, 10, 10, 10, 11, 12, 13, 14, 15, 16};
+    return kOps[pick(std::size(kOps))];
+  }
+  bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
+
+  // Every node of a tree, and every timeline its nodes run.
+  static void collect(Node& n, std::vector<Node*>& nodes, std::vector<Timeline*>& timelines) {
+    nodes.push_back(&n);
+    if (n.runningTimeline()) timelines.push_back(n.runningTimeline().get());
+    for (auto& c : n.children()) collect(*c, nodes, timelines);
+  }
+  Node* anyNode() {
+    if (instances_.empty()) return nullptr;
+    std::vector<Node*> nodes;
+    std::vector<Timeline*> timelines;
+    collect(*instances_[pick(instances_.size())].root, nodes, timelines);
+    return nodes[pick(nodes.size())];
+  }
+  TimelinePtr anyTimeline() {
+    if (instances_.empty()) return nullptr;
+    auto& r = instances_[pick(instances_.size())];
+    std::vector<Node*> nodes;
+    std::vector<Timeline*> timelines;
+    collect(*r.root, nodes, timelines);
+    if (timelines.empty() || chance(30)) return r.animation;
+    for (Node* n : nodes)
+      if (n->runningTimeline().get() == timelines[pick(timelines.size())]) return n->runningTimeline();
+    return r.animation;
+  }
+
+  void play(Timeline& t, bool loop) {
+    if (t.clips().empty()) return;
+    auto& c = t.clips()[pick(t.clips().size())];
+    played_[&t] = {c.startIndex, c.endIndex, -1, loop};
+    t.play(c.name, loop);
+  }
+
+  // What a listener does, now and then, besides checking the event it hears.
+  void listen(const TimelinePtr& t) {
+    std::weak_ptr<Timeline> weak = t;
+    t->setEventListener([this, weak](std::string_view, int frame) {
+      auto self = weak.lock();
+      ASSERT_TRUE(self);
+      auto it = played_.find(self.get());
+      if (it != played_.end()) {
+        auto& p = it->second;
+        EXPECT_GE(frame, p.start);
+        EXPECT_LE(frame, p.end);
+        if (!p.loop) EXPECT_GT(frame, p.last) << "an event repeated or out of order";
+        p.last = frame;
+      }
+      if (depth_ > 2 || !chance(20)) return;
+      ++depth_;
+      operation(next());
+      --depth_;
+    });
+  }
+
+  void operation(std::size_t op) {
+    static const double kSteps[] = {0, 1.0 / 60, 0.01, 0.5, 10, 1e6, -1,
+                                    std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN()};
+    switch (op) {
+      case 0:  // a new instance
+        if (instances_.size() < 6) {
+          instances_.push_back(create(modules_[pick(modules_.size())]));
+          auto& r = instances_.back();
+          if (chance(50)) r.root->runTimeline(r.animation);  // as an embedding layout does
+          std::vector<Node*> nodes;
+          std::vector<Timeline*> timelines;
+          collect(*instances_.back().root, nodes, timelines);
+          for (Node* n : nodes) made_.push_back(n->weak_from_this());
+        }
+        break;
+      case 1:  // an instance dropped
+        if (!instances_.empty()) instances_.erase(instances_.begin() + static_cast<long>(pick(instances_.size())));
+        break;
+      case 2:  // a lookup, by a name of the tree or by none
+        if (Node* n = anyNode(); n && !instances_.empty())
+          instances_[pick(instances_.size())].node(chance(80) ? n->name : "nothing here");
+        break;
+      case 3:  // a node taken out and kept
+        if (Node* n = anyNode(); n && n->parent() && loose_.size() < 20) {
+          loose_.push_back(n->shared_from_this());
+          n->removeFromParent();
+        }
+        break;
+      case 4:  // a node kept, put back anywhere, or a root put under another tree
+        if (Node* at = anyNode()) {
+          NodePtr child = !loose_.empty() && chance(60) ? loose_[pick(loose_.size())]
+                          : instances_.empty()         ? nullptr
+                                                       : instances_[pick(instances_.size())].root;
+          at->addChild(child);
+        }
+        break;
+      case 5:  // a node kept, dropped
+        if (!loose_.empty()) loose_.erase(loose_.begin() + static_cast<long>(pick(loose_.size())));
+        break;
+      case 6:
+        if (auto t = anyTimeline()) {
+          listen(t);
+          play(*t, chance(40));
+        }
+        break;
+      case 7:
+        if (auto t = anyTimeline()) t->stop();
+        break;
+      case 8: {
+        static const double kSpeeds[] = {0, 0.5, 1, 3, 1e-9, 1e6};
+        if (auto t = anyTimeline()) t->timeSpeed = kSpeeds[pick(6)];
+        break;
+      }
+      case 9: case 10:  // steps, the most common operation; a listener may drop the instance
+        if (!instances_.empty()) instances_[pick(instances_.size())].root.get()->update(kSteps[pick(9)]);
+        break;
+      case 11:
+        if (!instances_.empty())
+          hitTest(*instances_[pick(instances_.size())].root,
+                  {static_cast<double>(pick(1200)) - 100, static_cast<double>(pick(900)) - 100});
+        break;
+      case 12:
+        if (!instances_.empty()) {
+          auto& root = *instances_[pick(instances_.size())].root;
+          root.size = {static_cast<double>(pick(2000)), static_cast<double>(pick(2000))};
+          relayout(root);
+        }
+        break;
+      case 13:  // a timeline run by another node, or by none
+        if (Node* n = anyNode()) n->runTimeline(chance(70) ? anyTimeline() : nullptr);
+        break;
+      case 14:
+        if (auto t = anyTimeline(); t && t->duration >= 0)
+          t->gotoFrame(static_cast<int>(pick(static_cast<std::size_t>(t->duration) + 2)));
+        break;
+      case 15:  // a listener cleared
+        if (auto t = anyTimeline()) t->setEventListener(nullptr);
+        break;
+      case 16:  // the lookup cache cleared, or a timeline's playhead read
+        if (!instances_.empty()) {
+          auto& r = instances_[pick(instances_.size())];
+          if (chance(50)) r.root->values.clear();
+          else (void)r.animation->currentFrame();
+        }
+        break;
+    }
+  }
+
+  std::mt19937 rng_;
+  const std::vector<std::string>& modules_;
+  std::vector<LayoutResult> instances_;
+  std::vector<NodePtr> loose_;
+  std::vector<std::weak_ptr<Node>> made_;
+  std::map<const Timeline*, Played> played_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+TEST(Api, SeededStressStaysSound) {
+  std::vector<std::string> modules;
+  for (auto& m : Registry::shared().modules())
+    if (m.error.empty()) modules.push_back(m.path);
+  ASSERT_FALSE(modules.empty());
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Stress(seed, modules).run(400);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
