@@ -150,6 +150,12 @@ class Scan : public YAML::EventHandler {
          scalar != scalars_.end());
   }
   void OnScalar(const YAML::Mark& m, const std::string&, YAML::anchor_t a, const std::string& v) override {
+    // An escape ("\ud800") can make what the text is not: bytes of no character.
+    for (std::size_t i = 0; i < v.size();) {
+      std::size_t n = utf8Length(std::string_view(v).substr(i));
+      if (n == 0) fail(m, "an escape in this text stands for no character");
+      i += n;
+    }
     if (a) scalars_[a] = v;
     item(m, a, v.size() + 1, v, true);
   }

@@ -221,7 +221,9 @@ class Stress {
         auto& p = it->second;
         EXPECT_GE(frame, p.start);
         EXPECT_LE(frame, p.end);
-        if (!p.loop) EXPECT_GT(frame, p.last) << "an event repeated or out of order";
+        if (!p.loop) {
+          EXPECT_GT(frame, p.last) << "an event repeated or out of order";
+        }
         p.last = frame;
       }
       if (depth_ > 2 || !chance(20)) return;
