@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "compiled.h"
+#include "json.h"
+#include "print.h"
 #include "error.h"
 #include "library.h"
 #include "layout.h"
@@ -176,4 +179,49 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
   auto good = compileDescription(*ready.registry().description("bedroom.TDoor"));
   EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"), LayoutError);
+}
+
+TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
+  // Sixteen layouts, each embedding the next at the bottom of fifteen nested panels: 256
+  // levels of nodes, resolved through sixteen layouts at once, as deep as one create goes.
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 16; ++i) {
+    std::string y = "kind: view\nsize: [10, 10]\nnodes:\n";
+    std::string indent = "  ";
+    for (int l = 0; l < 15; ++l) {
+      y += indent + "- panel: p" + std::to_string(l) + "\n" + indent + "  size: [10, 10]\n" + indent + "  touch: true\n" +
+           indent + "  children:\n";
+      indent += "  ";
+    }
+    y += indent + (i < 15 ? "- embed: a.V" + std::to_string(i + 1) + "\n" : "- panel: leaf\n");
+    files[i == 0 ? "S.yaml" : "a/V" + std::to_string(i) + ".yaml"] = y;
+  }
+  pbtest::TempRes res(files);
+  auto r = res.create("S");
+  auto leaf = r.node("leaf");
+  ASSERT_TRUE(leaf);
+  int depth = 0;
+  for (Node* n = leaf.get(); n->parent(); n = n->parent()) ++depth;
+  EXPECT_EQ(depth, 256);
+  // Every walk of the tree: update, taps, re-placement, the tool's print and JSON.
+  r.root->update(1.0 / 60);
+  EXPECT_NE(hitTest(*r.root, {5, 5}), nullptr);
+  r.root->size = {20, 20};
+  relayout(*r.root);
+  std::ostringstream out;
+  printTree(out, *r.root);
+  EXPECT_FALSE(toJson(*r.root).dump().empty());
+  EXPECT_EQ(res.check("S").size(), 0u);
+  // One more level anywhere is refused.
+  auto& last = files["a/V15.yaml"];
+  last.insert(last.find("- panel: leaf") + 13, "\n" + std::string(34, ' ') + "children: [{panel: deeper}]");
+  pbtest::TempRes deeper(files);
+  try {
+    deeper.create("S");
+    ADD_FAILURE() << "no error";
+  } catch (const LayoutError& e) {
+    EXPECT_EQ(e.file(), "res/a/V15.yaml");
+    EXPECT_EQ(e.place(), "`deeper`, line 65");
+    EXPECT_NE(e.reason().find("nodes nest more than 256 levels deep in one create: S -> a.V1 -> "), std::string::npos);
+  }
 }

@@ -28,6 +28,10 @@ std::string aliasBomb() {
   return y;
 }
 
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  return s.replace(s.find(from), from.size(), to);
+}
+
 // A 100 KB name repeated by nine levels of three-way aliases: 2 GB once expanded.
 std::string nameBomb() {
   std::string y = "kind: scene\nnodes:\n  - panel: &n0 " + std::string(100000, 'x') + "\n";
@@ -174,6 +178,8 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "res/S.yaml", "nodes[0] `p`, line 4", "`tag` is 2.5, not a whole number"},
       {"a z-order key of no whole number", {{"S.yaml", rigOfBoneTracks}},
        "res/S.yaml", "bone `b` zorder (line 7), key 1 \"0: 2.5\"", "2.5 is not a whole number"},
+      {"a z-order key past any integer", {{"S.yaml", replaced(rigOfBoneTracks, "0: 2.5", "0: 1e10")}},
+       "res/S.yaml", "bone `b` zorder (line 7), key 1 \"0: 1e10\"", "10000000000 is beyond 1000000 either way"},
       {"a built z-order past any integer", {{"S.yaml", rig("", "    built: {z: 1e10}\n")}},
        "res/S.yaml", "bone `b` built, line 14", "`z` is beyond 1000000 either way"},
       {"a position past any screen", {{"S.yaml", scene + "  - panel: p\n    pos: [1e300, 0]\n"}},
@@ -194,8 +200,11 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       {"a frame through a `..`", {{"S.yaml", rig("").replace(rig("").find("frame: s"), 8, "frame: a/../s")}},
        "res/S.yaml", "skin `s`, line 11", "`frame` `a/../s`" + artwork},
       // Names shown escaped, on one line, and cut when long.
-      {"a name holding a newline, a tab and NUL", {{"S.yaml", scene + "  - panel: \"a\\nb\\tc\\0\"\n    colour: 1\n"}},
-       "res/S.yaml", "nodes[0] `a\\nb\\tc\\x00`, line 4", "unknown key `colour` for a panel"},
+      {"a name holding a newline, a tab, a vertical tab and NUL",
+       {{"S.yaml", scene + "  - panel: \"a\\nb\\tc\\vd\\0\"\n    colour: 1\n"}},
+       "res/S.yaml", "nodes[0] `a\\nb\\tc\\x0bd\\x00`, line 4", "unknown key `colour` for a panel"},
+      {"an escape of no character", {{"S.yaml", scene + "  - panel: \"\\ud800\"\n"}},
+       "res/S.yaml", "line 3", "invalid unicode: 55296"},  // the YAML reader's own words
       {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
        "res/S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`, line 4",
        "unknown key `colour` for a panel"},
