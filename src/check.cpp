@@ -203,7 +203,14 @@ class Checker {
     t = trim(t.substr(colon + 1));
     auto sp = t.find(' ');
     std::string name(t.substr(0, sp));
-    NodePtr node = findNode(*r.root, name);
+    // `bone/skin`: a node that the lookup does not reach (a repeated name), through its parent.
+    auto slash = name.find('/');
+    NodePtr node = findNode(*r.root, name.substr(0, slash));
+    while (node && slash != std::string::npos) {
+      auto next = name.find('/', slash + 1);
+      node = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
+      slash = next;
+    }
     if (!node) return find(place, "no node `" + name + "`");
     t = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
     // Split the properties on commas outside parentheses.

@@ -62,6 +62,31 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   EXPECT_EQ(findings("test.Rig"), "");
 }
 
+// A skin that repeats an earlier bone's skin name is reached in statements as `bone/skin`.
+TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
+  const std::string second =
+      "  - bone: c\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+      "    skins:\n      - skin: s\n        frame: t\n        size: [10, 10]\n        repeatsName: true\n"
+      "        visible: \"0: hidden; 5: shown\"\n        alpha: \"0: 127\"\n";
+  const std::string first = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n" + second;
+  struct Case { const char* statement; const char* expect; };
+  const Case cases[] = {
+      {"5: s visible shown, alpha 255", ""},  // the lookup finds the first, on `b`
+      {"4: c/s visible hidden, alpha 127", ""},
+      {"5: b/s alpha 255", ""},
+      {"5: c/s alpha 255", "at frame 5 `c/s` alpha is 127, stated 255"},
+      {"5: c/x alpha 255", "no node `c/x`"},
+      {"5: b/s/x alpha 255", "no node `b/s/x`"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    pbtest::TempRes res({{"test/Rig.yaml", rig(first, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    auto text = findings("test.Rig");
+    if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else EXPECT_EQ(text, "");
+  }
+}
+
 TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   pbtest::TempRes res(std::map<std::string, std::string>{{"S.yaml",
                         "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
