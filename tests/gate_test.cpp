@@ -75,7 +75,7 @@ bool anythingSeen(const Node& root) {
 // ---------------------------------------------------------------------------------------
 // Events through the runtime, attached to the inner root as an embedding does.
 
-TEST(GateSprites, EventsThroughTheRuntime) {
+TEST(GateSpritesAndFigures, EventsThroughTheRuntime) {
   struct Case {
     const char* module;
     const char* clip;
@@ -113,7 +113,7 @@ TEST(GateSprites, EventsThroughTheRuntime) {
   }
 }
 
-TEST(GateSprites, VanishPlayedOverAnotherClipStillMarksItsFirstFrame) {
+TEST(GateSpritesAndFigures, VanishPlayedOverAnotherClipStillMarksItsFirstFrame) {
   auto r = create("common.gateRed");
   r.animation->timeSpeed = 1.0;
   r.root->runTimeline(r.animation);
@@ -128,7 +128,7 @@ TEST(GateSprites, VanishPlayedOverAnotherClipStillMarksItsFirstFrame) {
   EXPECT_FALSE(r.node("R_happy")->visible);
 }
 
-TEST(GateSprites, AtTheComponentsOwnSpeedAClipTakesTwiceAsLong) {
+TEST(GateSpritesAndFigures, AtTheComponentsOwnSpeedAClipTakesTwiceAsLong) {
   auto r = create("common.gateZhiren");
   ASSERT_EQ(r.animation->timeSpeed, 0.5);
   r.root->runTimeline(r.animation);
@@ -143,7 +143,7 @@ TEST(GateSprites, AtTheComponentsOwnSpeedAClipTakesTwiceAsLong) {
 // ---------------------------------------------------------------------------------------
 // As built.
 
-TEST(GateSprites, BuiltDetachedAtHalfSpeedWithTheRootNamedAfterTheModule) {
+TEST(GateSpritesAndFigures, BuiltDetachedAtHalfSpeedWithTheRootNamedAfterTheModule) {
   for (auto module : kModules) {
     auto r = create(module);
     std::string name = std::string(module).substr(7);
@@ -157,7 +157,7 @@ TEST(GateSprites, BuiltDetachedAtHalfSpeedWithTheRootNamedAfterTheModule) {
   }
 }
 
-TEST(GateSprites, SavedPoseAgainstTheFrames) {
+TEST(GateSpritesAndFigures, SavedPoseAgainstTheFrames) {
   struct Case {
     const char* module;
     std::set<int> equal;  // frames that equal the tree as built
@@ -196,7 +196,7 @@ TEST(GateSprites, SavedPoseAgainstTheFrames) {
 // ---------------------------------------------------------------------------------------
 // Lookups.
 
-TEST(GateSprites, EveryNodeIsFoundByItsOwnNameAndNoneByItsFrame) {
+TEST(GateSpritesAndFigures, EveryNodeIsFoundByItsOwnNameAndNoneByItsFrame) {
   struct Case {
     const char* module;
     std::size_t nodes;                 // bones and skins, every name distinct
@@ -231,7 +231,7 @@ TEST(GateSprites, EveryNodeIsFoundByItsOwnNameAndNoneByItsFrame) {
 // Where the three sprites and the collectible figure stand side by side (as in the gate
 // scene), their shared names find the first holder's nodes; the others are reached
 // through their own inner roots.
-TEST(GateSprites, SharedNamesFindTheFirstInChildOrder) {
+TEST(GateSpritesAndFigures, SharedNamesFindTheFirstInChildOrder) {
   auto scene = std::make_shared<Node>(NodeKind::Scene);
   scene->name = "Scene";
   std::vector<LayoutResult> inner;
@@ -266,7 +266,7 @@ TEST(GateSprites, SharedNamesFindTheFirstInChildOrder) {
 // ---------------------------------------------------------------------------------------
 // Skins: frames (skin names are not frame names), atlases and layout margins.
 
-TEST(GateSprites, SkinFramesAtlasesAndMargins) {
+TEST(GateSpritesAndFigures, SkinFramesAtlasesAndMargins) {
   struct Row {
     const char* module;
     const char* skin;
