@@ -526,9 +526,10 @@ class Reader {
         {NodeDesc::Kind::Sprite, {"frame", "atlas", "blend"}},
         {NodeDesc::Kind::Particle, {"file", "blend"}}};
     // The embedding sets exactly the inner name, tag, position, scale, rotation-skew, the
-    // layout component (a full-screen view also its size) and the time speed.
+    // layout component (a full-screen view also its size; stated values pinned) and the
+    // time speed.
     static const std::set<std::string> embed = {"name", "speed", "tag", "pos", "scale", "scaleX",
-                                                "scaleY", "skew", "skewX", "skewY", "size"};
+                                                "scaleY", "skew", "skewX", "skewY", "size", "pin"};
     // The node's keys, looked up once (a lookup in a YAML map converts every key it passes).
     std::map<std::string, YAML::Node, std::less<>> keys;
     auto at = [&](std::string_view k) -> const YAML::Node& {

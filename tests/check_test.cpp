@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "layout.h"
 #include "support.h"
 
 using namespace pb;
@@ -95,4 +96,22 @@ TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   EXPECT_NE(text.find("embeds `gone.Away`"), std::string::npos) << text;
   EXPECT_NE(text.find("pinned right 851, the rule gives 850"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;  // within the fourth decimal
+}
+
+TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {
+  // An inner root counts as size 0 and is placed by its origin.
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"standins.yaml", "test.Thing: component\n"},
+      {"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
+                 "    children:\n      - embed: test.Thing\n        pos: [40, 10]\n"
+                 "        pin: {left: 40, right: 59, top: 40.0004, percentX: 0.4}\n"}});
+  auto text = findings("S");
+  EXPECT_NE(text.find("pinned right 59, the rule gives 60"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pinned top"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pinned percentX"), std::string::npos) << text;
+  auto inner = create("S").node("test_Thing");
+  ASSERT_TRUE(inner && inner->layout);
+  EXPECT_EQ(inner->layout->right, 59);  // the stated value is what the layout component keeps
+  EXPECT_EQ(inner->layout->top, 40.0004);
 }
