@@ -155,3 +155,43 @@ TEST(CannonAndMonsters, CuesSoundOncePerPassWhateverTheStep) {
     }
   }
 }
+
+// No frame shows two skins of one bone; the ball shows exactly one picture at every frame
+// and the cannon's fuse exactly one of its four from the opening on.
+TEST(CannonAndMonsters, OneSkinPerBoneAtATime) {
+  for (const char* module : kRigs) {
+    SCOPED_TRACE(module);
+    auto r = create(module);
+    auto& tl = *r.animation;
+    for (int f = 0; f <= tl.duration; ++f) {
+      tl.gotoFrame(f);
+      for (auto& bone : r.root->children()) {
+        int shown = 0;
+        for (auto& skin : bone->children()) shown += skin->visible;
+        EXPECT_LE(shown, 1) << bone->name << " at " << f;
+        bool exactlyOne = bone->name == "c" || (bone->name == "yx" && f >= 37);
+        if (exactlyOne) { EXPECT_EQ(shown, 1) << bone->name << " at " << f; }
+      }
+    }
+  }
+}
+
+// The state each rig is built in is one frame of its timeline and no other (the ball's
+// first picture stands on frames 0 to 3 and again on 15).
+TEST(CannonAndMonsters, TheBuiltStateIsItsSavedFrameAlone) {
+  struct Case { const char* module; std::vector<int> frames; };
+  const Case cases[] = {{"candy.candyCannon", {0}},          {"candy.candyCannonball", {0, 1, 2, 3, 15}},
+                        {"common.candyMonsterA", {13}},      {"common.candyMonsterB", {5}},
+                        {"common.candyMonsterC", {3}}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    auto r = create(c.module);
+    const auto built = look(*r.root);
+    std::vector<int> matching;
+    for (int f = 0; f <= r.animation->duration; ++f) {
+      r.animation->gotoFrame(f);
+      if (same(look(*r.root), built)) matching.push_back(f);
+    }
+    EXPECT_EQ(matching, c.frames);
+  }
+}
