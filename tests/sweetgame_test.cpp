@@ -226,7 +226,9 @@ TEST(SweetGameBoy, ClipsPlayThroughTheSceneWithoutCuesOrTaps) {
           ASSERT_TRUE(m.invert({m.tx, m.ty}, local)) << skin->name << " at " << f;
           Node* hit = hitTest(*r.root, {m.tx, m.ty});
           for (Node* n : boyNodes) ASSERT_NE(hit, n) << skin->name << " at " << f;
-          if (hit) EXPECT_EQ(hit->name.rfind("tree", 0), 0u) << hit->name;
+          if (hit) {
+            EXPECT_EQ(hit->name.rfind("tree", 0), 0u) << hit->name;
+          }
         }
       if (f == c->endIndex) break;
       r.root->update(kFrame);
@@ -240,8 +242,6 @@ TEST(SweetGameBoy, ClipsPlayThroughTheSceneWithoutCuesOrTaps) {
 
 // The paper figure's pick-up names its cue once as it plays through the scene at speed 1.
 TEST(SweetGameScene, PaperFigurePickUpCuesThroughTheScene) {
-  if (Registry::shared().standin("common.gateZhiren"))
-    GTEST_SKIP() << "common.gateZhiren is a stand-in here";
   auto r = create("SweetGameScene");
   auto& tl = *r.node("common_gateZhiren")->animation();
   std::vector<std::pair<int, std::string>> cues;
