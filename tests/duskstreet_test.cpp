@@ -221,6 +221,44 @@ TEST(DuskBoy, TheStandingPoseRecursAndOnlyFrame160IsTheBuiltPose) {
   EXPECT_EQ(matching, std::vector<int>{160});
 }
 
+// The whole-timeline counts that the check does not record: keys by kind, and the tracks
+// and keys of the slots whose totals are stated.
+TEST(DuskBoy, KeysByKindAndBySlot) {
+  auto r = create("common.duskstreetBoy");
+  std::map<TrackKind, int> byKind;
+  std::map<std::string, std::pair<int, int>> byBone;  // tracks, keys; a skin's go to its bone
+  for (auto& t : r.animation->tracks()) {
+    int keys = static_cast<int>(t.keys->keys.size());
+    byKind[t.kind] += keys;
+    const Node* bone = t.node->parent() == r.root.get() ? t.node.get() : t.node->parent();
+    byBone[bone->name].first += 1;
+    byBone[bone->name].second += keys;
+  }
+  const std::pair<TrackKind, int> kinds[] = {
+      {TrackKind::Visibility, 144}, {TrackKind::ZOrder, 36}, {TrackKind::Color, 65},
+      {TrackKind::Alpha, 65},       {TrackKind::Position, 373}, {TrackKind::Scale, 197},
+      {TrackKind::Skew, 300},       {TrackKind::Event, 2}};
+  for (auto [kind, keys] : kinds) EXPECT_EQ(byKind[kind], keys) << trackKindName(kind);
+  EXPECT_EQ(byKind.count(TrackKind::Blend), 0u);
+
+  struct Slot {
+    const char* name;
+    std::vector<const char*> bones;
+    int tracks, keys;
+  };
+  const Slot slots[] = {
+      {"near arm", {"c_left_h1", "c_left_h2"}, 22, 198},
+      {"body and near leg", {"c_body", "c_left_l", "c_left_f"}, 25, 177},
+      {"far arm", {"c_right_h2", "c_right_h1"}, 18, 191},
+  };
+  for (auto& s : slots) {
+    int tracks = 0, keys = 0;
+    for (auto b : s.bones) tracks += byBone[b].first, keys += byBone[b].second;
+    EXPECT_EQ(tracks, s.tracks) << s.name;
+    EXPECT_EQ(keys, s.keys) << s.name;
+  }
+}
+
 TEST(DuskBoy, EveryNodeIsFoundByItsOwnNameAndSomeShowOtherPictures) {
   auto r = create("common.duskstreetBoy");
   std::set<std::string> names;

@@ -228,9 +228,9 @@ TEST(GateSpritesAndFigures, EveryNodeIsFoundByItsOwnNameAndNoneByItsFrame) {
   EXPECT_EQ(blue.node("qo_words")->parent(), blue.node("f1").get());
 }
 
-// Where the three sprites and the collectible figure stand side by side (as in the gate
-// scene), their shared names find the first holder's nodes; the others are reached
-// through their own inner roots.
+// Where the three sprites and the collectible figure stand side by side in one scene,
+// their shared names find the first holder's nodes; the others are reached through
+// their own inner roots.
 TEST(GateSpritesAndFigures, SharedNamesFindTheFirstInChildOrder) {
   auto scene = std::make_shared<Node>(NodeKind::Scene);
   scene->name = "Scene";

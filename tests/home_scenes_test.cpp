@@ -346,7 +346,7 @@ TEST(HomeScenes, OverlappingHitAreasGiveTheTapToTheLaterOne) {
         {773, 288, "waterTap_1"},
         {30, 60, ""},                     // the gesture hint's panel takes nothing
         {600, 500, ""}}},
-      {"DinnigScene", {"photo1", "photo2"},
+      {"DinnigScene", {"photo1", "photo2", "food"},
        {{300, 350, "boy1_0"},            // the home boy over the boy at the table
         {403, 300, "boy_1"},             // right of the home boy's holder
         {300, 270, "boy_1"},             // below it
@@ -357,7 +357,7 @@ TEST(HomeScenes, OverlappingHitAreasGiveTheTapToTheLaterOne) {
         {830, 300, "vase_1_vase_2_1"},   // the vase over the father
         {550, 100, ""},                  // a plate spot on the table takes nothing
         {500, 380, ""}}},                // the sweet takes nothing
-      {"DinnigScene", {"photo1", "photo2", "boy1_0"}, {{300, 350, "boy_1"}}},
+      {"DinnigScene", {"photo1", "photo2", "food", "boy1_0"}, {{300, 350, "boy_1"}}},
       // As built the tooth, above the mask and the photo frames, still takes its taps.
       {"GoodNightScene", {},
        {{525, 505, "tooth_1_tooth_2_1"}}},
