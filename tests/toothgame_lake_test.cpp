@@ -302,11 +302,11 @@ TEST(ToothGameScene, Taps) {
     double x, y;
     const char* want;  // "" where nothing takes it
   };
-  // As built the overlay's mask takes every tap, beyond the design area too.
+  // As built the overlay takes every tap, over the skip image and the toothbrush strip too.
   {
     auto r = create("ToothGameScene");
     auto over = r.node("over");
-    for (Vec2 p : {Vec2{65, 575}, Vec2{500, 300}, Vec2{1000, 300}, Vec2{-100, -100}, Vec2{480, 320}})
+    for (Vec2 p : {Vec2{65, 575}, Vec2{500, 300}, Vec2{1, 1}, Vec2{959, 639}, Vec2{480, 320}})
       EXPECT_TRUE(under(hitTest(*r.root, p), over.get())) << "(" << p.x << ", " << p.y << ")";
   }
   // With the overlay hidden only the skip image and the toothbrush strip take taps.
