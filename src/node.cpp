@@ -198,6 +198,7 @@ void deriveLayout(Node& n, Size parent) {
   lc.right = round4(parent.w - x - (1 - ax) * w);
   lc.bottom = round4(y - ay * h);
   lc.top = round4(parent.h - y - (1 - ay) * h);
+  lc.derivedIn = parent;
 }
 
 void relayout(Node& node) {
@@ -209,6 +210,8 @@ void relayout(Node& node) {
   for (auto& c : node.children()) {
     if (c->layout && !list) {
       auto& lc = *c->layout;
+      const Vec2 pos = c->position;
+      const Size size = c->size;
       if (lc.percentWidthEnabled) c->size.w = lc.percentSize.x * parent.w;
       if (lc.percentHeightEnabled) c->size.h = lc.percentSize.y * parent.h;
       if (lc.hasSize) lc.size = c->size;
@@ -223,7 +226,7 @@ void relayout(Node& node) {
       } else if (lc.verticalEdge == LayoutComponent::kCentre) {
         c->position.y = parent.h / 2 + (lc.bottom - lc.top) / 2 + (c->anchor.y - 0.5) * c->size.h;
       }
-      deriveLayout(*c, parent);
+      if (c->position != pos || c->size != size || lc.derivedIn != parent) deriveLayout(*c, parent);
     }
     relayout(*c);
   }
