@@ -4,7 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPICTUREBOOK_TESTS=OFF -DPICTUREBOOK_BENCH=OFF >/dev/null
+echo "== Building the tool (build/picturebook)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target picturebook
+echo "== build/picturebook play bedroom.TBeizi act2"
 build/picturebook play bedroom.TBeizi act2
+echo "== build/picturebook check"
 build/picturebook check
+echo "== The tool is build/picturebook; build/picturebook --help lists its commands"
