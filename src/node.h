@@ -22,6 +22,11 @@ enum class NodeKind {
   Sprite, ParticleEmitter, Skeleton, Bone
 };
 const char* kindName(NodeKind k);
+// Whether a node of the kind can take a tap: widgets do (panels, images, buttons, texts,
+// lists, page views, progress bars) where their touch is on; plain nodes (`Scene`, `Layer`),
+// skeleton rigs with their bones, sprites and particles never do, whatever their touch flag,
+// and let taps through to what lies below.
+bool takesTaps(NodeKind k);
 // (0.5, 0.5) for images, buttons, texts, sprites, progress bars and particles; (0, 0) else.
 Vec2 defaultAnchor(NodeKind k);
 
@@ -44,12 +49,32 @@ using TimelinePtr = std::shared_ptr<Timeline>;
 // What a node can hold under a name: a node (the lookup cache) or a timeline (`animation`).
 using NamedValue = std::variant<NodePtr, TimelinePtr>;
 
+// A node a timeline's track is bound to, not owned: the tree owns its nodes.
+class NodeRef {
+ public:
+  NodeRef() = default;
+  NodeRef(Node* n) : node_(n) {}                  // NOLINT: binds as a pointer does
+  template <class T>
+  NodeRef(const std::shared_ptr<T>& n) : node_(n.get()) {}  // NOLINT
+  Node* get() const { return node_; }
+  Node& operator*() const { return *node_; }
+  Node* operator->() const { return node_; }
+  explicit operator bool() const { return node_ != nullptr; }
+  friend bool operator==(NodeRef a, NodeRef b) { return a.node_ == b.node_; }
+
+ private:
+  Node* node_ = nullptr;
+};
+
 class Node : public std::enable_shared_from_this<Node> {
  public:
   explicit Node(NodeKind kind);
   virtual ~Node();
-  Node(const Node&) = delete;
+  // A copy has the node's properties only: no parent, children, named values or timeline.
+  Node(const Node& other);
   Node& operator=(const Node&) = delete;
+  // A new node of the same kind with the same properties (see the copy constructor).
+  virtual NodePtr copy() const;
 
   const NodeKind kind;
   std::string name;
@@ -75,6 +100,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* parent() const { return parent_; }
   const std::vector<NodePtr>& children() const { return children_; }
   void addChild(NodePtr child);
+  // Room for `n` children without growing.
+  void reserveChildren(std::size_t n) { children_.reserve(n); }
   void removeChild(Node* child);
   void removeFromParent();
   // Children in drawing order: local z-order, then the order they were added.
@@ -102,6 +129,7 @@ class Node : public std::enable_shared_from_this<Node> {
 
 struct Panel : Node {
   Panel() : Node(NodeKind::Panel) {}
+  NodePtr copy() const override { return std::make_shared<Panel>(*this); }
   bool clipping = false;
   int bgColorType = 0;  // 1: solid colour
   Color bgColor;
@@ -112,6 +140,7 @@ struct Panel : Node {
 
 struct ImageView : Node {
   ImageView() : Node(NodeKind::ImageView) {}
+  NodePtr copy() const override { return std::make_shared<ImageView>(*this); }
   std::string texture;
   int source = 1;  // 1 atlas frame, 0 plain image file
   std::shared_ptr<const SpriteFrame> frame;
@@ -119,6 +148,7 @@ struct ImageView : Node {
 
 struct Button : Node {
   Button() : Node(NodeKind::Button) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<Button>(*this); }
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
@@ -131,6 +161,7 @@ struct Button : Node {
 
 struct Text : Node {
   Text() : Node(NodeKind::Text) {}
+  NodePtr copy() const override { return std::make_shared<Text>(*this); }
   bool sizeFollowsContent = true;
   std::optional<std::string> font;  // none: the default font
   double fontSize = 0;
@@ -142,6 +173,7 @@ struct Text : Node {
 
 struct ListView : Node {
   ListView() : Node(NodeKind::ListView) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<ListView>(*this); }
   int direction = 1;  // vertical
   int gravity = 0;    // left
   bool clipping = false;
@@ -154,12 +186,14 @@ struct ListView : Node {
 
 struct PageView : Node {
   PageView() : Node(NodeKind::PageView) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<PageView>(*this); }
   bool clipping = false;
   int bgOpacity = 255;
 };
 
 struct ProgressBar : Node {
   ProgressBar() : Node(NodeKind::ProgressBar) {}
+  NodePtr copy() const override { return std::make_shared<ProgressBar>(*this); }
   std::string texture;
   std::shared_ptr<const SpriteFrame> frame;
   double percent = 100;
@@ -167,32 +201,50 @@ struct ProgressBar : Node {
 
 struct Sprite : Node {
   Sprite() : Node(NodeKind::Sprite) {}
+  NodePtr copy() const override { return std::make_shared<Sprite>(*this); }
   std::shared_ptr<const SpriteFrame> frame;
 };
 
 struct ParticleEmitter : Node {
   ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
+  NodePtr copy() const override { return std::make_shared<ParticleEmitter>(*this); }
   std::string file;
 };
 
 struct Skeleton : Node {
   Skeleton() : Node(NodeKind::Skeleton) {}
+  NodePtr copy() const override { return std::make_shared<Skeleton>(*this); }
   double debugDrawLength = 0;
 };
 
 struct Bone : Node {
   Bone() : Node(NodeKind::Bone) {}
+  NodePtr copy() const override { return std::make_shared<Bone>(*this); }
   double debugDrawLength = 0;
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
-// node in drawing order that has touch on, is shown with all its ancestors, and contains the
-// point. Nodes with a singular transform take nothing.
+// node in drawing order that is of a kind that takes taps, has touch on, is shown with all
+// its ancestors, and contains the point. Nodes with a singular transform take nothing.
 Node* hitTest(Node& root, Vec2 point);
 
-// Sets percents and margins of `node`'s layout component from its position, anchor and size
-// in a parent of `parentSize` (four decimals; percents 0 where the parent has no size).
+// The placement rule: the margins and percents of a node at `pos` with `anchor` and `size` in
+// a parent of `parent` (percents 0 where the parent has no size), unrounded. The builder and
+// the check both use it.
+LayoutComponent placementRule(Vec2 pos, Vec2 anchor, Size size, Size parent);
+// Sets percents and margins of `node`'s layout component by the rule (four decimals);
+// enabled percents keep their values.
 void deriveLayout(Node& node, Size parentSize);
+
+// The values a description may pin on a layout component, by name: the four margins and
+// the four percents (fractions).
+inline constexpr const char* kPinNames[] = {"left",     "right",    "top",      "bottom",
+                                            "percentX", "percentY", "percentW", "percentH"};
+// The field of a layout component that a pin names; null for no pin of that name.
+double* pinField(LayoutComponent& lc, std::string_view pin);
+inline double pinValue(const LayoutComponent& lc, std::string_view pin) {
+  return *pinField(const_cast<LayoutComponent&>(lc), pin);
+}
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size. A
 // `Scene` of no size (0 x 0, as built) places its children against the design area; a list
