@@ -82,7 +82,7 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.statement);
     pbtest::TempRes res({{"test/Rig.yaml", rig(first, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
-    auto text = findings("test.Rig");
+    auto text = findings(res, "test.Rig");
     if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
     else EXPECT_EQ(text, "");
   }
@@ -105,12 +105,12 @@ TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {
       {"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
                  "    children:\n      - embed: test.Thing\n        pos: [40, 10]\n"
                  "        pin: {left: 40, right: 59, top: 40.0004, percentX: 0.4}\n"}});
-  auto text = findings("S");
+  auto text = findings(res, "S");
   EXPECT_NE(text.find("pinned right 59, the rule gives 60"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned top"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned percentX"), std::string::npos) << text;
-  auto inner = create("S").node("test_Thing");
+  auto inner = res.create("S").node("test_Thing");
   ASSERT_TRUE(inner && inner->layout);
   EXPECT_EQ(inner->layout->right, 59);  // the stated value is what the layout component keeps
   EXPECT_EQ(inner->layout->top, 40.0004);
