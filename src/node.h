@@ -41,6 +41,8 @@ struct LayoutComponent {
   Size size;
   int horizontalEdge = 0, verticalEdge = 0;
   double left = 0, right = 0, top = 0, bottom = 0;
+  // The parent size the values above were derived against (by deriveLayout).
+  Size derivedIn;
 };
 
 class Node;
@@ -246,7 +248,9 @@ inline double pinValue(const LayoutComponent& lc, std::string_view pin) {
   return *pinField(const_cast<LayoutComponent&>(lc), pin);
 }
 // Re-places the children of `node` by their layout components after its size changed:
-// enabled percents and centre edges follow, everything else keeps position and size. A
+// enabled percents and centre edges follow, everything else keeps position and size; a
+// child that keeps its position and size in a parent of the size its values were derived
+// in keeps its stored values (pinned ones included), every other one derives them anew. A
 // `Scene` of no size (0 x 0, as built) places its children against the design area; a list
 // view stacks its items again and leaves their layout components as they are. Re-placing a
 // tree as built changes nothing.

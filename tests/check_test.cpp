@@ -90,6 +90,29 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
   }
 }
 
+// A `*` in a stated pair leaves that number open: a height stated without its x.
+TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
+  const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n";
+  struct Case { const char* statement; const char* expect; };
+  const Case cases[] = {
+      {"4: b pos (*, 0)", ""},
+      {"4: b pos (0, *), scale (*, 1)", ""},
+      {"4: b pos ( * , 0)", ""},
+      {"4: b pos (*, 2.5)", "at frame 4 `b` pos is (0, 0), stated (*, 2.5)"},
+      {"4: b pos (3, *)", "at frame 4 `b` pos is (0, 0), stated (3, *)"},
+      {"4: b scale (*, 2)", "at frame 4 `b` scale is (1, 1), stated (*, 2)"},
+      {"4: b pos *", "cannot read `pos *`"},
+      {"4: b pos (*)", "cannot read `pos (*)`"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    pbtest::TempRes res({{"test/Rig.yaml", rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    auto text = findings(res, "test.Rig");
+    if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else EXPECT_EQ(text, "");
+  }
+}
+
 TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   pbtest::TempRes res(std::map<std::string, std::string>{{"S.yaml",
                         "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
