@@ -217,10 +217,11 @@ class Checker {
     std::string name(t.substr(0, sp));
     // `bone/skin`: a node that the lookup does not reach (a repeated name), through its parent.
     auto slash = name.find('/');
-    const Node* node = search(*data_->prototype, std::string_view(name).substr(0, slash));
+    const Node* node = search(*data_->prototype, name.substr(0, slash));
     while (node && slash != std::string::npos) {
       auto next = name.find('/', slash + 1);
-      node = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1)).get();
+      auto child = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
+      node = child.get();
       slash = next;
     }
     if (!node) return find(place, "no node `" + name + "`");

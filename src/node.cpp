@@ -28,13 +28,7 @@ const char* kindName(NodeKind k) {
 }
 
 bool takesTaps(NodeKind k) {
-  switch (k) {
-    case NodeKind::Panel: case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
-    case NodeKind::ListView: case NodeKind::PageView: case NodeKind::ProgressBar:
-      return true;
-    default:
-      return false;
-  }
+  return !(k == NodeKind::Scene || k == NodeKind::Layer || k == NodeKind::Skeleton);
 }
 
 Vec2 defaultAnchor(NodeKind k) {

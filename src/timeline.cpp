@@ -69,11 +69,17 @@ Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
       bindings_(std::move(bindings)), tree_(tree), guarded_(tree != nullptr), frame_(frame) {}
 
 TimelineData& Timeline::own() {
-  if (data_.use_count() != 1 || data_ == emptyData()) data_ = std::make_shared<TimelineData>(*data_);
-  return const_cast<TimelineData&>(*data_);  // made here, held only here
+  // Shared data is never changed: the first track or clip added copies it into data of this
+  // timeline's own (which its copies may share until they add to theirs).
+  if (!(own_ && data_ == own_ && own_.use_count() == 2)) {  // held by own_ and data_ alone
+    own_ = std::make_shared<TimelineData>(*data_);
+    data_ = own_;
+  }
+  return *own_;
 }
 
 void Timeline::addTrack(Track t) {
+  view_.clear();
   auto& d = own();
   d.addTrack({t.kind, static_cast<std::uint32_t>(bindings_.size()), std::move(t.keys)});
   bindings_.push_back(t.node.get());
@@ -81,16 +87,13 @@ void Timeline::addTrack(Track t) {
 
 void Timeline::addClip(Clip c) { own().clips.push_back(std::move(c)); }
 
-std::size_t TrackList::size() const { return t_->data_->tracks.size(); }
-
-Track TrackList::operator[](std::size_t i) const {
-  auto& d = t_->data_->tracks[i];
-  return {d.kind, t_->bindings_[d.target], d.keys};
-}
-
-const Track& TrackList::iterator::operator*() const {
-  shown_ = TrackList(t_)[i_];
-  return shown_;
+const std::vector<Track>& Timeline::tracks() const {
+  if (view_.size() != data_->tracks.size()) {
+    view_.clear();
+    view_.reserve(data_->tracks.size());
+    for (auto& t : data_->tracks) view_.push_back({t.kind, bindings_[t.target], t.keys});
+  }
+  return view_;
 }
 
 const Clip* Timeline::clip(std::string_view name) const {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,12 +37,10 @@ bool sameFramesAndFlags(const std::vector<Key>& a, const std::vector<Key>& b) {
 
 std::string where(const Track& t) { return t.node->name + " " + trackKindName(t.kind); }
 
-// The track of `kind` bound to the node named `node`, kept by value (the list shows each
-// track for the asking).
-std::optional<Track> trackOf(const Timeline& tl, const std::string& node, TrackKind kind) {
+const Track* trackOf(const Timeline& tl, const std::string& node, TrackKind kind) {
   for (auto& t : tl.tracks())
-    if (t.node->name == node && t.kind == kind) return t;
-  return std::nullopt;
+    if (t.node->name == node && t.kind == kind) return &t;
+  return nullptr;
 }
 
 std::string text(double v) {
@@ -119,7 +116,7 @@ TEST(CandyProps, RockingEggsDifferOnlyInTheirTableRows) {
   }
   ASSERT_EQ(ta.tracks().size(), tb.tracks().size());
   for (std::size_t i = 0; i < ta.tracks().size(); ++i) {
-    const Track x = ta.tracks()[i], y = tb.tracks()[i];
+    auto &x = ta.tracks()[i], &y = tb.tracks()[i];
     SCOPED_TRACE(where(x));
     EXPECT_EQ(x.kind, y.kind);
     // Each egg's four skin tracks are bound to its own egg skin.
@@ -137,7 +134,7 @@ TEST(CandyProps, SpriteBHasSpriteAsKeysButForTheFaceBonesPosition) {
   for (auto& t : b.animation->tracks()) {
     SCOPED_TRACE(where(t));
     std::string name = inA.count(t.node->name) ? inA.at(t.node->name) : t.node->name;
-    auto ta = trackOf(*a.animation, name, t.kind);
+    const Track* ta = trackOf(*a.animation, name, t.kind);
     ASSERT_TRUE(ta);
     // A's keys on frames 0 to 51; a track that A ends with a hold at 107 ends at 51 here.
     std::vector<Key> want;
@@ -171,7 +168,7 @@ TEST(CandyProps, SpriteBHasSpriteAsKeysButForTheFaceBonesPosition) {
 
 TEST(CandyProps, MusicalCandiesKeepMemberOnesTimelineButTheirListedTracks) {
   auto first = create("candy.candyMuisc1");
-  const TrackList t1 = first.animation->tracks();
+  auto& t1 = first.animation->tracks();
   // Tracks by their place: note, head, stem and shadow bones; each member names its own.
   enum Place { Note, Head, Stem, Shadow };
   struct Member {
@@ -202,10 +199,10 @@ TEST(CandyProps, MusicalCandiesKeepMemberOnesTimelineButTheirListedTracks) {
   for (auto& m : members) {
     SCOPED_TRACE("candyMuisc" + std::to_string(m.n));
     auto r = create("candy.candyMuisc" + std::to_string(m.n));
-    const TrackList tm = r.animation->tracks();
+    auto& tm = r.animation->tracks();
     ASSERT_EQ(tm.size(), t1.size());
     for (std::size_t i = 0; i < tm.size(); ++i) {
-      const Track x = tm[i], y = t1[i];
+      auto &x = tm[i], &y = t1[i];
       SCOPED_TRACE(where(x));
       ASSERT_EQ(x.kind, y.kind);
       bool boneTrack = x.node->kind == NodeKind::Bone;

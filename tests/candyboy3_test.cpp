@@ -191,8 +191,8 @@ TEST(CandyBoy3, EveryFrameShowsOneSkinPerSlotAndTheStatedMirrors) {
 // As the prop is lifted (42-49) the far hand's Y runs a whole turn ahead of X and back: the
 // hand flattens to a line at 43 and 45, shows mirrored at 44, plain at 46 (exactly as with no
 // gap), mirrored and sheared at half its area at 47 and 48. Held in the Plumvale scene's
-// mirrored half-size placement, a tap at the hand's centre finds a hit area laid on it on every
-// frame but the two where it is a line, and nothing breaks on those.
+// mirrored half-size placement, a tap at the hand's centre finds it on every frame but the two
+// where it is a line, and nothing breaks on those.
 TEST(CandyBoy3, FarHandCollapsesToALineAndTakesNoTapThere) {
   auto r = create(kRig);
   auto& tl = *r.animation;
@@ -205,12 +205,7 @@ TEST(CandyBoy3, FarHandCollapsesToALineAndTakesNoTapThere) {
 
   NodePtr hand = r.node("qo_front_hand_23");
   ASSERT_TRUE(hand);
-  // A rig and its skins take no taps, whatever their touch flag; here a touch-enabled panel of
-  // the hand's size, laid on it as driving code would, is its hit area.
-  auto area = std::make_shared<Panel>();
-  area->size = hand->size;
-  area->touch = true;
-  hand->addChild(area);
+  hand->touch = true;  // the rig takes no taps itself; here the hand is made a hit area
   Node& bone = *r.node("c_right_h1");
 
   struct Row {
@@ -233,7 +228,7 @@ TEST(CandyBoy3, FarHandCollapsesToALineAndTakesNoTapThere) {
     EXPECT_NEAR(m.det() / (bone.scaleX * bone.scaleY) / plain, row.area, 1e-6);
     Vec2 centre = m.apply({hand->size.w / 2, hand->size.h / 2});
     EXPECT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y));
-    EXPECT_EQ(hitTest(*scene, centre), row.tapped ? area.get() : nullptr);
+    EXPECT_EQ(hitTest(*scene, centre), row.tapped ? hand.get() : nullptr);
     if (row.frame == 46) {
       Affine drawn = bone.localTransform();
       double y = bone.skewY;
