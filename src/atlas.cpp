@@ -4,13 +4,11 @@
 #include <sstream>
 
 #include "error.h"
+#include "library.h"
 
 namespace pb {
 
-SpriteFrameCache& SpriteFrameCache::shared() {
-  static SpriteFrameCache cache;
-  return cache;
-}
+SpriteFrameCache& SpriteFrameCache::shared() { return Library::shared().frames(); }
 
 // Reads the frame keys of a sprite-sheet property list: the keys of its `frames` dictionary.
 static std::unordered_set<std::string> readFrameKeys(const std::filesystem::path& file) {
@@ -63,6 +61,7 @@ void SpriteFrameCache::setStrict(bool strict) {
       std::erase_if(a.frames, [](const auto& entry) { return entry.second->placeholder; });
     std::erase_if(files_, [](const auto& entry) { return entry.second->placeholder; });
   }
+  if (strict || strict != strict_) ++generation_;  // placeholders dropped, or another rule
   strict_ = strict;
 }
 
@@ -112,6 +111,7 @@ std::size_t SpriteFrameCache::frameCount() const {
 }
 
 void SpriteFrameCache::clear() {
+  ++generation_;
   atlases_.clear();
   files_.clear();
   loads_ = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,14 +25,21 @@ using FramePtr = std::shared_ptr<const SpriteFrame>;
 // file is an error naming it and the layout that asked.
 class SpriteFrameCache {
  public:
+  // The cache of the shared library (Library::shared()).
   static SpriteFrameCache& shared();
+  // Changes whenever frames made so far may no longer be what a load would give: the cache
+  // cleared, strict mode or the art folder changed.
+  std::uint64_t generation() const { return generation_; }
 
   // Switching strict mode on drops the placeholders cached so far (placeholder atlases,
   // frames and files), so that the next load of one reports it; real ones stay.
   void setStrict(bool strict);
   bool strict() const { return strict_; }
   // Where atlas files are looked for; empty: nowhere (every atlas is a placeholder).
-  void setArtDirectory(std::filesystem::path dir) { artDir_ = std::move(dir); }
+  void setArtDirectory(std::filesystem::path dir) {
+    artDir_ = std::move(dir);
+    ++generation_;
+  }
 
   // Loads an atlas; one that the cache already holds costs one lookup.
   void loadAtlas(std::string_view plist, std::string_view requester);
@@ -64,6 +72,7 @@ class SpriteFrameCache {
   std::filesystem::path artDir_;
   bool strict_ = false;
   std::size_t loads_ = 0;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace pb

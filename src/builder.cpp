@@ -6,26 +6,38 @@
 #include "error.h"
 #include "scoped.h"
 #include "layout.h"
+#include "library.h"
 #include "registry.h"
 
 namespace pb {
 
-std::optional<NamedValue> lookup(Node& root, std::string_view key) {
-  std::string k(key);
-  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
-  std::vector<Node*> level{&root};
+// The shallowest child named `key`, level by level in child order.
+static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found) {
+  std::vector<const Node*> level{&root}, next;
   while (!level.empty()) {
-    std::vector<Node*> next;
-    for (Node* parent : level) {
-      if (NodePtr hit = parent->childNamed(key)) {
-        root.values.emplace(k, hit);
-        return NamedValue(hit);
-      }
+    next.clear();
+    for (const Node* parent : level) {
+      for (auto& c : parent->children())
+        if (c->name == key) {
+          if (found) *found = c;
+          return c.get();
+        }
       for (auto& c : parent->children()) next.push_back(c.get());
     }
     level.swap(next);
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
+
+std::optional<NamedValue> lookup(Node& root, std::string_view key) {
+  std::string k(key);
+  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
+  NodePtr hit;
+  if (!searchLevels(root, key, &hit)) return std::nullopt;
+  root.values.emplace(k, hit);
+  return NamedValue(hit);
 }
 
 // The node of an answer, or none (no answer, or a timeline).
@@ -48,38 +60,46 @@ namespace {
 
 class Builder {
  public:
-  Builder(const Description& d, const CallbackProvider& cb) : d_(d), cb_(cb) {}
+  Builder(Library& lib, const Description& d) : lib_(lib), d_(d) {}
 
-  LayoutResult build() {
-    LayoutResult r;
-    auto timeline = std::make_shared<Timeline>();
-    if (d_.kind == Description::Kind::Component) {
-      r.root = component(*timeline);
-    } else {
-      auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer : NodeKind::Scene);
-      root->name = d_.rootName();
-      Size area = kDesignArea;
-      if (d_.kind == Description::Kind::View) {
-        root->size = d_.size;
-        root->layout = LayoutComponent{};
-        root->layout->hasSize = true;
-        root->layout->size = d_.size;
-        area = d_.size;
-      }
-      for (auto& n : d_.nodes) build(n, *root, area);
-      r.root = root;
+  // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
+  NodePtr build(Timeline& timeline) {
+    if (d_.kind == Description::Kind::Component) return component(timeline);
+    auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer : NodeKind::Scene);
+    root->name = d_.rootName();
+    Size area = kDesignArea;
+    if (d_.kind == Description::Kind::View) {
+      root->size = d_.size;
+      root->layout = LayoutComponent{};
+      root->layout->hasSize = true;
+      root->layout->size = d_.size;
+      area = d_.size;
     }
-    r.animation = timeline;
-    return r;
+    for (auto& n : d_.nodes) build(n, *root, area);
+    return root;
   }
 
  private:
+  // Asks the frame cache; only an error names the node that asked ("skin `s`", "`bg`"),
+  // so that nothing is written out while all goes well.
+  template <class Load>
+  FramePtr artwork(const char* what, const std::string& name, Load load) {
+    try {
+      return load(std::string_view(d_.file));
+    } catch (const LayoutError& e) {
+      throw LayoutError(d_.file + ": " + what + "`" + name + "`", e.place(), e.reason());
+    }
+  }
   FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
-                      const std::string& who) {
-    auto& cache = SpriteFrameCache::shared();
-    std::string requester = d_.file + ": " + who;
-    cache.loadAtlas(atlas, requester);
-    return cache.frame(atlas, frame, size, requester);
+                      const char* what, const std::string& name) {
+    return artwork(what, name, [&](std::string_view requester) {
+      auto& cache = lib_.frames();
+      cache.loadAtlas(atlas, requester);
+      return cache.frame(atlas, frame, size, requester);
+    });
+  }
+  FramePtr file(const std::string& path, Size size, const std::string& name) {
+    return artwork("", name, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
   }
 
   NodePtr component(Timeline& tl) {
@@ -99,7 +119,7 @@ class Builder {
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
         auto sp = std::make_shared<Sprite>();
-        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin `" + s.name + "`");
+        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name);
         sp->name = s.name;
         sp->localZ = s.z;
         sp->tag = 0;
@@ -120,29 +140,12 @@ class Builder {
     }
     tl.duration = d_.duration;
     tl.timeSpeed = 0.5;
-    auto add = [&](TrackKind k, const NodePtr& n, const KeyListPtr& keys) {
-      if (keys) tl.addTrack({k, n, keys});
-    };
-    static const KeyListPtr kNoKeys = std::make_shared<const KeyList>();
-    for (std::size_t i = 0; i < d_.bones.size(); ++i) {
-      auto& b = d_.bones[i];
-      auto& [bone, skins] = made[i];
-      for (std::size_t j = 0; j < b.skins.size(); ++j) {
-        auto& s = b.skins[j];
-        add(TrackKind::Visibility, skins[j], s.visible);
-        add(TrackKind::ZOrder, skins[j], s.zorder);
-        add(TrackKind::Color, skins[j], s.color);
-        add(TrackKind::Alpha, skins[j], s.alpha);
-      }
-      add(TrackKind::Position, bone, b.position);
-      add(TrackKind::Scale, bone, b.scale);
-      add(TrackKind::Skew, bone, b.skew);
-      add(TrackKind::ZOrder, bone, b.zorder);
-      add(TrackKind::Color, bone, b.color);
-      add(TrackKind::Alpha, bone, b.alpha);
-      if (b.blendTrack) add(TrackKind::Blend, bone, kNoKeys);
-      if (i == 0) add(TrackKind::Event, bone, b.events);
-    }
+    forEachRigTrack(d_, [&](const RigTrack& t) {
+      if (!t.keys) return;
+      auto& [bone, skins] = made[t.bone];
+      NodePtr node = t.skin ? skins[static_cast<std::size_t>(t.skin - d_.bones[t.bone].skins.data())] : bone;
+      tl.addTrack({t.kind, node, t.keys});
+    });
     for (auto& c : d_.clips) tl.addClip(c);
     tl.gotoFrame(d_.pose);  // the saved pose
     return root;
@@ -150,18 +153,8 @@ class Builder {
 
   void common(Node& n, const NodeDesc& d) {
     n.name = d.name;
-    n.tag = d.tag;
-    if (d.z) n.localZ = *d.z;
     n.cascadeColor = n.cascadeOpacity = true;
-    if (d.anchor) n.anchor = *d.anchor;
-    if (d.pos) n.position = *d.pos;
-    if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; }
-    if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; }
-    if (d.visible) n.visible = *d.visible;
-    if (d.opacity) n.opacity = *d.opacity;
-    if (d.color) n.color = *d.color;
-    if (d.touch) n.touch = *d.touch;
-    if (d.size) n.size = *d.size;
+    applyProperties(d, n);
   }
 
   void place(Node& n, const NodeDesc& d, Size parent, bool sized) {
@@ -173,100 +166,57 @@ class Builder {
     deriveLayout(n, parent);  // percents and margins by the rule, then the flags
     lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
     lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
-    for (auto& [k, v] : d.pins) {
-      if (k == "left") lc.left = v;
-      else if (k == "right") lc.right = v;
-      else if (k == "top") lc.top = v;
-      else if (k == "bottom") lc.bottom = v;
-      else if (k == "percentX") lc.percentPos.x = v;
-      else if (k == "percentY") lc.percentPos.y = v;
-      else if (k == "percentW") lc.percentSize.x = v;
-      else if (k == "percentH") lc.percentSize.y = v;
-    }
+    for (auto& [k, v] : d.pins)
+      if (double* field = pinField(lc, k)) *field = v;
   }
 
+  // A node of the entry's kind with its artwork from the frame cache; its properties come
+  // from the table of properties (common()).
   NodePtr make(const NodeDesc& d) {
-    std::string who = "`" + d.name + "`";
+    Size sz = d.size.value_or(Size{});
     switch (d.kind) {
-      case NodeDesc::Kind::Panel: {
-        auto p = std::make_shared<Panel>();
-        if (d.bgColor) { p->bgColorType = 1; p->bgColor = *d.bgColor; }
-        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
-        return p;
-      }
+      case NodeDesc::Kind::Panel: return std::make_shared<Panel>();
       case NodeDesc::Kind::Image: {
         auto p = std::make_shared<ImageView>();
-        Size sz = d.size.value_or(Size{});
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = SpriteFrameCache::shared().file(d.file, sz, d_.file + ": " + who);
+          p->frame = file(d.file, sz, d.name);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d.atlas, d.frame, sz, who);
+          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
-        Size sz = d.size.value_or(Size{});
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, who);
-        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, who);
-        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, who);
-        p->titleFont = d.titleFont;
-        p->titleSize = d.titleSize;
-        p->title = d.title;
-        p->titleColor = d.titleColor;
-        if (d.capInsets) {
-          p->nineSlice = true;
-          std::copy(d.capInsets->begin(), d.capInsets->end(), p->capInsets);
-        }
+        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         return p;
       }
-      case NodeDesc::Kind::Text: {
-        auto p = std::make_shared<Text>();
-        p->sizeFollowsContent = !d.fixed;
-        p->font = d.font;
-        p->fontSize = d.fontSize;
-        p->string = d.string;
-        p->outline = d.outline;
-        p->textColor = d.textColor;
-        return p;
-      }
-      case NodeDesc::Kind::List: {
-        auto p = std::make_shared<ListView>();
-        p->direction = d.direction;
-        p->gravity = d.gravity;
-        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
-        return p;
-      }
-      case NodeDesc::Kind::Pages: {
-        auto p = std::make_shared<PageView>();
-        if (d.bgOpacity) p->bgOpacity = *d.bgOpacity;
-        return p;
-      }
+      case NodeDesc::Kind::Text: return std::make_shared<Text>();
+      case NodeDesc::Kind::List: return std::make_shared<ListView>();
+      case NodeDesc::Kind::Pages: return std::make_shared<PageView>();
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, d.size.value_or(Size{}), who);
-        if (d.percent) p->percent = *d.percent;
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, d.size.value_or(Size{}), who);
-        p->blend = d.blend.value_or(BlendFunc{1, 771});
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        SpriteFrameCache::shared().file(d.file, {}, d_.file + ": " + who);
-        p->blend = d.blend.value_or(BlendFunc{770, 1});
+        file(d.file, {}, d.name);
         return p;
       }
-      case NodeDesc::Kind::Embed: break;
+      case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
     }
     return nullptr;
   }
@@ -274,9 +224,9 @@ class Builder {
   void embed(const NodeDesc& d, Node& parent, Size parentSize) {
     LayoutResult inner;
     try {
-      inner = create(d.module, cb_);
+      inner = Library::instantiate(*lib_.layout(d.module));
     } catch (const LayoutError& e) {
-      if (!Registry::shared().exists(d.module))
+      if (!lib_.registry().exists(d.module))
         throw LayoutError(d_.file, "embed `" + d.module + "`, line " + std::to_string(d.line),
                           "no layout module `" + d.module + "`");
       throw;
@@ -320,47 +270,33 @@ class Builder {
     for (auto& c : d.children) build(c, *n, n->size);
   }
 
+  Library& lib_;
   const Description& d_;
-  const CallbackProvider& cb_;
 };
-
-// A layout whose content is left open: a root and an empty timeline.
-LayoutResult standin(std::string_view module, Description::Kind kind) {
-  LayoutResult r;
-  r.animation = std::make_shared<Timeline>();
-  if (kind == Description::Kind::View) {
-    r.root = std::make_shared<Node>(NodeKind::Layer);
-    r.root->name = "Layer";
-    r.root->layout = LayoutComponent{};
-    r.root->layout->hasSize = true;
-  } else {
-    auto rig = std::make_shared<Skeleton>();
-    auto dot = module.rfind('.');
-    rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
-    rig->tag = 0;
-    rig->debugDrawLength = 20;
-    r.root = rig;
-    r.animation->timeSpeed = 0.5;
-    r.animation->addClip({"act1", 0, 0});
-  }
-  return r;
-}
 
 }  // namespace
 
-LayoutResult create(std::string_view module, const CallbackProvider& provider) {
-  auto& reg = Registry::shared();
-  if (auto kind = reg.standin(module)) return standin(module, *kind);
-  auto d = reg.description(module);
-  if (d->kind == Description::Kind::Fragment)
-    throw LayoutError(d->file, "", "a fragment is inserted into layouts, not created");
-  // The layouts being built right now, outermost first: a layout that embeds itself,
-  // directly or through others, would never finish.
-  static std::vector<std::string> building;
-  if (auto cycle = cycleThrough(building, module))
-    throw LayoutError(d->file, "", "embeds itself: " + *cycle);
-  ScopedPush<std::string> inProgress(building, std::string(module));
-  return Builder(*d, provider).build();
+NodePtr buildPrototype(Library& library, const Description& d, Timeline& timeline) {
+  return Builder(library, d).build(timeline);
+}
+
+// A layout whose content is left open: a root and an empty timeline.
+NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& timeline) {
+  if (kind == Description::Kind::View) {
+    auto root = std::make_shared<Node>(NodeKind::Layer);
+    root->name = "Layer";
+    root->layout = LayoutComponent{};
+    root->layout->hasSize = true;
+    return root;
+  }
+  auto rig = std::make_shared<Skeleton>();
+  auto dot = module.rfind('.');
+  rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
+  rig->tag = 0;
+  rig->debugDrawLength = 20;
+  timeline.timeSpeed = 0.5;
+  timeline.addClip({"act1", 0, 0});
+  return rig;
 }
 
 }  // namespace pb

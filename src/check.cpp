@@ -10,7 +10,8 @@
 #include "error.h"
 #include "keys.h"
 #include "layout.h"
-#include "print.h"
+#include "library.h"
+#include "number.h"
 #include "registry.h"
 
 namespace pb {
@@ -19,11 +20,13 @@ namespace {
 
 class Checker {
  public:
-  Checker(const Description& d, std::vector<Finding>& out) : d_(d), out_(out) {}
+  Checker(Library& lib, const Description& d, std::vector<Finding>& out)
+      : lib_(lib), d_(d), out_(out) {}
 
   void run() {
-    if (d_.kind == Description::Kind::Component) component();
-    else nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
+    if (d_.kind == Description::Kind::Component) return component();
+    nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
+    if (d_.kind != Description::Kind::Fragment) lib_.layout(d_.module);  // builds, or says why not
   }
 
  private:
@@ -33,7 +36,28 @@ class Checker {
   static std::string line(int l) { return "line " + std::to_string(l); }
 
   void component() {
-    // Clips.
+    clips();
+    if (!(d_.skinBlend == BlendFunc{770, 771} || d_.skinBlend == BlendFunc{1, 771}))
+      find("blend", "skins blend {770, 771} or {1, 771}");
+    if (d_.pose < 0 || d_.pose > d_.duration)
+      find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
+                       std::to_string(d_.duration));
+    forEachRigTrack(d_, [&](const RigTrack& t) { rigTrack(t); });
+    // Built values and stated values, against the resolved layout.
+    try {
+      data_ = lib_.layout(d_.module);
+    } catch (const LayoutError& e) {
+      find(e.place(), e.reason());
+      return;
+    }
+    builtValues();
+    counts();
+    for (auto& s : d_.expect.at) statement(s);
+    for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
+  }
+
+  // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
+  void clips() {
     std::set<std::string> names;
     std::vector<std::pair<int, int>> spans;
     for (auto& c : d_.clips) {
@@ -57,61 +81,29 @@ class Checker {
         if (a.startIndex <= b.endIndex && b.startIndex <= a.endIndex)
           find("clips " + a.name + " and " + b.name, "overlap");
       }
-    if (!(d_.skinBlend == BlendFunc{770, 771} || d_.skinBlend == BlendFunc{1, 771}))
-      find("blend", "skins blend {770, 771} or {1, 771}");
-    if (d_.pose < 0 || d_.pose > d_.duration)
-      find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
-                       std::to_string(d_.duration));
+  }
 
-    // Tracks.
-    for (auto& b : d_.bones) {
-      std::string bp = "bone `" + b.name + "`";
-      for (auto& s : b.skins) {
-        std::string sp = "skin `" + s.name + "`, " + line(s.line);
-        track(sp, TrackKind::Visibility, s.visible);
-        if (!d_.boneTracks) {
-          track(sp, TrackKind::Alpha, s.alpha);
-          track(sp, TrackKind::Color, s.color);
-        }
-      }
-      bp += ", " + line(b.line);
-      track(bp, TrackKind::Position, b.position);
-      track(bp, TrackKind::Scale, b.scale);
-      track(bp, TrackKind::Skew, b.skew);
-      if (d_.boneTracks) {
-        track(bp, TrackKind::ZOrder, b.zorder);
-        track(bp, TrackKind::Color, b.color);
-        track(bp, TrackKind::Alpha, b.alpha);
-        if (!b.blendTrack) find(bp, "no empty blend-function track (`blendTrack: true`)");
-        const auto* z = b.zorder ? &b.zorder->keys : nullptr;
-        if (z && !(z->size() == 1 && z->front().frame == 0 && z->front().v[0] == b.z))
-          find(bp + " zorder", "must be one key at frame 0 holding the bone's z-order " +
-                                   std::to_string(b.z) + ": no track ever changes a bone's z-order");
-      }
-      if (b.events) eventTrack(bp, *b.events);
+  // The values recorded as built, against the resolved saved pose.
+  void builtValues() {
+    const Node& root = *data_->prototype;
+    for (std::size_t i = 0; i < d_.bones.size(); ++i) {
+      auto& b = d_.bones[i];
+      const Node& bone = *root.children()[i];
+      built("bone `" + b.name + "`, " + line(b.line), bone, b.built);
+      for (std::size_t j = 0; j < b.skins.size(); ++j)
+        built("skin `" + b.skins[j].name + "`, " + line(b.skins[j].line), *bone.children()[j],
+              b.skins[j].built);
     }
+  }
 
-    // Built values and stated values, against a fresh instance.
-    LayoutResult r;
-    try {
-      r = create(d_.module);
-    } catch (const LayoutError& e) {
-      find(e.place(), e.reason());
-      return;
-    }
-    for (auto& b : d_.bones) {
-      NodePtr bone = r.root->childNamed(b.name);
-      built("bone `" + b.name + "`, " + line(b.line), *bone, b.built);
-      for (std::size_t i = 0; i < b.skins.size(); ++i)
-        built("skin `" + b.skins[i].name + "`, " + line(b.skins[i].line), *bone->children()[i],
-              b.skins[i].built);
-    }
-    auto& tl = *r.animation;
-    if (d_.expect.tracks && static_cast<int>(tl.tracks().size()) != *d_.expect.tracks)
+  // The stated counts of tracks, keys and holds and the duration.
+  void counts() {
+    auto& tl = *data_->timeline.data;
+    if (d_.expect.tracks && static_cast<int>(tl.tracks.size()) != *d_.expect.tracks)
       find("expect tracks", "states " + std::to_string(*d_.expect.tracks) + ", built " +
-                                std::to_string(tl.tracks().size()));
+                                std::to_string(tl.tracks.size()));
     std::size_t keys = 0, holds = 0;
-    for (auto& t : tl.tracks())
+    for (auto& t : tl.tracks)
       for (auto& k : t.keys->keys) {
         ++keys;
         holds += !k.tween;
@@ -123,8 +115,28 @@ class Checker {
     if (d_.expect.duration && tl.duration != *d_.expect.duration)
       find("expect duration", "states " + std::to_string(*d_.expect.duration) + " frames, built " +
                                   std::to_string(tl.duration));
-    for (auto& s : d_.expect.at) statement(r, s);
-    for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
+  }
+
+  void rigTrack(const RigTrack& t) {
+    auto& b = d_.bones[t.bone];
+    std::string place = t.skin ? "skin `" + t.skin->name + "`, " + line(t.skin->line)
+                               : "bone `" + b.name + "`, " + line(b.line);
+    if (t.kind == TrackKind::Event) {
+      if (t.keys) eventTrack(place, *t.keys);
+      return;
+    }
+    if (t.kind == TrackKind::Blend) {
+      if (t.required && !t.keys) find(place, "no empty blend-function track (`blendTrack: true`)");
+      return;
+    }
+    if (!t.required) return;  // derived by the builder
+    track(place, t.kind, t.keys);
+    if (!t.skin && t.kind == TrackKind::ZOrder && t.keys) {
+      const auto& z = t.keys->keys;
+      if (!(z.size() == 1 && z.front().frame == 0 && z.front().v[0] == b.z))
+        find(place + " zorder", "must be one key at frame 0 holding the bone's z-order " +
+                                    std::to_string(b.z) + ": no track ever changes a bone's z-order");
+    }
   }
 
   void track(const std::string& place, TrackKind kind, const KeyListPtr& keys) {
@@ -190,7 +202,7 @@ class Checker {
   }
 
   // "FRAME: NODE PROP VALUE[, PROP VALUE ...]"
-  void statement(const LayoutResult& r, const Statement& s) {
+  void statement(const Statement& s) {
     std::string place = "expect at, line " + std::to_string(s.line);
     std::string_view t = s.text;
     auto colon = t.find(':');
@@ -205,10 +217,11 @@ class Checker {
     std::string name(t.substr(0, sp));
     // `bone/skin`: a node that the lookup does not reach (a repeated name), through its parent.
     auto slash = name.find('/');
-    NodePtr node = findNode(*r.root, name.substr(0, slash));
+    const Node* node = search(*data_->prototype, name.substr(0, slash));
     while (node && slash != std::string::npos) {
       auto next = name.find('/', slash + 1);
-      node = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
+      auto child = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
+      node = child.get();
       slash = next;
     }
     if (!node) return find(place, "no node `" + name + "`");
@@ -256,9 +269,10 @@ class Checker {
         find(place, "cannot read `" + std::string(part) + "`");
         continue;
       }
-      const Track* track = nullptr;
-      for (auto& tr : r.animation->tracks())
-        if (tr.node == node && tr.kind == k->second) track = &tr;
+      const TrackData* track = nullptr;
+      auto& own = data_->timeline;
+      for (auto& tr : own.data->tracks)
+        if (tr.kind == k->second && data_->nodes[own.bind[tr.target]].proto == node) track = &tr;
       if (!track) {
         find(place, "`" + name + "` has no " + prop + " track");
         continue;
@@ -291,7 +305,7 @@ class Checker {
 
   void plays(const std::string& clip, const Statement& s) {
     std::string place = "expect plays " + clip + ", line " + std::to_string(s.line);
-    LayoutResult r = create(d_.module);
+    LayoutResult r = lib_.create(d_.module);
     std::string got;
     r.animation->setEventListener([&](std::string_view name, int frame) {
       got += (got.empty() ? "" : "; ") + std::to_string(frame) + " " +
@@ -319,48 +333,44 @@ class Checker {
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
     for (auto& n : list) {
       std::string place = "`" + n.name + "`, " + line(n.line);
-      if (n.kind == NodeDesc::Kind::Embed && !Registry::shared().exists(n.module))
+      if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
         find(place, "embeds `" + n.module + "`, which is no layout module");
       if (!n.pins.empty()) {
-        Vec2 anchor = n.anchor.value_or(defaultAnchor(nodeKind(n.kind)));
-        Vec2 p = n.pos.value_or(Vec2{});
-        Size s = n.size.value_or(Size{});
-        std::map<std::string, double> rule = {
-            {"left", p.x - anchor.x * s.w}, {"right", parent.w - p.x - (1 - anchor.x) * s.w},
-            {"bottom", p.y - anchor.y * s.h}, {"top", parent.h - p.y - (1 - anchor.y) * s.h},
-            {"percentX", parent.w > 0 ? p.x / parent.w : 0}, {"percentY", parent.h > 0 ? p.y / parent.h : 0},
-            {"percentW", parent.w > 0 ? s.w / parent.w : 0}, {"percentH", parent.h > 0 ? s.h / parent.h : 0}};
+        auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
+                                  n.size.value_or(Size{}), parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
-        for (auto& [k, v] : n.pins)
-          if (!(std::fabs(rule[k] - v) <= (k.starts_with("percent") ? 0.00015 : 0.0015)))
-            find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(rule[k]));
+        for (auto& [k, v] : n.pins) {
+          double r = pinValue(rule, k);
+          if (!(std::fabs(r - v) <= (k.starts_with("percent") ? 0.00015 : 0.0015)))
+            find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r));
+        }
       }
       nodes(n.children, n.size.value_or(Size{}));
     }
   }
 
+  Library& lib_;
   const Description& d_;
   std::vector<Finding>& out_;
+  LayoutDataPtr data_;
 };
 
 }  // namespace
 
-std::vector<Finding> checkModule(const std::string& module) {
+std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   std::vector<Finding> out;
   try {
-    auto d = Registry::shared().description(module);
-    Checker(*d, out).run();
-    if (d->kind == Description::Kind::Scene || d->kind == Description::Kind::View) create(module);
+    auto d = lib.registry().description(module);
+    Checker(lib, *d, out).run();
   } catch (const LayoutError& e) {
     out.push_back({e.file(), e.place(), e.reason()});
   }
   return out;
 }
 
-std::vector<Finding> checkAll() {
+std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
-  auto& reg = Registry::shared();
-  for (auto& [file, _] : reg.sources()) {
+  for (auto& [file, _] : lib.registry().sources()) {
     if (file == "standins.yaml") continue;
     std::string module = file.substr(0, file.size() - 5);
     std::replace(module.begin(), module.end(), '/', '.');
@@ -368,12 +378,15 @@ std::vector<Finding> checkAll() {
       out.push_back({"res/" + file, "", "the file's path is no module path"});
       continue;
     }
-    for (auto& f : checkModule(module)) {
+    for (auto& f : checkModule(lib, module)) {
       bool seen = std::any_of(out.begin(), out.end(), [&](const Finding& g) { return g.text() == f.text(); });
       if (!seen) out.push_back(f);
     }
   }
   return out;
 }
+
+std::vector<Finding> checkModule(const std::string& module) { return checkModule(Library::shared(), module); }
+std::vector<Finding> checkAll() { return checkAll(Library::shared()); }
 
 }  // namespace pb

@@ -34,6 +34,11 @@ std::string Description::rootName() const {
   }
 }
 
+const KeyListPtr& emptyKeys() {
+  static const KeyListPtr empty = std::make_shared<const KeyList>();
+  return empty;
+}
+
 NodeKind nodeKind(NodeDesc::Kind k) {
   switch (k) {
     case NodeDesc::Kind::Panel: return NodeKind::Panel;
@@ -45,7 +50,7 @@ NodeKind nodeKind(NodeDesc::Kind k) {
     case NodeDesc::Kind::Progress: return NodeKind::ProgressBar;
     case NodeDesc::Kind::Sprite: return NodeKind::Sprite;
     case NodeDesc::Kind::Particle: return NodeKind::ParticleEmitter;
-    case NodeDesc::Kind::Embed: return NodeKind::Layer;  // an inner root: anchored at its origin
+    case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: return NodeKind::Layer;  // an inner root: anchored at its origin
   }
   return NodeKind::Layer;
 }
@@ -85,14 +90,13 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas) {
 namespace {
 
 constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
-constexpr int kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
+constexpr std::size_t kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
 constexpr int kMaxDepth = 100;      // levels of `children` / `items`
 
 // Reads one description, keeping the file name and the place for every error.
 class Reader {
  public:
-  Reader(std::string file, const FragmentSource& fragments)
-      : file_(std::move(file)), fragments_(fragments) {}
+  explicit Reader(std::string file) : file_(std::move(file)) {}
 
   [[noreturn]] void fail(const YAML::Node& at, const std::string& place, const std::string& why) {
     std::string where = place;
@@ -102,10 +106,14 @@ class Reader {
   }
 
   void allow(const YAML::Node& map, const std::string& place, std::initializer_list<const char*> keys) {
+    allowAny(map, place, keys);
+  }
+  template <class Keys>
+  void allowAny(const YAML::Node& map, const std::string& place, const Keys& keys) {
     if (!map.IsMap()) fail(map, place, "expected a map");
     for (auto it : map) {
       auto k = key(it.first, place);
-      if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
+      if (std::none_of(std::begin(keys), std::end(keys), [&](const char* a) { return k == a; }))
         fail(it.first, place, "unknown key `" + k + "`" +
                                   (k.find(')') != std::string::npos
                                        ? " (inside { } write a pair as [x, y])" : ""));
@@ -261,6 +269,7 @@ class Reader {
         if (root[k]) fail(root[k], k, "only components have this");
       if (root["nodes"]) d->nodes = nodeList(root["nodes"], "nodes", 0);
     }
+    d->nodeCount = nodes_;
     return d;
   }
 
@@ -441,29 +450,7 @@ class Reader {
         fail(item, here, "a node is a map whose first key is its kind");
       auto first = item.begin()->first.Scalar();
       if (first == "insert") {
-        std::string mod = str(item["insert"], here, "insert");
-        allow(item, here, {"insert", "tags"});
-        if (depth > 8) fail(item, here, "fragments nest too deep");
-        if (!validModulePath(mod)) fail(item, here, "`" + mod + "` is not a module path");
-        DescriptionPtr frag;
-        try {
-          frag = fragments_ ? fragments_(mod) : nullptr;
-        } catch (const InsertCycle& e) {
-          fail(item, "insert `" + mod + "`", e.reason());
-        }
-        if (!frag || frag->kind != Description::Kind::Fragment)
-          fail(item, here, "no fragment `" + mod + "`");
-        count(item, here, countNodes(frag->nodes));
-        auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
-        if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
-          if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
-          for (auto t : tags) {
-            auto name = key(t.first, here);
-            int tag = scalar<int>(t.second, here, "tags");
-            if (!retag(first, out.end(), name, tag))
-              fail(t.first, here, "the fragment has no node `" + name + "`");
-          }
-        }
+        out.push_back(insert(item, here));
         continue;
       }
       out.push_back(node(item, here, first, depth));
@@ -471,168 +458,40 @@ class Reader {
     return out;
   }
 
-  static std::size_t countNodes(const std::vector<NodeDesc>& nodes) {
-    std::size_t n = nodes.size();
-    for (auto& d : nodes) n += countNodes(d.children);
-    return n;
-  }
-
-  template <class It>
-  static bool retag(It from, It to, const std::string& name, int tag) {
-    bool found = false;
-    for (auto it = from; it != to; ++it) {
-      if (it->name == name) { it->tag = tag; found = true; }
-      found = retag(it->children.begin(), it->children.end(), name, tag) || found;
-    }
-    return found;
-  }
-
-  NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
-    static const std::map<std::string, NodeDesc::Kind> kinds = {
-        {"panel", NodeDesc::Kind::Panel},     {"image", NodeDesc::Kind::Image},
-        {"button", NodeDesc::Kind::Button},   {"text", NodeDesc::Kind::Text},
-        {"list", NodeDesc::Kind::List},       {"page", NodeDesc::Kind::Pages},
-        {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
-        {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
-    auto k = kinds.find(kind);
-    if (k == kinds.end()) fail(n, where, "unknown node kind `" + kind + "`");
-    count(n, where);
+  // An `insert`: the fragment it names and the tags it gives, resolved later.
+  NodeDesc insert(const YAML::Node& item, const std::string& here) {
     NodeDesc d;
-    d.kind = k->second;
-    d.line = n.Mark().line + 1;
-    YAML::Node head = n.begin()->second;  // the value of the first key, the kind
-    std::string value = str(head, where, kind.c_str());
-    std::string place = where + " `" + value + "`";
-    if (d.kind == NodeDesc::Kind::Embed) {
-      if (!validModulePath(value)) fail(head, place, "not a module path");
-      d.module = value;
-      d.name = value;
-      std::replace(d.name.begin(), d.name.end(), '.', '_');
-    } else {
-      d.name = value;
+    d.kind = NodeDesc::Kind::Insert;
+    d.module = str(item["insert"], here, "insert");
+    d.line = item.Mark().line + 1;
+    d.place = here;
+    allow(item, here, {"insert", "tags"});
+    if (!validModulePath(d.module)) fail(item, here, "`" + d.module + "` is not a module path");
+    if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
+      if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
+      for (auto t : tags)
+        d.tags.push_back({key(t.first, here), scalar<int>(t.second, here, "tags"), t.first.Mark().line + 1});
     }
-    static const std::set<std::string> common = {
-        "tag", "z", "anchor", "pos", "scale", "scaleX", "scaleY", "skew", "skewX", "skewY",
-        "visible", "opacity", "color", "touch", "size", "children", "percentPos", "percentSize",
-        "edges", "pin"};
-    static const std::map<NodeDesc::Kind, std::set<std::string>> own = {
-        {NodeDesc::Kind::Panel, {"bgColor", "bgOpacity"}},
-        {NodeDesc::Kind::Image, {"frame", "file", "atlas"}},
-        {NodeDesc::Kind::Button, {"frame", "atlas", "titleFont", "titleSize", "title", "titleColor", "capInsets"}},
-        {NodeDesc::Kind::Text, {"font", "fontSize", "string", "outline", "textColor", "fixed"}},
-        {NodeDesc::Kind::List, {"direction", "gravity", "bgOpacity", "items"}},
-        {NodeDesc::Kind::Pages, {"bgOpacity"}},
-        {NodeDesc::Kind::Progress, {"frame", "atlas", "percent"}},
-        {NodeDesc::Kind::Sprite, {"frame", "atlas", "blend"}},
-        {NodeDesc::Kind::Particle, {"file", "blend"}}};
-    // The embedding sets exactly the inner name, tag, position, scale, rotation-skew, the
-    // layout component (a full-screen view also its size; stated values pinned) and the
-    // time speed.
-    static const std::set<std::string> embed = {"name", "speed", "tag", "pos", "scale", "scaleX",
-                                                "scaleY", "skew", "skewX", "skewY", "size", "pin"};
-    // The node's keys, looked up once (a lookup in a YAML map converts every key it passes).
-    std::map<std::string, YAML::Node, std::less<>> keys;
-    auto at = [&](std::string_view k) -> const YAML::Node& {
-      auto it = keys.find(k);
-      return it == keys.end() ? none_ : it->second;
-    };
-    bool first = true;
-    for (auto it : n) {
-      auto k = key(it.first, place);
-      keys.emplace(k, it.second);
-      if (first) { first = false; continue; }
-      bool known = d.kind == NodeDesc::Kind::Embed ? embed.count(k) > 0
-                                                   : common.count(k) || own.at(d.kind).count(k);
-      if (!known) fail(it.first, place, "unknown key `" + k + "` for a " + kind);
-    }
-    if (at("tag")) d.tag = scalar<int>(at("tag"), place, "tag");
-    if (at("z")) d.z = scalar<int>(at("z"), place, "z");
-    if (at("anchor")) d.anchor = pair(at("anchor"), place, "anchor");
-    if (at("pos")) d.pos = pair(at("pos"), place, "pos");
-    if (at("scale")) d.scale = pairOrOne(at("scale"), place, "scale");
-    if (at("scaleX")) d.scale = Vec2{number(at("scaleX"), place, "scaleX"), d.scale ? d.scale->y : 1};
-    if (at("scaleY")) d.scale = Vec2{d.scale ? d.scale->x : 1, number(at("scaleY"), place, "scaleY")};
-    if (at("skew")) d.skew = pairOrOne(at("skew"), place, "skew");
-    if (at("skewX")) d.skew = Vec2{number(at("skewX"), place, "skewX"), d.skew ? d.skew->y : 0};
-    if (at("skewY")) d.skew = Vec2{d.skew ? d.skew->x : 0, number(at("skewY"), place, "skewY")};
-    if (at("visible")) d.visible = flag(at("visible"), place, "visible");
-    if (at("opacity")) d.opacity = number(at("opacity"), place, "opacity");
-    if (at("color")) d.color = color(at("color"), place, "color");
-    if (at("touch")) d.touch = flag(at("touch"), place, "touch");
-    if (at("size")) {
-      auto s = pair(at("size"), place, "size");
-      d.size = Size{s.x, s.y};
-    }
-    if (at("percentPos")) d.percentPos = flag(at("percentPos"), place, "percentPos");
-    if (at("percentSize")) d.percentSize = flag(at("percentSize"), place, "percentSize");
-    if (at("edges")) {
-      auto e = str(at("edges"), place, "edges");
-      if (e != "centre" && e != "center") fail(at("edges"), place, "`edges` can only be centre");
-      d.centreEdges = true;
-    }
-    if (auto p = at("pin")) {
-      allow(p, place + " pin", {"left", "right", "top", "bottom", "percentX", "percentY", "percentW", "percentH"});
-      for (auto it : p) d.pins[key(it.first, place + " pin")] = number(it.second, place, "pin");
-    }
-    if (d.kind == NodeDesc::Kind::Panel || d.kind == NodeDesc::Kind::List || d.kind == NodeDesc::Kind::Pages) {
-      d.bgOpacity = 102;  // the recorded background opacity, as a rule
-      if (at("bgOpacity")) {
-        if (at("bgOpacity").IsScalar() && at("bgOpacity").Scalar() == "none") d.bgOpacity.reset();
-        else d.bgOpacity = scalar<int>(at("bgOpacity"), place, "bgOpacity");
-      }
-    }
-    if (at("bgColor")) d.bgColor = color(at("bgColor"), place, "bgColor");
-    std::string atlas = at("atlas") ? resolveAtlas(str(at("atlas"), place, "atlas")) : atlas_;
-    if (at("frame")) {
-      if (atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the node");
-      d.atlas = atlas;
-      d.frame = resolveFrame(str(at("frame"), place, "frame"), atlas);
-    }
-    if (at("file")) d.file = str(at("file"), place, "file");
-    if (at("frame") && at("file")) fail(n, place, "`frame` or `file`, not both");
-    bool needsPicture = d.kind == NodeDesc::Kind::Image || d.kind == NodeDesc::Kind::Button ||
-                        d.kind == NodeDesc::Kind::Progress || d.kind == NodeDesc::Kind::Sprite;
-    if (needsPicture && d.frame.empty() && d.file.empty()) fail(n, place, "needs `frame`");
-    if (d.kind == NodeDesc::Kind::Particle && d.file.empty()) fail(n, place, "needs `file`");
-    if (at("titleFont")) d.titleFont = at("titleFont").IsNull() ? std::string() : str(at("titleFont"), place, "titleFont");
-    if (at("titleSize")) d.titleSize = number(at("titleSize"), place, "titleSize");
-    if (at("title")) d.title = str(at("title"), place, "title");
-    if (at("titleColor")) d.titleColor = color(at("titleColor"), place, "titleColor");
-    if (at("capInsets")) {
-      auto v = numbers(at("capInsets"), place, "capInsets", 4);
-      d.capInsets = std::array<double, 4>{v[0], v[1], v[2], v[3]};
-    }
-    if (at("font")) d.font = str(at("font"), place, "font");
-    if (at("fontSize")) d.fontSize = number(at("fontSize"), place, "fontSize");
-    if (at("string")) d.string = str(at("string"), place, "string");
-    if (at("outline")) {
-      auto v = numbers(at("outline"), place, "outline", 5);
-      d.outline = Text::Outline{v[0], v[1], v[2], v[3], v[4]};
-    }
-    if (at("textColor")) d.textColor = color(at("textColor"), place, "textColor");
-    if (at("fixed")) d.fixed = flag(at("fixed"), place, "fixed");
-    if (d.kind == NodeDesc::Kind::Text && !d.size) fail(n, place, "a text records its `size`");
-    if (at("direction")) d.direction = scalar<int>(at("direction"), place, "direction");
-    if (at("gravity")) d.gravity = scalar<int>(at("gravity"), place, "gravity");
-    if (at("percent")) d.percent = number(at("percent"), place, "percent");
-    if (at("blend")) {
-      d.blend = blend(at("blend"), place);
-    }
-    if (d.kind == NodeDesc::Kind::Embed) {
-      if (at("name")) d.name = str(at("name"), place, "name");
-      if (at("speed")) d.speed = number(at("speed"), place, "speed");
-    }
-    if (at("children")) {
-      if (d.kind == NodeDesc::Kind::Embed || d.kind == NodeDesc::Kind::List)
-        fail(at("children"), place, "this kind takes no children here");
-      d.children = nodeList(at("children"), place, depth + 1);
-    }
-    if (at("items")) d.children = nodeList(at("items"), place + " items", depth + 1);
     return d;
   }
 
+ public:
+  NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth);
+
+  // Any key of a node's map, for the properties that read more than their own.
+  using Keys = std::map<std::string, YAML::Node, std::less<>>;
+  const YAML::Node& at(const Keys& keys, std::string_view k) const {
+    auto it = keys.find(k);
+    return it == keys.end() ? none_ : it->second;
+  }
+  BlendFunc blendPair(const YAML::Node& n, const std::string& place) { return blend(n, place); }
+  std::vector<NodeDesc> children(const YAML::Node& n, const std::string& place, int depth) {
+    return nodeList(n, place, depth);
+  }
+  const std::string& fileAtlas() const { return atlas_; }
+
+ private:
   std::string file_;
-  const FragmentSource& fragments_;
   std::string atlas_;
   std::map<std::string, KeyListPtr> shared_[9];
   std::map<const KeyList*, KeyListPtr> white_;
@@ -642,12 +501,361 @@ class Reader {
   const YAML::Node none_{YAML::NodeType::Undefined};
 };
 
+// The kinds of node a description writes, by the key that opens the node's map.
+struct NodeKindEntry {
+  const char* key;
+  NodeDesc::Kind kind;
+};
+constexpr NodeKindEntry kNodeKinds[] = {
+    {"panel", NodeDesc::Kind::Panel},     {"image", NodeDesc::Kind::Image},
+    {"button", NodeDesc::Kind::Button},   {"text", NodeDesc::Kind::Text},
+    {"list", NodeDesc::Kind::List},       {"page", NodeDesc::Kind::Pages},
+    {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
+    {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
+
+constexpr unsigned bit(NodeDesc::Kind k) { return 1u << static_cast<unsigned>(k); }
+using K = NodeDesc::Kind;
+constexpr unsigned kEmbed = bit(K::Embed);
+constexpr unsigned kBackground = bit(K::Panel) | bit(K::List) | bit(K::Pages);
+constexpr unsigned kWidgets = bit(K::Panel) | bit(K::Image) | bit(K::Button) | bit(K::Text) |
+                              bit(K::List) | bit(K::Pages) | bit(K::Progress) | bit(K::Sprite) |
+                              bit(K::Particle);
+constexpr unsigned kFramed = bit(K::Image) | bit(K::Button) | bit(K::Progress) | bit(K::Sprite);
+
+// What a property reads from: the node's map, where it stands and how deep.
+struct PropertyContext {
+  Reader& r;
+  const YAML::Node& node;
+  const Reader::Keys& keys;
+  const std::string& place;
+  int depth;
+  const YAML::Node& at(std::string_view k) const { return r.at(keys, k); }
+};
+
+// One property of the node kinds: the key a description writes it under, the kinds that
+// take it, and how it is read. Properties are read in this order; an entry without a key
+// is a rule checked at its place in the order. The embedding sets exactly the inner name,
+// tag, position, scale, rotation-skew, the layout component (a full-screen view also its
+// size; stated values pinned) and the time speed.
+struct NodeProperty {
+  const char* key;
+  unsigned kinds;
+  void (*read)(const PropertyContext& c, const YAML::Node& v, NodeDesc& d);
+  // What the builder sets from it (none: read together with another, or artwork, which
+  // the builder takes from the frame cache).
+  void (*apply)(const NodeDesc& d, Node& n) = nullptr;
+};
+
+template <class T>
+T& as(Node& n) {
+  return static_cast<T&>(n);
+}
+
+const NodeProperty kNodeProperties[] = {
+    {"tag", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.tag = c.r.template scalar<int>(v, c.place, "tag"); },
+     [](const NodeDesc& d, Node& n) { n.tag = d.tag; }},
+    {"z", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.z = c.r.template scalar<int>(v, c.place, "z"); },
+     [](const NodeDesc& d, Node& n) { if (d.z) n.localZ = *d.z; }},
+    {"anchor", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.anchor = c.r.pair(v, c.place, "anchor"); },
+     [](const NodeDesc& d, Node& n) { if (d.anchor) n.anchor = *d.anchor; }},
+    {"pos", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.pos = c.r.pair(v, c.place, "pos"); },
+     [](const NodeDesc& d, Node& n) { if (d.pos) n.position = *d.pos; }},
+    {"scale", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.scale = c.r.pairOrOne(v, c.place, "scale"); },
+     [](const NodeDesc& d, Node& n) { if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; } }},
+    {"scaleX", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.scale = Vec2{c.r.number(v, c.place, "scaleX"), d.scale ? d.scale->y : 1};
+     }},
+    {"scaleY", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.scale = Vec2{d.scale ? d.scale->x : 1, c.r.number(v, c.place, "scaleY")};
+     }},
+    {"skew", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.skew = c.r.pairOrOne(v, c.place, "skew"); },
+     [](const NodeDesc& d, Node& n) { if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; } }},
+    {"skewX", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.skew = Vec2{c.r.number(v, c.place, "skewX"), d.skew ? d.skew->y : 0};
+     }},
+    {"skewY", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       d.skew = Vec2{d.skew ? d.skew->x : 0, c.r.number(v, c.place, "skewY")};
+     }},
+    {"visible", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.visible = c.r.flag(v, c.place, "visible"); },
+     [](const NodeDesc& d, Node& n) { if (d.visible) n.visible = *d.visible; }},
+    {"opacity", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.opacity = c.r.number(v, c.place, "opacity"); },
+     [](const NodeDesc& d, Node& n) { if (d.opacity) n.opacity = *d.opacity; }},
+    {"color", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.color = c.r.color(v, c.place, "color"); },
+     [](const NodeDesc& d, Node& n) { if (d.color) n.color = *d.color; }},
+    {"touch", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.touch = c.r.flag(v, c.place, "touch"); },
+     [](const NodeDesc& d, Node& n) { if (d.touch) n.touch = *d.touch; }},
+    {"size", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       auto s = c.r.pair(v, c.place, "size");
+       d.size = Size{s.x, s.y};
+     },
+     [](const NodeDesc& d, Node& n) { if (d.size) n.size = *d.size; }},
+    {"percentPos", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.percentPos = c.r.flag(v, c.place, "percentPos"); }},
+    {"percentSize", kWidgets, [](auto& c, auto& v, NodeDesc& d) { d.percentSize = c.r.flag(v, c.place, "percentSize"); }},
+    {"edges", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
+       auto e = c.r.str(v, c.place, "edges");
+       if (e != "centre" && e != "center") c.r.fail(v, c.place, "`edges` can only be centre");
+       d.centreEdges = true;
+     }},
+    {"pin", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
+       c.r.allowAny(v, c.place + " pin", kPinNames);
+       for (auto it : v) d.pins[c.r.key(it.first, c.place + " pin")] = c.r.number(it.second, c.place, "pin");
+     }},
+    {"bgOpacity", kBackground, [](auto& c, auto& v, NodeDesc& d) {
+       if (v.IsScalar() && v.Scalar() == "none") d.bgOpacity.reset();
+       else d.bgOpacity = c.r.template scalar<int>(v, c.place, "bgOpacity");
+     },
+     [](const NodeDesc& d, Node& n) {
+       if (!d.bgOpacity) return;
+       if (n.kind == NodeKind::Panel) as<Panel>(n).bgOpacity = *d.bgOpacity;
+       else if (n.kind == NodeKind::ListView) as<ListView>(n).bgOpacity = *d.bgOpacity;
+       else as<PageView>(n).bgOpacity = *d.bgOpacity;
+     }},
+    {"bgColor", bit(K::Panel), [](auto& c, auto& v, NodeDesc& d) { d.bgColor = c.r.color(v, c.place, "bgColor"); },
+     [](const NodeDesc& d, Node& n) {
+       if (d.bgColor) { as<Panel>(n).bgColorType = 1; as<Panel>(n).bgColor = *d.bgColor; }
+     }},
+    {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},
+    {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
+       auto& a = c.at("atlas");
+       std::string atlas = a ? resolveAtlas(c.r.str(a, c.place, "atlas")) : c.r.fileAtlas();
+       if (atlas.empty()) c.r.fail(c.node, c.place, "no atlas: set `atlas` on the file or the node");
+       d.atlas = atlas;
+       d.frame = resolveFrame(c.r.str(v, c.place, "frame"), atlas);
+     }},
+    {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.str(v, c.place, "file"); }},
+    {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {
+       if (c.at("frame") && c.at("file")) c.r.fail(c.node, c.place, "`frame` or `file`, not both");
+       if ((bit(d.kind) & kFramed) && d.frame.empty() && d.file.empty()) c.r.fail(c.node, c.place, "needs `frame`");
+       if (d.kind == K::Particle && d.file.empty()) c.r.fail(c.node, c.place, "needs `file`");
+     }},
+    {"titleFont", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
+       d.titleFont = v.IsNull() ? std::string() : c.r.str(v, c.place, "titleFont");
+     },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).titleFont = d.titleFont; }},
+    {"titleSize", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleSize = c.r.number(v, c.place, "titleSize"); },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).titleSize = d.titleSize; }},
+    {"title", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.title = c.r.str(v, c.place, "title"); },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).title = d.title; }},
+    {"titleColor", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleColor = c.r.color(v, c.place, "titleColor"); },
+     [](const NodeDesc& d, Node& n) { as<Button>(n).titleColor = d.titleColor; }},
+    {"capInsets", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
+       auto n = c.r.numbers(v, c.place, "capInsets", 4);
+       d.capInsets = std::array<double, 4>{n[0], n[1], n[2], n[3]};
+     },
+     [](const NodeDesc& d, Node& n) {
+       if (!d.capInsets) return;
+       as<Button>(n).nineSlice = true;
+       std::copy(d.capInsets->begin(), d.capInsets->end(), as<Button>(n).capInsets);
+     }},
+    {"font", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.font = c.r.str(v, c.place, "font"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).font = d.font; }},
+    {"fontSize", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fontSize = c.r.number(v, c.place, "fontSize"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).fontSize = d.fontSize; }},
+    {"string", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.string = c.r.str(v, c.place, "string"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).string = d.string; }},
+    {"outline", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) {
+       auto n = c.r.numbers(v, c.place, "outline", 5);
+       d.outline = Text::Outline{n[0], n[1], n[2], n[3], n[4]};
+     },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).outline = d.outline; }},
+    {"textColor", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.textColor = c.r.color(v, c.place, "textColor"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).textColor = d.textColor; }},
+    {"fixed", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.fixed = c.r.flag(v, c.place, "fixed"); },
+     [](const NodeDesc& d, Node& n) { as<Text>(n).sizeFollowsContent = !d.fixed; }},
+    {nullptr, bit(K::Text), [](auto& c, auto&, NodeDesc& d) {
+       if (!d.size) c.r.fail(c.node, c.place, "a text records its `size`");
+     }},
+    {"direction", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.template scalar<int>(v, c.place, "direction"); },
+     [](const NodeDesc& d, Node& n) { as<ListView>(n).direction = d.direction; }},
+    {"gravity", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.template scalar<int>(v, c.place, "gravity"); },
+     [](const NodeDesc& d, Node& n) { as<ListView>(n).gravity = d.gravity; }},
+    {"percent", bit(K::Progress), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent"); },
+     [](const NodeDesc& d, Node& n) { if (d.percent) as<ProgressBar>(n).percent = *d.percent; }},
+    {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blendPair(v, c.place); },
+     [](const NodeDesc& d, Node& n) {
+       // Sprites blend {1, 771} and particles {770, 1} unless they say otherwise.
+       n.blend = d.blend.value_or(n.kind == NodeKind::Sprite ? BlendFunc{1, 771} : BlendFunc{770, 1});
+     }},
+    {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.str(v, c.place, "name"); }},
+    {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed"); }},
+    {"children", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
+       if (d.kind == K::List) c.r.fail(v, c.place, "this kind takes no children here");
+       d.children = c.r.children(v, c.place, c.depth + 1);
+     }},
+    {"items", bit(K::List), [](auto& c, auto& v, NodeDesc& d) {
+       d.children = c.r.children(v, c.place + " items", c.depth + 1);
+     }},
+};
+
 }  // namespace
 
-DescriptionPtr parseDescription(const std::string& module, std::string_view yaml,
-                                const FragmentSource& fragments) {
-  Reader r("res/" + moduleFile(module), fragments);
+void applyProperties(const NodeDesc& d, Node& n) {
+  for (auto& p : kNodeProperties)
+    if (p.apply && (p.kinds & bit(d.kind))) p.apply(d, n);
+}
+
+namespace {
+
+NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
+  auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
+                        [&](const NodeKindEntry& e) { return kind == e.key; });
+  if (k == std::end(kNodeKinds)) fail(n, where, "unknown node kind `" + kind + "`");
+  count(n, where);
+  NodeDesc d;
+  d.kind = k->kind;
+  d.line = n.Mark().line + 1;
+  YAML::Node head = n.begin()->second;  // the value of the first key, the kind
+  std::string value = str(head, where, kind.c_str());
+  std::string place = where + " `" + value + "`";
+  if (d.kind == NodeDesc::Kind::Embed) {
+    if (!validModulePath(value)) fail(head, place, "not a module path");
+    d.module = value;
+    d.name = value;
+    std::replace(d.name.begin(), d.name.end(), '.', '_');
+  } else {
+    d.name = value;
+  }
+  // The node's keys, looked up once (a lookup in a YAML map converts every key it passes).
+  Keys keys;
+  bool first = true;
+  for (auto it : n) {
+    auto name = key(it.first, place);
+    keys.emplace(name, it.second);
+    if (first) { first = false; continue; }
+    bool known = std::any_of(std::begin(kNodeProperties), std::end(kNodeProperties), [&](const NodeProperty& p) {
+      return p.key && name == p.key && (p.kinds & bit(d.kind));
+    });
+    if (!known) fail(it.first, place, "unknown key `" + name + "` for a " + kind);
+  }
+  if (bit(d.kind) & kBackground) d.bgOpacity = 102;  // the recorded background opacity, as a rule
+  PropertyContext c{*this, n, keys, place, depth};
+  for (auto& p : kNodeProperties) {
+    if (!(p.kinds & bit(d.kind))) continue;
+    if (!p.key) {
+      p.read(c, none_, d);
+      continue;
+    }
+    if (auto& v = at(keys, p.key)) p.read(c, v, d);
+  }
+  return d;
+}
+
+}  // namespace
+
+std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::string& file) {
+  auto line = [](const YAML::Node& n) { return n.Mark().line + 1; };
+  auto where = [&](const YAML::Node& n) { return "line " + std::to_string(line(n)); };
+  std::vector<StandinEntry> out;
+  try {
+    YAML::Node list = YAML::Load(std::string(yaml));
+    if (list.IsNull()) return out;  // no stand-ins
+    if (!list.IsMap()) throw LayoutError(file, where(list), "standins.yaml must be a map of module: component|view");
+    for (auto s : list) {
+      if (!s.first.IsScalar()) throw LayoutError(file, where(s.first), "a stand-in is named by its module path");
+      out.push_back({s.first.Scalar(), s.second.IsScalar() ? s.second.Scalar() : std::string(), line(s.first)});
+    }
+  } catch (const YAML::Exception& e) {
+    throw LayoutError(file, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
+  }
+  return out;
+}
+
+std::string compileStandinList(const std::vector<StandinEntry>& entries) {
+  std::string out;
+  for (auto& e : entries) out += e.path + "\t" + e.kind + "\t" + std::to_string(e.line) + "\n";
+  return out;
+}
+
+std::vector<StandinEntry> loadStandinList(std::string_view ready) {
+  std::vector<StandinEntry> out;
+  while (!ready.empty()) {
+    auto end = ready.find('\n');
+    std::string_view row = ready.substr(0, end);
+    ready = end == std::string_view::npos ? std::string_view() : ready.substr(end + 1);
+    auto a = row.find('\t'), b = row.rfind('\t');
+    if (a == std::string_view::npos || a == b) continue;
+    out.push_back({std::string(row.substr(0, a)), std::string(row.substr(a + 1, b - a - 1)),
+                   std::atoi(std::string(row.substr(b + 1)).c_str())});
+  }
+  return out;
+}
+
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml) {
+  Reader r("res/" + moduleFile(module));
   return r.read(module, yaml);
+}
+
+namespace {
+
+std::size_t countNodes(const std::vector<NodeDesc>& nodes) {
+  std::size_t n = nodes.size();
+  for (auto& d : nodes) n += countNodes(d.children);
+  return n;
+}
+
+template <class It>
+bool retag(It from, It to, const std::string& name, int tag) {
+  bool found = false;
+  for (auto it = from; it != to; ++it) {
+    if (it->name == name) { it->tag = tag; found = true; }
+    found = retag(it->children.begin(), it->children.end(), name, tag) || found;
+  }
+  return found;
+}
+
+// Puts the nodes of the fragment each `insert` names in its place, with the tags it gives.
+class InsertExpander {
+ public:
+  InsertExpander(Description& d, const FragmentSource& fragments)
+      : d_(d), fragments_(fragments), count_(d.nodeCount) {}
+
+  void expand(std::vector<NodeDesc>& list) {
+    std::vector<NodeDesc> out;
+    out.reserve(list.size());
+    for (auto& n : list) {
+      if (n.kind != NodeDesc::Kind::Insert) {
+        expand(n.children);
+        out.push_back(std::move(n));
+        continue;
+      }
+      const std::string at = n.place + ", line " + std::to_string(n.line);
+      DescriptionPtr frag;
+      try {
+        frag = fragments_ ? fragments_(n.module) : nullptr;
+      } catch (const InsertRefused& e) {
+        throw LayoutError(d_.file, "insert `" + n.module + "`, line " + std::to_string(n.line), e.reason());
+      }
+      if (!frag || frag->kind != Description::Kind::Fragment)
+        throw LayoutError(d_.file, at, "no fragment `" + n.module + "`");
+      count_ += countNodes(frag->nodes);
+      if (count_ > kMaxNodes)
+        throw LayoutError(d_.file, at, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+      auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
+      for (auto& t : n.tags)
+        if (!retag(first, out.end(), t.name, t.tag))
+          throw LayoutError(d_.file, n.place + ", line " + std::to_string(t.line),
+                            "the fragment has no node `" + t.name + "`");
+    }
+    list = std::move(out);
+  }
+
+ private:
+  Description& d_;
+  const FragmentSource& fragments_;
+  std::size_t count_;
+};
+
+bool hasInserts(const std::vector<NodeDesc>& nodes) {
+  return std::any_of(nodes.begin(), nodes.end(), [](const NodeDesc& n) {
+    return n.kind == NodeDesc::Kind::Insert || hasInserts(n.children);
+  });
+}
+
+}  // namespace
+
+void expandInserts(Description& d, const FragmentSource& fragments) {
+  if (!hasInserts(d.nodes)) return;
+  InsertExpander(d, fragments).expand(d.nodes);
 }
 
 }  // namespace pb

@@ -47,10 +47,19 @@ struct BoneDesc {
 };
 
 struct NodeDesc {
-  enum class Kind { Panel, Image, Button, Text, List, Pages, Progress, Sprite, Particle, Embed };
+  enum class Kind { Panel, Image, Button, Text, List, Pages, Progress, Sprite, Particle, Embed, Insert };
   Kind kind = Kind::Panel;
   std::string name;    // the node's name; for an embed, its inner name
-  std::string module;  // embeds
+  std::string module;  // embeds; inserts: the fragment
+  // Inserts, until they are expanded: where the insert stands ("nodes[3]") and the tags it
+  // gives the fragment's nodes.
+  std::string place;
+  struct Tag {
+    std::string name;
+    int tag = 0;
+    int line = 0;
+  };
+  std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
   int line = 0;
 
@@ -85,6 +94,10 @@ struct NodeDesc {
 
 // The node kind a description entry builds (an embed's root counts as a plain node).
 NodeKind nodeKind(NodeDesc::Kind k);
+// Sets on `n` every property of its kind that the description gives, by the same table of
+// properties that decides what the reader accepts (artwork aside: frames and files come from
+// the frame cache, set by the builder).
+void applyProperties(const NodeDesc& d, Node& n);
 
 struct Statement {
   int line = 0;
@@ -112,6 +125,7 @@ struct Description {
   std::vector<Clip> clips;
   int duration = 0;  // the largest clip end
   Expect expect;
+  std::size_t nodeCount = 0;  // nodes, bones and skins read, aliases expanded
 
   std::string rootName() const;
 };
@@ -119,21 +133,76 @@ using DescriptionPtr = std::shared_ptr<const Description>;
 
 const char* kindName(Description::Kind k);
 
+// The key list of the empty blend-function tracks.
+const KeyListPtr& emptyKeys();
+
+// One track a rig's description gives (keys set) or owes (`required`, keys unset).
+struct RigTrack {
+  TrackKind kind;
+  std::size_t bone;
+  const SkinDesc* skin;  // none: the bone's own track
+  const KeyListPtr& keys;
+  bool required;
+};
+// The set and order of a rig's tracks, for the builder and the check alike: bone by bone in
+// creation order, each skin's visibility, z-order, colour and alpha, then the bone's
+// position, scale and rotation-skew (in rigs whose bones carry them, also z-order, colour,
+// alpha and the empty blend-function track), and after the first bone's tracks its events.
+template <class F>
+void forEachRigTrack(const Description& d, F&& f) {
+  static const KeyListPtr none;
+  for (std::size_t i = 0; i < d.bones.size(); ++i) {
+    auto& b = d.bones[i];
+    for (auto& s : b.skins) {
+      f(RigTrack{TrackKind::Visibility, i, &s, s.visible, true});
+      f(RigTrack{TrackKind::ZOrder, i, &s, s.zorder, false});
+      f(RigTrack{TrackKind::Color, i, &s, s.color, !d.boneTracks});
+      f(RigTrack{TrackKind::Alpha, i, &s, s.alpha, !d.boneTracks});
+    }
+    f(RigTrack{TrackKind::Position, i, nullptr, b.position, true});
+    f(RigTrack{TrackKind::Scale, i, nullptr, b.scale, true});
+    f(RigTrack{TrackKind::Skew, i, nullptr, b.skew, true});
+    f(RigTrack{TrackKind::ZOrder, i, nullptr, b.zorder, d.boneTracks});
+    f(RigTrack{TrackKind::Color, i, nullptr, b.color, d.boneTracks});
+    f(RigTrack{TrackKind::Alpha, i, nullptr, b.alpha, d.boneTracks});
+    f(RigTrack{TrackKind::Blend, i, nullptr, b.blendTrack ? emptyKeys() : none, d.boneTracks});
+    if (i == 0) f(RigTrack{TrackKind::Event, i, nullptr, b.events, false});
+  }
+}
+
 // Finds the fragment that an `insert` names.
 using FragmentSource = std::function<DescriptionPtr(const std::string& module)>;
 
-// Thrown by a FragmentSource asked for a fragment that is being read already (it inserts
-// itself, directly or through others); reason(): "inserts itself: a -> b -> a". The reader
-// that asked turns it into a LayoutError naming its own file and the `insert`.
-class InsertCycle : public LayoutError {
+// Thrown by a FragmentSource that refuses a fragment: one being read already (it inserts
+// itself, directly or through others; reason(): "inserts itself: a -> b -> a"), or one that
+// would nest fragments more than kMaxFragmentDepth deep. The reader that asked turns it into
+// a LayoutError naming its own file and the `insert`.
+class InsertRefused : public LayoutError {
  public:
-  InsertCycle(std::string file, const std::string& chain)
-      : LayoutError(std::move(file), "", "inserts itself: " + chain) {}
+  InsertRefused(std::string file, std::string reason)
+      : LayoutError(std::move(file), "", std::move(reason)) {}
 };
+// Fragments inserting fragments: at most this many levels below the layout.
+inline constexpr std::size_t kMaxFragmentDepth = 8;
 
-// Reads one description. Every error is a LayoutError naming the file, the place and why.
-DescriptionPtr parseDescription(const std::string& module, std::string_view yaml,
-                                const FragmentSource& fragments);
+// Reads one description; its inserts stay as they are. Every error is a LayoutError naming
+// the file, the place and why.
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml);
+// Puts the nodes of each inserted fragment in place of its `insert`, with the tags it gives.
+// Errors name the description's file and the insert.
+void expandInserts(Description& d, const FragmentSource& fragments);
+
+// One line of standins.yaml, `module.path: component|view`, as written.
+struct StandinEntry {
+  std::string path, kind;
+  int line = 0;
+};
+// Reads standins.yaml: a map of module paths to kinds (checked by the registry). Errors name
+// `file` and the line.
+std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::string& file);
+// The same entries in a ready form, and back.
+std::string compileStandinList(const std::vector<StandinEntry>& entries);
+std::vector<StandinEntry> loadStandinList(std::string_view ready);
 
 // "common_1" -> "common/texture/common_1.plist"; a full path stays as it is.
 std::string resolveAtlas(std::string_view atlas);

@@ -19,6 +19,9 @@ using CallbackProvider =
 // shallowest node of that name, level by level in child order. A node found is cached on
 // the root for good; a miss is not cached.
 std::optional<NamedValue> lookup(Node& root, std::string_view key);
+// The shallowest node named `name` below `root`, level by level in child order; nothing is
+// cached.
+const Node* search(const Node& root, std::string_view name);
 NodePtr findNode(Node& root, std::string_view key);
 
 // What `create` returns: the root, the timeline, and the lookup by name for any other key.

@@ -27,6 +27,10 @@ const char* kindName(NodeKind k) {
   return "?";
 }
 
+bool takesTaps(NodeKind k) {
+  return !(k == NodeKind::Scene || k == NodeKind::Layer || k == NodeKind::Skeleton);
+}
+
 Vec2 defaultAnchor(NodeKind k) {
   switch (k) {
     case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
@@ -38,6 +42,16 @@ Vec2 defaultAnchor(NodeKind k) {
 }
 
 Node::Node(NodeKind k) : kind(k), anchor(defaultAnchor(k)) {}
+
+Node::Node(const Node& o)
+    : std::enable_shared_from_this<Node>(),
+      kind(o.kind), name(o.name), tag(o.tag), localZ(o.localZ), visible(o.visible),
+      anchor(o.anchor), position(o.position), scaleX(o.scaleX), scaleY(o.scaleY),
+      opacity(o.opacity), skewX(o.skewX), skewY(o.skewY), color(o.color),
+      cascadeColor(o.cascadeColor), cascadeOpacity(o.cascadeOpacity), blend(o.blend),
+      touch(o.touch), size(o.size), layout(o.layout) {}
+
+NodePtr Node::copy() const { return std::make_shared<Node>(*this); }
 
 Node::~Node() {
   for (auto& c : children_) c->parent_ = nullptr;
@@ -86,9 +100,17 @@ NodePtr Node::childNamed(std::string_view n) const {
 
 void Node::update(double seconds) {
   if (running_) running_->step(seconds);
-  // Copy: a listener may change the tree while timelines run.
-  auto kids = children_;
-  for (auto& c : kids) c->update(seconds);
+  // A listener may change the tree while timelines run: each child is held while it runs,
+  // and where the list changed under it the walk goes on after that child, or, had it been
+  // removed, at the one now in its place.
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    NodePtr c = children_[i];
+    c->update(seconds);
+    if (i < children_.size() && children_[i] == c) continue;
+    auto it = std::find(children_.begin(), children_.end(), c);
+    if (it != children_.end()) i = static_cast<std::size_t>(it - children_.begin());
+    else --i;  // at 0 it wraps, and ++i brings it back
+  }
 }
 
 Affine Node::localTransform() const {
@@ -177,7 +199,7 @@ Node* hitTest(Node& root, Vec2 point) {
   collectDrawn(root, drawn);
   for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
     Node* n = *it;
-    if (!n->touch) continue;
+    if (!n->touch || !takesTaps(n->kind)) continue;
     Vec2 local;
     if (!n->worldTransform().invert(point, local)) continue;
     if (local.x >= 0 && local.x <= n->size.w && local.y >= 0 && local.y <= n->size.h) return n;
@@ -185,20 +207,42 @@ Node* hitTest(Node& root, Vec2 point) {
   return nullptr;
 }
 
+LayoutComponent placementRule(Vec2 p, Vec2 a, Size s, Size parent) {
+  LayoutComponent lc;
+  lc.percentPos = {parent.w > 0 ? p.x / parent.w : 0, parent.h > 0 ? p.y / parent.h : 0};
+  lc.percentSize = {parent.w > 0 ? s.w / parent.w : 0, parent.h > 0 ? s.h / parent.h : 0};
+  lc.left = p.x - a.x * s.w;
+  lc.right = parent.w - p.x - (1 - a.x) * s.w;
+  lc.bottom = p.y - a.y * s.h;
+  lc.top = parent.h - p.y - (1 - a.y) * s.h;
+  return lc;
+}
+
 void deriveLayout(Node& n, Size parent) {
   if (!n.layout) return;
   auto& lc = *n.layout;
-  double x = n.position.x, y = n.position.y, w = n.size.w, h = n.size.h;
-  double ax = n.anchor.x, ay = n.anchor.y;
-  if (!lc.percentPosXEnabled) lc.percentPos.x = parent.w > 0 ? round4(x / parent.w) : 0;
-  if (!lc.percentPosYEnabled) lc.percentPos.y = parent.h > 0 ? round4(y / parent.h) : 0;
-  if (!lc.percentWidthEnabled) lc.percentSize.x = parent.w > 0 ? round4(w / parent.w) : 0;
-  if (!lc.percentHeightEnabled) lc.percentSize.y = parent.h > 0 ? round4(h / parent.h) : 0;
-  lc.left = round4(x - ax * w);
-  lc.right = round4(parent.w - x - (1 - ax) * w);
-  lc.bottom = round4(y - ay * h);
-  lc.top = round4(parent.h - y - (1 - ay) * h);
+  auto rule = placementRule(n.position, n.anchor, n.size, parent);
+  if (!lc.percentPosXEnabled) lc.percentPos.x = round4(rule.percentPos.x);
+  if (!lc.percentPosYEnabled) lc.percentPos.y = round4(rule.percentPos.y);
+  if (!lc.percentWidthEnabled) lc.percentSize.x = round4(rule.percentSize.x);
+  if (!lc.percentHeightEnabled) lc.percentSize.y = round4(rule.percentSize.y);
+  lc.left = round4(rule.left);
+  lc.right = round4(rule.right);
+  lc.bottom = round4(rule.bottom);
+  lc.top = round4(rule.top);
   lc.derivedIn = parent;
+}
+
+double* pinField(LayoutComponent& lc, std::string_view pin) {
+  if (pin == "left") return &lc.left;
+  if (pin == "right") return &lc.right;
+  if (pin == "top") return &lc.top;
+  if (pin == "bottom") return &lc.bottom;
+  if (pin == "percentX") return &lc.percentPos.x;
+  if (pin == "percentY") return &lc.percentPos.y;
+  if (pin == "percentW") return &lc.percentSize.x;
+  if (pin == "percentH") return &lc.percentSize.y;
+  return nullptr;
 }
 
 void relayout(Node& node) {

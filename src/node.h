@@ -22,6 +22,10 @@ enum class NodeKind {
   Sprite, ParticleEmitter, Skeleton, Bone
 };
 const char* kindName(NodeKind k);
+// Whether a node of the kind can take a tap where its touch is on: plain nodes (`Scene`,
+// `Layer`) and skeleton rigs never do, whatever their touch flag, and let taps through to
+// what lies below; every other kind does.
+bool takesTaps(NodeKind k);
 // (0.5, 0.5) for images, buttons, texts, sprites, progress bars and particles; (0, 0) else.
 Vec2 defaultAnchor(NodeKind k);
 
@@ -46,12 +50,32 @@ using TimelinePtr = std::shared_ptr<Timeline>;
 // What a node can hold under a name: a node (the lookup cache) or a timeline (`animation`).
 using NamedValue = std::variant<NodePtr, TimelinePtr>;
 
+// A node a timeline's track is bound to, not owned: the tree owns its nodes.
+class NodeRef {
+ public:
+  NodeRef() = default;
+  NodeRef(Node* n) : node_(n) {}                  // NOLINT: binds as a pointer does
+  template <class T>
+  NodeRef(const std::shared_ptr<T>& n) : node_(n.get()) {}  // NOLINT
+  Node* get() const { return node_; }
+  Node& operator*() const { return *node_; }
+  Node* operator->() const { return node_; }
+  explicit operator bool() const { return node_ != nullptr; }
+  friend bool operator==(NodeRef a, NodeRef b) { return a.node_ == b.node_; }
+
+ private:
+  Node* node_ = nullptr;
+};
+
 class Node : public std::enable_shared_from_this<Node> {
  public:
   explicit Node(NodeKind kind);
   virtual ~Node();
-  Node(const Node&) = delete;
+  // A copy has the node's properties only: no parent, children, named values or timeline.
+  Node(const Node& other);
   Node& operator=(const Node&) = delete;
+  // A new node of the same kind with the same properties (see the copy constructor).
+  virtual NodePtr copy() const;
 
   const NodeKind kind;
   std::string name;
@@ -77,6 +101,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* parent() const { return parent_; }
   const std::vector<NodePtr>& children() const { return children_; }
   void addChild(NodePtr child);
+  // Room for `n` children without growing.
+  void reserveChildren(std::size_t n) { children_.reserve(n); }
   void removeChild(Node* child);
   void removeFromParent();
   // Children in drawing order: local z-order, then the order they were added.
@@ -104,6 +130,7 @@ class Node : public std::enable_shared_from_this<Node> {
 
 struct Panel : Node {
   Panel() : Node(NodeKind::Panel) {}
+  NodePtr copy() const override { return std::make_shared<Panel>(*this); }
   bool clipping = false;
   int bgColorType = 0;  // 1: solid colour
   Color bgColor;
@@ -114,6 +141,7 @@ struct Panel : Node {
 
 struct ImageView : Node {
   ImageView() : Node(NodeKind::ImageView) {}
+  NodePtr copy() const override { return std::make_shared<ImageView>(*this); }
   std::string texture;
   int source = 1;  // 1 atlas frame, 0 plain image file
   std::shared_ptr<const SpriteFrame> frame;
@@ -121,6 +149,7 @@ struct ImageView : Node {
 
 struct Button : Node {
   Button() : Node(NodeKind::Button) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<Button>(*this); }
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
@@ -133,6 +162,7 @@ struct Button : Node {
 
 struct Text : Node {
   Text() : Node(NodeKind::Text) {}
+  NodePtr copy() const override { return std::make_shared<Text>(*this); }
   bool sizeFollowsContent = true;
   std::optional<std::string> font;  // none: the default font
   double fontSize = 0;
@@ -144,6 +174,7 @@ struct Text : Node {
 
 struct ListView : Node {
   ListView() : Node(NodeKind::ListView) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<ListView>(*this); }
   int direction = 1;  // vertical
   int gravity = 0;    // left
   bool clipping = false;
@@ -156,12 +187,14 @@ struct ListView : Node {
 
 struct PageView : Node {
   PageView() : Node(NodeKind::PageView) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<PageView>(*this); }
   bool clipping = false;
   int bgOpacity = 255;
 };
 
 struct ProgressBar : Node {
   ProgressBar() : Node(NodeKind::ProgressBar) {}
+  NodePtr copy() const override { return std::make_shared<ProgressBar>(*this); }
   std::string texture;
   std::shared_ptr<const SpriteFrame> frame;
   double percent = 100;
@@ -169,32 +202,50 @@ struct ProgressBar : Node {
 
 struct Sprite : Node {
   Sprite() : Node(NodeKind::Sprite) {}
+  NodePtr copy() const override { return std::make_shared<Sprite>(*this); }
   std::shared_ptr<const SpriteFrame> frame;
 };
 
 struct ParticleEmitter : Node {
   ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
+  NodePtr copy() const override { return std::make_shared<ParticleEmitter>(*this); }
   std::string file;
 };
 
 struct Skeleton : Node {
   Skeleton() : Node(NodeKind::Skeleton) {}
+  NodePtr copy() const override { return std::make_shared<Skeleton>(*this); }
   double debugDrawLength = 0;
 };
 
 struct Bone : Node {
   Bone() : Node(NodeKind::Bone) {}
+  NodePtr copy() const override { return std::make_shared<Bone>(*this); }
   double debugDrawLength = 0;
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
-// node in drawing order that has touch on, is shown with all its ancestors, and contains the
-// point. Nodes with a singular transform take nothing.
+// node in drawing order that has touch on and is of a kind that takes taps, is shown with
+// all its ancestors, and contains the point. Nodes with a singular transform take nothing.
 Node* hitTest(Node& root, Vec2 point);
 
-// Sets percents and margins of `node`'s layout component from its position, anchor and size
-// in a parent of `parentSize` (four decimals; percents 0 where the parent has no size).
+// The placement rule: the margins and percents of a node at `pos` with `anchor` and `size` in
+// a parent of `parent` (percents 0 where the parent has no size), unrounded. The builder and
+// the check both use it.
+LayoutComponent placementRule(Vec2 pos, Vec2 anchor, Size size, Size parent);
+// Sets percents and margins of `node`'s layout component by the rule (four decimals);
+// enabled percents keep their values.
 void deriveLayout(Node& node, Size parentSize);
+
+// The values a description may pin on a layout component, by name: the four margins and
+// the four percents (fractions).
+inline constexpr const char* kPinNames[] = {"left",     "right",    "top",      "bottom",
+                                            "percentX", "percentY", "percentW", "percentH"};
+// The field of a layout component that a pin names; null for no pin of that name.
+double* pinField(LayoutComponent& lc, std::string_view pin);
+inline double pinValue(const LayoutComponent& lc, std::string_view pin) {
+  return *pinField(const_cast<LayoutComponent&>(lc), pin);
+}
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size; a
 // child that keeps its position and size in a parent of the size its values were derived

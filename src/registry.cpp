@@ -1,22 +1,19 @@
 #include "registry.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "compiled.h"
 #include "embedded.h"
 #include "error.h"
+#include "library.h"
 #include "scoped.h"
 
 namespace pb {
 
-Registry& Registry::shared() {
-  static Registry r;
-  return r;
-}
+Registry& Registry::shared() { return Library::shared().registry(); }
 
 Registry::Registry() {
   if (const char* dir = std::getenv("PICTUREBOOK_RES"); dir && *dir) dir_ = dir;
@@ -24,8 +21,10 @@ Registry::Registry() {
 
 void Registry::setResourceDir(std::filesystem::path dir) {
   dir_ = std::move(dir);
+  ++generation_;
   loaded_ = false;
   files_.clear();
+  ready_.clear();
   standins_.clear();
   parsed_.clear();
 }
@@ -33,10 +32,14 @@ void Registry::setResourceDir(std::filesystem::path dir) {
 void Registry::loadSources() {
   if (loaded_) return;
   files_.clear();
+  read_.clear();
+  ready_.clear();
   standins_.clear();
   if (dir_.empty()) {
-    for (const EmbeddedFile* f = embeddedFiles(); f->path; ++f)
-      files_.emplace(f->path, std::string(f->data, f->size));
+    for (auto* f = embeddedFiles(); *f; ++f) {
+      files_.emplace((*f)->path, std::string_view((*f)->data, (*f)->size));
+      if ((*f)->readySize) ready_.emplace((*f)->path, std::string_view((*f)->ready, (*f)->readySize));
+    }
   } else {
     if (!std::filesystem::is_directory(dir_))
       throw LayoutError(dir_.string(), "", "no such layout folder");
@@ -45,7 +48,8 @@ void Registry::loadSources() {
       std::ifstream in(e.path(), std::ios::binary);
       std::stringstream ss;
       ss << in.rdbuf();
-      files_.emplace(std::filesystem::relative(e.path(), dir_).generic_string(), ss.str());
+      read_.push_back(std::make_unique<std::string>(ss.str()));
+      files_.emplace(std::filesystem::relative(e.path(), dir_).generic_string(), *read_.back());
     }
   }
   // Until the stand-ins read cleanly every use of the registry reports why they do not.
@@ -63,28 +67,19 @@ void Registry::readStandins() {
   auto it = files_.find(standinsFile());
   if (it == files_.end()) return;
   const std::string file = "res/" + standinsFile();
-  auto line = [](const YAML::Node& n) { return "line " + std::to_string(n.Mark().line + 1); };
-  try {
-    YAML::Node list = YAML::Load(it->second);
-    if (list.IsNull()) return;  // no stand-ins
-    if (!list.IsMap()) throw LayoutError(file, line(list), "standins.yaml must be a map of module: component|view");
-    for (auto s : list) {
-      if (!s.first.IsScalar()) throw LayoutError(file, line(s.first), "a stand-in is named by its module path");
-      auto path = s.first.Scalar();
-      std::string place = "`" + path + "`, " + line(s.first);
-      if (!validModulePath(path)) throw LayoutError(file, place, "not a module path");
-      auto kind = s.second.IsScalar() ? s.second.Scalar() : std::string();
-      if (kind == "component") standins_[path] = Description::Kind::Component;
-      else if (kind == "view") standins_[path] = Description::Kind::View;
-      else throw LayoutError(file, place, "a stand-in is a component or a view");
-      if (files_.count(moduleFile(path))) throw LayoutError(file, place, "has a description of its own");
-    }
-  } catch (const YAML::Exception& e) {
-    throw LayoutError(file, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
+  auto ready = ready_.find(standinsFile());
+  auto entries = ready != ready_.end() ? loadStandinList(ready->second) : readStandinList(it->second, file);
+  for (auto& e : entries) {
+    std::string place = "`" + e.path + "`, line " + std::to_string(e.line);
+    if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path");
+    if (e.kind == "component") standins_[e.path] = Description::Kind::Component;
+    else if (e.kind == "view") standins_[e.path] = Description::Kind::View;
+    else throw LayoutError(file, place, "a stand-in is a component or a view");
+    if (files_.count(moduleFile(e.path))) throw LayoutError(file, place, "has a description of its own");
   }
 }
 
-std::optional<std::string> Registry::text(const std::string& file) {
+std::optional<std::string_view> Registry::text(const std::string& file) {
   loadSources();
   auto it = files_.find(file);
   if (it == files_.end()) return std::nullopt;
@@ -93,7 +88,9 @@ std::optional<std::string> Registry::text(const std::string& file) {
 
 std::vector<std::pair<std::string, std::string>> Registry::sources() {
   loadSources();
-  return {files_.begin(), files_.end()};
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto& [path, text] : files_) out.emplace_back(path, std::string(text));
+  return out;
 }
 
 std::vector<Registry::Module> Registry::modules() {
@@ -109,7 +106,7 @@ std::vector<Registry::Module> Registry::modules() {
       if (d->kind != Description::Kind::Fragment) out.push_back({path, d->kind, false, {}});
     } catch (const LayoutError& e) {
       out.push_back({path, Description::Kind::Scene, false, e.what()});
-    } catch (const YAML::Exception& e) {  // the reader turns these into LayoutErrors; in case
+    } catch (const std::exception& e) {  // the reader turns YAML errors into LayoutErrors; in case
       out.push_back({path, Description::Kind::Scene, false, "res/" + file + ": " + e.what()});
     }
   }
@@ -137,12 +134,19 @@ DescriptionPtr Registry::description(std::string_view module) {
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
   // A fragment being read already inserts itself: the reader of the insert names the place.
-  if (auto cycle = cycleThrough(parsing_, module)) throw InsertCycle("res/" + file, *cycle);
+  if (auto cycle = cycleThrough(parsing_, module))
+    throw InsertRefused("res/" + file, "inserts itself: " + *cycle);
+  // The outermost description is the layout; every one below it is a fragment.
+  if (parsing_.size() > kMaxFragmentDepth)
+    throw InsertRefused("res/" + file, "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep");
   auto src = text(file);
   if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
-  auto d = parseDescription(std::string(module), *src,
-                            [this](const std::string& m) { return description(m); });
+  // The compiled-in descriptions come ready; a folder's are read as YAML.
+  auto ready = ready_.find(file);
+  auto d = ready != ready_.end() ? loadCompiled(ready->second, "res/" + file)
+                                 : parseDescription(std::string(module), *src);
+  expandInserts(*d, [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);
   return d;
 }

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,12 @@ namespace pb {
 // folder set by PICTUREBOOK_RES or setResourceDir) and the stand-ins.
 class Registry {
  public:
+  // Reads the folder PICTUREBOOK_RES names, or the compiled-in descriptions.
+  Registry();
+  // The registry of the shared library (Library::shared()).
   static Registry& shared();
+  // Changes each time the descriptions are read from elsewhere.
+  std::uint64_t generation() const { return generation_; }
 
   // Reads descriptions from `dir` instead of the compiled-in ones; empty: compiled-in.
   void setResourceDir(std::filesystem::path dir);
@@ -36,15 +43,17 @@ class Registry {
   std::vector<std::pair<std::string, std::string>> sources();
 
  private:
-  Registry();
   void loadSources();
   void readStandins();
-  std::optional<std::string> text(const std::string& file);
+  std::optional<std::string_view> text(const std::string& file);
   std::string standinsFile() const { return "standins.yaml"; }
 
   std::filesystem::path dir_;
+  std::uint64_t generation_ = 0;
   bool loaded_ = false;
-  std::map<std::string, std::string, std::less<>> files_;  // res-relative path -> text
+  std::map<std::string, std::string_view, std::less<>> files_;  // res-relative path -> text
+  std::vector<std::unique_ptr<std::string>> read_;  // the texts read from a folder
+  std::map<std::string, std::string_view, std::less<>> ready_;  // compiled-in ready forms
   std::map<std::string, Description::Kind, std::less<>> standins_;
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first

@@ -41,37 +41,104 @@ Value3 evaluate(const KeyList& list, int frame) {
   return out;
 }
 
+// Whether a value track holds one value throughout: one key, or every key the same value.
+static bool holdsOneValue(const KeyList& list) {
+  for (auto& k : list.keys)
+    if (!std::equal(std::begin(k.v), std::end(k.v), std::begin(list.keys.front().v))) return false;
+  return true;
+}
+
+void TimelineData::addTrack(TrackData t) {
+  auto index = static_cast<std::uint32_t>(tracks.size());
+  targets = std::max(targets, t.target + 1);
+  if (t.kind == TrackKind::Event) events.push_back(index);
+  else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) varying.push_back(index);
+  tracks.push_back(std::move(t));
+}
+
+static const TimelineDataPtr& emptyData() {
+  static const TimelineDataPtr empty = std::make_shared<const TimelineData>();
+  return empty;
+}
+
+Timeline::Timeline() : data_(emptyData()) {}
+
+Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
+                   const NodePtr& tree)
+    : duration(data->duration), timeSpeed(data->timeSpeed), data_(std::move(data)),
+      bindings_(std::move(bindings)), tree_(tree), guarded_(tree != nullptr), frame_(frame) {}
+
+TimelineData& Timeline::own() {
+  // Shared data is never changed: the first track or clip added copies it into data of this
+  // timeline's own (which its copies may share until they add to theirs).
+  if (!(own_ && data_ == own_ && own_.use_count() == 2)) {  // held by own_ and data_ alone
+    own_ = std::make_shared<TimelineData>(*data_);
+    data_ = own_;
+  }
+  return *own_;
+}
+
+void Timeline::addTrack(Track t) {
+  view_.clear();
+  auto& d = own();
+  d.addTrack({t.kind, static_cast<std::uint32_t>(bindings_.size()), std::move(t.keys)});
+  bindings_.push_back(t.node.get());
+}
+
+void Timeline::addClip(Clip c) { own().clips.push_back(std::move(c)); }
+
+const std::vector<Track>& Timeline::tracks() const {
+  if (view_.size() != data_->tracks.size()) {
+    view_.clear();
+    view_.reserve(data_->tracks.size());
+    for (auto& t : data_->tracks) view_.push_back({t.kind, bindings_[t.target], t.keys});
+  }
+  return view_;
+}
+
 const Clip* Timeline::clip(std::string_view name) const {
-  for (auto& c : clips_)
+  for (auto& c : data_->clips)
     if (c.name == name) return &c;
   return nullptr;
 }
 
+void applyValue(TrackKind kind, Node& n, const Value3& v) {
+  switch (kind) {
+    case TrackKind::Visibility: n.visible = v.v[0] != 0; break;
+    case TrackKind::ZOrder: n.localZ = static_cast<int>(v.v[0]); break;
+    case TrackKind::Color: n.color = {v.v[0], v.v[1], v.v[2]}; break;
+    case TrackKind::Alpha: n.opacity = std::floor(v.v[0] + 1e-9); break;
+    case TrackKind::Position: n.position = {round4(v.v[0]), round4(v.v[1])}; break;
+    case TrackKind::Scale: n.scaleX = round4(v.v[0]); n.scaleY = round4(v.v[1]); break;
+    case TrackKind::Skew: n.skewX = round4(v.v[0]); n.skewY = round4(v.v[1]); break;
+    default: break;
+  }
+}
+
 void Timeline::gotoFrame(int frame) {
   frame_ = frame;
-  for (auto& t : tracks_) {
-    if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || t.keys->keys.empty())
-      continue;
-    Value3 v = evaluate(*t.keys, frame);
-    Node& n = *t.node;
-    switch (t.kind) {
-      case TrackKind::Visibility: n.visible = v.v[0] != 0; break;
-      case TrackKind::ZOrder: n.localZ = static_cast<int>(v.v[0]); break;
-      case TrackKind::Color: n.color = {v.v[0], v.v[1], v.v[2]}; break;
-      case TrackKind::Alpha: n.opacity = std::floor(v.v[0] + 1e-9); break;
-      case TrackKind::Position: n.position = {round4(v.v[0]), round4(v.v[1])}; break;
-      case TrackKind::Scale: n.scaleX = round4(v.v[0]); n.scaleY = round4(v.v[1]); break;
-      case TrackKind::Skew: n.skewX = round4(v.v[0]); n.skewY = round4(v.v[1]); break;
-      default: break;
-    }
+  if (!bound()) return;
+  for (auto& t : data_->tracks) {
+    if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || t.keys->keys.empty()) continue;
+    applyValue(t.kind, *bindings_[t.target], evaluate(*t.keys, frame));
+  }
+}
+
+void Timeline::show(int frame) {
+  frame_ = frame;
+  if (!bound()) return;
+  auto& tracks = data_->tracks;
+  for (std::uint32_t i : data_->varying) {
+    auto& t = tracks[i];
+    applyValue(t.kind, *bindings_[t.target], evaluate(*t.keys, frame));
   }
 }
 
 bool Timeline::deliver(int frame) {
   if (!listener_) return true;
   const unsigned long plays = plays_, stops = stops_;
-  for (auto& t : tracks_) {
-    if (t.kind != TrackKind::Event) continue;
+  for (std::uint32_t i : data_->events) {
+    auto& t = data_->tracks[i];
     for (auto& k : t.keys->keys) {
       if (k.frame != frame) continue;
       auto listener = listener_;  // the listener may replace itself
@@ -118,7 +185,7 @@ void Timeline::step(double seconds) {
     if (!deliver(f)) {
       // A listener played another clip (it shows its first frame) or stopped the timeline
       // (the playhead stays on the frame it reached).
-      if (plays_ == plays && f != frame_) gotoFrame(f);
+      if (plays_ == plays && f != frame_) show(f);
       return;
     }
     if (!loop_ && shown_ == length - 1) playing_ = false;  // the last frame holds
@@ -128,7 +195,7 @@ void Timeline::step(double seconds) {
     shown_ -= passes * length;
     elapsed_ -= double(passes * length);
   }
-  if (f != frame_) gotoFrame(f);
+  if (f != frame_) show(f);
 }
 
 }  // namespace pb

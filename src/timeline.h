@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,36 +37,81 @@ struct Value3 {
 // next key where its flag is on; the first key's value before it, the last key's after it.
 Value3 evaluate(const KeyList& list, int frame);
 
-struct Track {
-  TrackKind kind;
-  NodePtr node;  // bound to the node object itself, not to its name
-  KeyListPtr keys;
-};
-
 struct Clip {
   std::string name;
   int startIndex = 0, endIndex = 0;
 };
 
+// One track of a timeline's shared data: its kind, the binding it drives (an index into an
+// instance's bindings) and its keys.
+struct TrackData {
+  TrackKind kind;
+  std::uint32_t target = 0;
+  KeyListPtr keys;
+};
+
+// What every instance of a timeline shares, immutable once made: the duration and time speed
+// it starts with, the tracks in the order they were added, the clips in declared order, and
+// what follows from them: which tracks change value over the timeline (the others hold one
+// value, which the builder has set already) and which deliver events.
+struct TimelineData {
+  int duration = 0;
+  double timeSpeed = 1.0;
+  std::vector<TrackData> tracks;
+  std::vector<Clip> clips;
+  std::uint32_t targets = 0;            // bindings an instance holds
+  std::vector<std::uint32_t> varying;   // value tracks whose value changes
+  std::vector<std::uint32_t> events;    // event tracks
+  void addTrack(TrackData t);
+};
+using TimelineDataPtr = std::shared_ptr<const TimelineData>;
+
+// A track as the timeline shows it: its kind, the node it is bound to and its keys.
+struct Track {
+  TrackKind kind;
+  NodeRef node;  // bound to the node object itself, not to its name; not owned
+  KeyListPtr keys;
+};
+
+// Sets a node to a value of a track of `kind` (opacity rounded down to a whole number;
+// positions, scales and skews to four decimals). Events and blend tracks set nothing.
+void applyValue(TrackKind kind, Node& node, const Value3& value);
+
+// An instance of a timeline: shared data, the nodes its tracks drive and its playhead.
 class Timeline {
  public:
   using EventListener = std::function<void(std::string_view name, int frame)>;
+
+  // An empty timeline: duration 0, time speed 1.0, no tracks, no clips.
+  Timeline();
+  // An instance of `data` whose tracks drive `bindings` (one per target), standing at
+  // `frame`, whose values the nodes hold already. `tree`, where given, is the node whose
+  // subtree holds every binding: once it is gone the timeline sets nothing.
+  Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
+           const NodePtr& tree = nullptr);
 
   int duration = 0;
   double timeSpeed = 1.0;
   static constexpr double kFramesPerSecond = 60.0;
   static constexpr double kMaxLoopFrames = 1e6;  // over four hours at 60 frames a second
 
-  void addTrack(Track t) { tracks_.push_back(std::move(t)); }
-  void addClip(Clip c) { clips_.push_back(std::move(c)); }
-  const std::vector<Track>& tracks() const { return tracks_; }
-  const std::vector<Clip>& clips() const { return clips_; }
+  // Tracks and clips added to one timeline are its own (shared data is copied first).
+  void addTrack(Track t);
+  void addClip(Clip c);
+  // The tracks in order, each with the node it is bound to: a view made when first asked for
+  // (and again after a track is added); creating and playing never make it.
+  const std::vector<Track>& tracks() const;
+  const std::vector<Clip>& clips() const { return data_->clips; }
+  const TimelineDataPtr& data() const { return data_; }
+  const std::vector<Node*>& bindings() const { return bindings_; }
   const Clip* clip(std::string_view name) const;
 
   void setEventListener(EventListener l) { listener_ = std::move(l); }
 
   // Sets every bound node to its value at `frame`.
   void gotoFrame(int frame);
+  // The tracks that take part in a frame shown by a running clip: those whose value changes.
+  std::size_t liveTracks() const { return data_->varying.size(); }
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
   // False where the timeline has no such clip.
@@ -75,7 +121,8 @@ class Timeline {
     ++stops_;
   }
   // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
-  // it reaches, once per pass and in order, and showing the whole frame it lands on.
+  // it reaches, once per pass and in order, and showing the frame it lands on: the tracks
+  // whose value changes (the others hold the one value that `play` set).
   // A step of no frames, a negative one or NaN does nothing. A clip that plays once stops
   // at its last frame however long the step (infinity included). A looping clip delivers
   // every pass of a step of up to kMaxLoopFrames frames; a longer step runs one pass and its
@@ -90,9 +137,19 @@ class Timeline {
  private:
   // Delivers the events of `frame`; false as soon as a listener plays a clip or stops.
   bool deliver(int frame);
+  // Shows a frame of a running clip: only the tracks whose value changes.
+  void show(int frame);
+  TimelineData& own();
 
-  std::vector<Track> tracks_;
-  std::vector<Clip> clips_;
+  // Whether the bound nodes are there still.
+  bool bound() const { return !guarded_ || !tree_.expired(); }
+
+  TimelineDataPtr data_;
+  std::shared_ptr<TimelineData> own_;  // data_, where this timeline made it
+  std::vector<Node*> bindings_;
+  mutable std::vector<Track> view_;  // the view tracks() gives, made on demand
+  std::weak_ptr<Node> tree_;
+  bool guarded_ = false;
   EventListener listener_;
   Clip clip_;
   bool playing_ = false, loop_ = false;

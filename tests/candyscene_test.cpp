@@ -444,7 +444,7 @@ TEST(CandyViews, TheOverlaysOwnNamesComeBeforeTheInnerLayouts) {
                         "kind: view\nsize: [480, 220]\nnodes:\n"
                         "  - text: text\n    tag: 1\n    string: \"x\"\n    size: [20, 60]\n"
                         "  - panel: mask\n    tag: 2\n    size: [10, 10]\n"}});
-  auto r = create("candy.candyOver");
+  auto r = res.create("candy.candyOver");
   auto inner = r.node("common_spritesGameover");
   ASSERT_TRUE(inner);
   EXPECT_EQ(inner->parent()->name, "sprite");

@@ -8,9 +8,9 @@ using namespace pb;
 
 namespace {
 
-std::string findings(const std::string& module) {
+std::string findings(pbtest::TempRes& res, const std::string& module) {
   std::string out;
-  for (auto& f : checkModule(module)) out += f.place + ": " + f.reason + "\n";
+  for (auto& f : res.check(module)) out += f.place + ": " + f.reason + "\n";
   return out;
 }
 
@@ -56,11 +56,11 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     pbtest::TempRes res({{"test/Rig.yaml", c.yaml}});
-    auto text = findings("test.Rig");
+    auto text = findings(res, "test.Rig");
     EXPECT_NE(text.find(c.expect), std::string::npos) << text;
   }
   pbtest::TempRes res({{"test/Rig.yaml", rig(good, "[[act1, 0, 9]]")}});
-  EXPECT_EQ(findings("test.Rig"), "");
+  EXPECT_EQ(findings(res, "test.Rig"), "");
 }
 
 // A skin that repeats an earlier bone's skin name is reached in statements as `bone/skin`.
@@ -82,7 +82,7 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.statement);
     pbtest::TempRes res({{"test/Rig.yaml", rig(first, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
-    auto text = findings("test.Rig");
+    auto text = findings(res, "test.Rig");
     if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
     else EXPECT_EQ(text, "");
   }
@@ -105,7 +105,7 @@ TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.statement);
     pbtest::TempRes res({{"test/Rig.yaml", rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
-    auto text = findings("test.Rig");
+    auto text = findings(res, "test.Rig");
     if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
     else EXPECT_EQ(text, "");
   }
@@ -115,7 +115,7 @@ TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   pbtest::TempRes res(std::map<std::string, std::string>{{"S.yaml",
                         "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
                         "    pin: {left: 10.0004, right: 851}\n    children:\n      - embed: gone.Away\n"}});
-  auto text = findings("S");
+  auto text = findings(res, "S");
   EXPECT_NE(text.find("embeds `gone.Away`"), std::string::npos) << text;
   EXPECT_NE(text.find("pinned right 851, the rule gives 850"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;  // within the fourth decimal
@@ -128,12 +128,12 @@ TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {
       {"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
                  "    children:\n      - embed: test.Thing\n        pos: [40, 10]\n"
                  "        pin: {left: 40, right: 59, top: 40.0004, percentX: 0.4}\n"}});
-  auto text = findings("S");
+  auto text = findings(res, "S");
   EXPECT_NE(text.find("pinned right 59, the rule gives 60"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned top"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned percentX"), std::string::npos) << text;
-  auto inner = create("S").node("test_Thing");
+  auto inner = res.create("S").node("test_Thing");
   ASSERT_TRUE(inner && inner->layout);
   EXPECT_EQ(inner->layout->right, 59);  // the stated value is what the layout component keeps
   EXPECT_EQ(inner->layout->top, 40.0004);

@@ -3,6 +3,7 @@
 #include "atlas.h"
 #include "error.h"
 #include "layout.h"
+#include "library.h"
 #include "support.h"
 
 using namespace pb;
@@ -118,19 +119,19 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
                        {"a/Loop.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - embed: a.Back\n"},
                        {"a/Back.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - panel: p\n    children:\n      - embed: a.Loop\n"}});
   try {
-    create("a.Loop");
+    res.create("a.Loop");
     FAIL();
   } catch (const LayoutError& e) {
     EXPECT_NE(e.reason().find("embeds itself: a.Loop -> a.Back -> a.Loop"), std::string::npos) << e.what();
   }
   try {
-    create("Broken");
+    res.create("Broken");
     FAIL();
   } catch (const LayoutError& e) {
     EXPECT_STREQ(e.what(), "res/Broken.yaml: nodes[0] `p`, line 4: unknown key `colour` for a panel");
   }
   try {
-    create("Embeds");
+    res.create("Embeds");
     FAIL();
   } catch (const LayoutError& e) {
     EXPECT_EQ(e.file(), "res/Embeds.yaml");
@@ -139,8 +140,8 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
 }
 
 TEST(Atlases, LoadedOnceAndStrictModeNamesWhatIsMissing) {
-  auto& cache = SpriteFrameCache::shared();
-  cache.clear();
+  Library lib;  // a cache of its own
+  auto& cache = lib.frames();
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
   auto f1 = cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
@@ -155,15 +156,13 @@ TEST(Atlases, LoadedOnceAndStrictModeNamesWhatIsMissing) {
   cache.clear();
   cache.setStrict(true);
   try {
-    create("bedroom.TBeizi");
+    lib.create("bedroom.TBeizi");
     ADD_FAILURE();
   } catch (const LayoutError& e) {
     std::string what = e.what();
     EXPECT_NE(what.find("bedroom/texture/bedroom_4.plist"), std::string::npos);
     EXPECT_NE(what.find("res/bedroom/TBeizi.yaml"), std::string::npos);
   }
-  cache.setStrict(false);
-  cache.clear();
 }
 
 TEST(Quilt, BuiltPoseAndFrameByFrameLooks) {
@@ -254,7 +253,7 @@ TEST(Texts, SelfSizingTextsKeepTheirRecordedSizeAndFixedOnesTheirArea) {
                         "  - text: own\n    fontSize: 40\n    string: \"\u8bf7\u5bb6\u957f\"\n    size: [122, 60]\n"
                         "  - text: area\n    fixed: true\n    fontSize: 25\n    string: a long line that wraps\n"
                         "    size: [300, 100]\n    pos: [200, 100]\n"}});
-  auto r = create("T");
+  auto r = res.create("T");
   auto own = std::static_pointer_cast<Text>(r.node("own"));
   auto area = std::static_pointer_cast<Text>(r.node("area"));
   EXPECT_TRUE(own->sizeFollowsContent);

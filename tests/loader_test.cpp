@@ -98,7 +98,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
     SCOPED_TRACE(c.what);
     pbtest::TempRes res(c.files);
     try {
-      Registry::shared().description("S");
+      res.registry().description("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
       EXPECT_EQ(e.file(), c.file);
@@ -108,7 +108,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
     if (c.files.count("standins.yaml")) continue;
     // The module list reports the module as unreadable, with the same error.
     bool listed = false;
-    for (auto& m : Registry::shared().modules())
+    for (auto& m : res.registry().modules())
       if (m.path == "S") {
         listed = true;
         EXPECT_NE(m.error.find(c.reason), std::string::npos) << m.error;

@@ -11,6 +11,7 @@
 #include "error.h"
 #include "keys.h"
 #include "layout.h"
+#include "library.h"
 #include "print.h"
 #include "registry.h"
 #include "support.h"
@@ -55,9 +56,9 @@ struct Player {
   }
 };
 
-std::string findings(const std::string& module) {
+std::string findings(pbtest::TempRes& res, const std::string& module) {
   std::string out;
-  for (auto& f : checkModule(module)) out += f.place + ": " + f.reason + "\n";
+  for (auto& f : res.check(module)) out += f.place + ": " + f.reason + "\n";
   return out;
 }
 
@@ -221,25 +222,25 @@ TEST(RuntimeCheck, PoseRangesBoneZOrdersAndPercentPins) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     pbtest::TempRes res({{"test/Rig.yaml", c.yaml}});
-    auto text = findings("test.Rig");
+    auto text = findings(res, "test.Rig");
     if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
     else EXPECT_EQ(text, "");
   }
 }
 
 TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
-  auto& cache = SpriteFrameCache::shared();
+  Library lib;  // a cache of its own
+  auto& cache = lib.frames();
   auto art = std::filesystem::temp_directory_path() / "pb-art-runtime";
   std::filesystem::create_directories(art / "real/texture");
   std::ofstream(art / "real/texture/real_1.plist")
       << "<plist><dict><key>frames</key><dict><key>a.png</key><dict/></dict></dict></plist>";
-  cache.clear();
   cache.setArtDirectory(art);
   const std::string real = "real/texture/real_1.plist";
   auto listed = cache.frame(real, "real/texture/a.png", {1, 1}, "test");  // loads the atlas
   cache.frame(real, "real/texture/b.png", {1, 1}, "test");                 // not listed
   cache.file("real/texture/bg.png", {1, 1}, "test");
-  create("bedroom.TBeizi");  // its atlas is a placeholder
+  lib.create("bedroom.TBeizi");  // its atlas is a placeholder
   ASSERT_TRUE(cache.holdsAtlas("bedroom/texture/bedroom_4.plist"));
 
   cache.setStrict(true);
@@ -248,14 +249,11 @@ TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
   EXPECT_EQ(cache.frame(real, "real/texture/a.png", {1, 1}, "test"), listed);  // kept, not re-read
   EXPECT_EQ(cache.loads(), 2u);
   const std::function<void()> reported[] = {
-      [] { create("bedroom.TBeizi"); },
+      [&] { lib.create("bedroom.TBeizi"); },
       [&] { cache.frame(real, "real/texture/b.png", {1, 1}, "test"); },
       [&] { cache.file("real/texture/bg.png", {1, 1}, "test"); },
   };
   for (auto& load : reported) EXPECT_THROW(load(), LayoutError);
 
-  cache.setStrict(false);
-  cache.setArtDirectory({});
-  cache.clear();
   std::filesystem::remove_all(art);
 }

@@ -3,13 +3,15 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 
-#include "registry.h"
+#include "check.h"
+#include "library.h"
 
 namespace pbtest {
 
-// A res/ folder of its own for one test; the registry goes back to the compiled-in
-// descriptions when it ends.
+// A res/ folder of its own for one test, read by a library of its own: the shared library
+// is left as it is.
 class TempRes {
  public:
   explicit TempRes(const std::map<std::string, std::string>& files) {
@@ -21,15 +23,20 @@ class TempRes {
       std::filesystem::create_directories(p.parent_path());
       std::ofstream(p) << text;
     }
-    pb::Registry::shared().setResourceDir(dir_);
+    lib_.registry().setResourceDir(dir_);
   }
-  ~TempRes() {
-    pb::Registry::shared().setResourceDir({});
-    std::filesystem::remove_all(dir_);
-  }
+  ~TempRes() { std::filesystem::remove_all(dir_); }
+  TempRes(const TempRes&) = delete;
+  TempRes& operator=(const TempRes&) = delete;
+
+  pb::Library& library() { return lib_; }
+  pb::Registry& registry() { return lib_.registry(); }
+  pb::LayoutResult create(std::string_view module) { return lib_.create(module); }
+  std::vector<pb::Finding> check(const std::string& module) { return pb::checkModule(lib_, module); }
 
  private:
   std::filesystem::path dir_;
+  pb::Library lib_;
 };
 
 }  // namespace pbtest

@@ -1,0 +1,150 @@
+#include "library.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "error.h"
+#include "scoped.h"
+
+namespace pb {
+
+Library& Library::shared() {
+  static Library library;
+  return library;
+}
+
+LayoutResult create(std::string_view module, const CallbackProvider& provider) {
+  return Library::shared().create(module, provider);
+}
+
+// The provider is only handed on to embedded layouts, and no layout calls it: the resolved
+// data needs none of it.
+LayoutResult Library::create(std::string_view module, const CallbackProvider&) {
+  return instantiate(*layout(module));
+}
+
+void Library::dropStale() {
+  if (registry_.generation() == registryGeneration_ && frames_.generation() == framesGeneration_)
+    return;
+  resolved_.clear();
+  registryGeneration_ = registry_.generation();
+  framesGeneration_ = frames_.generation();
+}
+
+LayoutDataPtr Library::layout(std::string_view module) {
+  dropStale();
+  if (auto it = resolved_.find(module); it != resolved_.end()) return it->second;
+  auto data = resolve(module);
+  resolved_.emplace(std::string(module), data);
+  return data;
+}
+
+namespace {
+
+// Lays a prototype tree out flat: nodes in tree order, each timeline in it bound by index.
+class Flattener {
+ public:
+  explicit Flattener(LayoutData& out) : out_(out) {}
+
+  void run(const NodePtr& root, const Timeline& own) {
+    out_.prototype = root;
+    node(*root, -1);
+    // The layout's own timeline: its tracks as built, its duration and speed as set.
+    auto data = std::make_shared<TimelineData>(*own.data());
+    data->duration = own.duration;
+    data->timeSpeed = own.timeSpeed;
+    out_.timeline = binding(own, data);
+    for (auto& [holder, t] : inner_) {
+      auto b = binding(*t, t->data());
+      b.holder = holder;
+      out_.inner.push_back(std::move(b));
+    }
+  }
+
+ private:
+  void node(const Node& n, std::int32_t parent) {
+    auto index = static_cast<std::uint32_t>(out_.nodes.size());
+    out_.nodes.push_back({&n, parent, static_cast<std::uint32_t>(n.children().size())});
+    index_.emplace(&n, index);
+    if (auto t = n.animation()) inner_.push_back({index, t});
+    for (auto& c : n.children()) node(*c, static_cast<std::int32_t>(index));
+  }
+
+  LayoutData::TimelineBinding binding(const Timeline& t, TimelineDataPtr data) {
+    LayoutData::TimelineBinding b;
+    b.data = std::move(data);
+    b.timeSpeed = t.timeSpeed;
+    b.frame = t.currentFrame();
+    b.bind.reserve(t.bindings().size());
+    for (Node* n : t.bindings()) {
+      auto it = index_.find(n);
+      if (it == index_.end()) throw std::logic_error("a track bound outside its tree");
+      b.bind.push_back(it->second);
+    }
+    return b;
+  }
+
+  LayoutData& out_;
+  std::unordered_map<const Node*, std::uint32_t> index_;
+  std::vector<std::pair<std::uint32_t, TimelinePtr>> inner_;
+};
+
+}  // namespace
+
+LayoutDataPtr Library::resolve(std::string_view module) {
+  auto data = std::make_shared<LayoutData>();
+  data->module = std::string(module);
+  Timeline own;
+  NodePtr root;
+  if (auto kind = registry_.standin(module)) {
+    data->kind = *kind;
+    root = buildStandin(module, *kind, own);
+  } else {
+    auto d = registry_.description(module);
+    if (d->kind == Description::Kind::Fragment)
+      throw LayoutError(d->file, "", "a fragment is inserted into layouts, not created");
+    // A layout that embeds itself, directly or through others, would never finish.
+    if (auto cycle = cycleThrough(resolving_, module))
+      throw LayoutError(d->file, "", "embeds itself: " + *cycle);
+    ScopedPush<std::string> inProgress(resolving_, std::string(module));
+    data->kind = d->kind;
+    data->description = d;
+    root = buildPrototype(*this, *d, own);
+  }
+  Flattener(*data).run(root, own);
+  return data;
+}
+
+LayoutResult Library::instantiate(const LayoutData& d) {
+  // The nodes made so far, by index: on the stack for layouts of up to kSmall nodes.
+  constexpr std::size_t kSmall = 256;
+  std::array<Node*, kSmall> small;
+  std::vector<Node*> large(d.nodes.size() > kSmall ? d.nodes.size() : 0);
+  Node** made = large.empty() ? small.data() : large.data();
+  LayoutResult r;
+  for (std::size_t i = 0; i < d.nodes.size(); ++i) {
+    auto& nd = d.nodes[i];
+    NodePtr n = nd.proto->copy();
+    n->reserveChildren(nd.children);
+    made[i] = n.get();
+    if (nd.parent < 0) r.root = std::move(n);
+    else made[static_cast<std::size_t>(nd.parent)]->addChild(std::move(n));
+  }
+  auto bind = [&](const LayoutData::TimelineBinding& b, const NodePtr& tree) {
+    std::vector<Node*> nodes(b.bind.size());
+    for (std::size_t i = 0; i < b.bind.size(); ++i) nodes[i] = made[b.bind[i]];
+    auto t = std::make_shared<Timeline>(b.data, std::move(nodes), b.frame, tree);
+    t->timeSpeed = b.timeSpeed;
+    return t;
+  };
+  r.animation = bind(d.timeline, r.root);
+  for (auto& b : d.inner) {
+    auto t = bind(b, made[b.holder]->shared_from_this());
+    Node& holder = *made[b.holder];
+    holder.values.emplace("animation", t);
+    holder.runTimeline(std::move(t));
+  }
+  return r;
+}
+
+}  // namespace pb

@@ -1,0 +1,163 @@
+// The engine's own rules that no description states: how deep inserts may nest, which nodes
+// take taps, what instances share, when a resolution is made again, the ready form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "compiled.h"
+#include "error.h"
+#include "library.h"
+#include "layout.h"
+#include "registry.h"
+#include "support.h"
+
+using namespace pb;
+
+namespace {
+
+// A fragment `fragments.fN` that inserts the next one, down to `fragments.f<last>`.
+std::map<std::string, std::string> fragmentChain(int last) {
+  std::map<std::string, std::string> files;
+  for (int i = 1; i <= last; ++i) {
+    std::string body = i < last ? "  - insert: fragments.f" + std::to_string(i + 1) + "\n"
+                                : "  - panel: leaf\n";
+    files["fragments/f" + std::to_string(i) + ".yaml"] = "kind: fragment\nnodes:\n" + body;
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST(Insert, DepthCountsFragmentsNotNodes) {
+  // An insert under ten plain panels: one fragment deep.
+  std::string scene = "kind: scene\nnodes:\n";
+  std::string indent = "  ";
+  for (int i = 0; i < 10; ++i) {
+    scene += indent + "- panel: p" + std::to_string(i) + "\n" + indent + "  children:\n";
+    indent += "    ";
+  }
+  scene += indent + "- insert: fragments.f1\n";
+  {
+    auto files = fragmentChain(1);
+    files["S.yaml"] = scene;
+    pbtest::TempRes res(files);
+    auto r = res.create("S");
+    ASSERT_TRUE(r.node("leaf"));
+    EXPECT_EQ(r.node("leaf")->parent()->name, "p9");
+  }
+  // Eight fragments inserting one another is as deep as inserts go; a ninth is refused by
+  // the fragment that asks for it.
+  {
+    auto files = fragmentChain(8);
+    files["S.yaml"] = "kind: scene\nnodes:\n  - insert: fragments.f1\n";
+    pbtest::TempRes res(files);
+    EXPECT_TRUE(res.create("S").node("leaf"));
+  }
+  {
+    auto files = fragmentChain(9);
+    files["S.yaml"] = "kind: scene\nnodes:\n  - insert: fragments.f1\n";
+    pbtest::TempRes res(files);
+    try {
+      res.create("S");
+      ADD_FAILURE() << "no error";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(e.file(), "res/fragments/f8.yaml");
+      EXPECT_EQ(e.place(), "insert `fragments.f9`, line 3");
+      EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep");
+    }
+  }
+}
+
+TEST(Touch, PlainNodesAndRigsLetTapsThrough) {
+  // Over a touch panel, a node of each kind with touch on, of the same size.
+  struct Case {
+    NodeKind kind;
+    bool takes;
+  };
+  const Case cases[] = {
+      {NodeKind::Scene, false},  {NodeKind::Layer, false},    {NodeKind::Skeleton, false},
+      {NodeKind::Panel, true},   {NodeKind::ImageView, true}, {NodeKind::Button, true},
+      {NodeKind::Text, true},    {NodeKind::ListView, true},  {NodeKind::PageView, true},
+      {NodeKind::ProgressBar, true}, {NodeKind::Sprite, true},
+      {NodeKind::ParticleEmitter, true}, {NodeKind::Bone, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(kindName(c.kind));
+    auto root = std::make_shared<Node>(NodeKind::Scene);
+    auto below = std::make_shared<Panel>();
+    below->size = {100, 100};
+    below->touch = true;
+    root->addChild(below);
+    auto over = std::make_shared<Node>(c.kind);
+    over->size = {100, 100};
+    over->anchor = {0, 0};
+    over->touch = true;
+    root->addChild(over);
+    EXPECT_EQ(hitTest(*root, {50, 50}), c.takes ? over.get() : below.get());
+  }
+}
+
+TEST(Touch, ATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
+  auto r = create("BedRoomScene");
+  r.node("photo1")->visible = false;
+  auto photo2 = r.node("photo2");
+  findNode(*photo2, "mask")->visible = false;
+  photo2->touch = true;  // driving code switching the view's touch on
+  Node* hit = hitTest(*r.root, {600, 300});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->name, "door_1_door_2_1");
+}
+
+TEST(Library, InstancesShareTheResolvedDataAndOwnTheirNodes) {
+  Library lib;
+  auto one = lib.create("BedRoomScene"), two = lib.create("BedRoomScene");
+  auto door1 = one.node("bedroom_TDoor"), door2 = two.node("bedroom_TDoor");
+  ASSERT_TRUE(door1 && door2);
+  ASSERT_NE(door1, door2);
+  auto t1 = door1->animation(), t2 = door2->animation();
+  // One set of tracks and keys; each instance binds its own nodes.
+  EXPECT_EQ(t1->data(), t2->data());
+  EXPECT_EQ(t1->data(), lib.create("bedroom.TDoor").animation->data());
+  for (std::size_t i = 0; i < t1->tracks().size(); ++i) {
+    EXPECT_EQ(t1->tracks()[i].keys, t2->tracks()[i].keys);
+    EXPECT_NE(t1->tracks()[i].node, t2->tracks()[i].node);
+  }
+  // Driving one instance leaves the other as built.
+  t1->play("act2");
+  for (int i = 0; i < 8; ++i) door1->update(1.0 / 60);
+  EXPECT_EQ(t1->currentFrame(), 8);
+  EXPECT_EQ(t2->currentFrame(), lib.create("bedroom.TDoor").animation->currentFrame());
+}
+
+TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
+  Library lib;
+  const std::string atlas = "bedroom/texture/bedroom_4.plist";
+  lib.create("bedroom.TBeizi");
+  EXPECT_TRUE(lib.frames().holdsAtlas(atlas));
+  lib.frames().clear();
+  lib.create("bedroom.TBeizi");  // loads its atlas again
+  EXPECT_TRUE(lib.frames().holdsAtlas(atlas));
+  lib.frames().setStrict(true);  // no atlas files at all: every frame is missing
+  EXPECT_THROW(lib.create("bedroom.TBeizi"), LayoutError);
+  lib.frames().setStrict(false);
+  EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
+}
+
+TEST(Library, ReadyFormsAndYamlBuildTheSame) {
+  // Every compiled-in description, read from its ready form, against its YAML text.
+  Library ready;
+  for (auto& m : ready.registry().modules()) {
+    if (m.standin || !m.error.empty()) continue;
+    SCOPED_TRACE(m.path);
+    auto a = ready.registry().description(m.path);
+    auto text = ready.registry().sources();
+    auto it = std::find_if(text.begin(), text.end(), [&](auto& s) { return s.first == moduleFile(m.path); });
+    ASSERT_NE(it, text.end());
+    auto b = parseDescription(m.path, it->second);
+    expandInserts(*b, [&](const std::string& f) { return ready.registry().description(f); });
+    EXPECT_EQ(compileDescription(*a), compileDescription(*b));
+  }
+  EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
+  auto good = compileDescription(*ready.registry().description("bedroom.TDoor"));
+  EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"), LayoutError);
+}
