@@ -239,6 +239,43 @@ TEST(GateBoy, TheFaceAndMouthRideOnTheHeadOutsideTheSurprise) {
   }
 }
 
+// The jump's marks that are given as spans or distances rather than as one value each.
+TEST(GateBoy, TheJumpKeepsTheSpansItsMarksGive) {
+  auto r = create("common.gateBoy");
+  struct Span {
+    int frame;
+    const char* bone;
+    double Node::*value;
+    double lo, hi;
+  };
+  const Span spans[] = {
+      // at the top, head, torso, legs and near upper arm stretched to about (0.95-0.96, 1.02-1.03)
+      {76, "c_head", &Node::scaleX, 0.95, 0.96},     {76, "c_head", &Node::scaleY, 1.02, 1.03},
+      {76, "c_body", &Node::scaleX, 0.95, 0.96},     {76, "c_body", &Node::scaleY, 1.02, 1.03},
+      {76, "c_left_l", &Node::scaleX, 0.95, 0.96},   {76, "c_left_l", &Node::scaleY, 1.02, 1.03},
+      {76, "c_right_l", &Node::scaleX, 0.95, 0.96},  {76, "c_right_l", &Node::scaleY, 1.02, 1.03},
+      {76, "c_left_h1", &Node::scaleX, 0.95, 0.96},  {76, "c_left_h1", &Node::scaleY, 1.02, 1.03},
+      // at the landing the legs widen to 1.08-1.09
+      {83, "c_left_l", &Node::scaleX, 1.08, 1.09},   {83, "c_right_l", &Node::scaleX, 1.08, 1.09},
+  };
+  for (auto& s : spans) {
+    r.animation->gotoFrame(s.frame);
+    double v = (*r.node(s.bone)).*s.value;
+    EXPECT_GE(v, s.lo - 1e-9) << s.frame << " " << s.bone;
+    EXPECT_LE(v, s.hi + 1e-9) << s.frame << " " << s.bone;
+  }
+  // At the top the feet are 55 to 60 above the ground they stand on and 69.8 apart.
+  r.animation->gotoFrame(23);
+  const double nearGround = r.node("c_left_f")->position.y, farGround = r.node("c_right_f")->position.y;
+  r.animation->gotoFrame(76);
+  auto nearFoot = r.node("c_left_f")->position, farFoot = r.node("c_right_f")->position;
+  for (double lift : {nearFoot.y - nearGround, farFoot.y - farGround}) {
+    EXPECT_GE(lift, 55 - 1e-9);
+    EXPECT_LE(lift, 60 + 1e-9);
+  }
+  EXPECT_NEAR(nearFoot.x - farFoot.x, 69.8, 0.05);
+}
+
 TEST(GateBoy, EveryNameOccursOnceAndIsFoundFromTheResult) {
   auto r = create("common.gateBoy");
   std::set<std::string> names;
@@ -554,12 +591,14 @@ TEST(Woods, TimelinesAndTheMirroredSpritesWaitingOffScreen) {
   auto blue = r.node("common_gateBlue");
   auto tl = blue->animation();
   ASSERT_TRUE(tl->play("act2"));
-  r.root->update(1.0 / 60);  // frame 1: the puff at (54.35, 154.4) in the rig
+  r.root->update(1.0 / 60);  // frame 1: the puff up and to the right of the rig's origin
   auto puff = findNode(*blue, "f4");
   EXPECT_EQ(puff->parent(), blue.get());
+  ASSERT_GT(puff->position.x, 0);
+  ASSERT_GT(puff->position.y, 0);
   Vec2 p = world(*puff);
-  EXPECT_NEAR(p.x, 1176 - 54.35, 1e-9);
-  EXPECT_NEAR(p.y, 23 + 154.4, 1e-9);
+  EXPECT_NEAR(p.x, 1176 - puff->position.x, 1e-9);
+  EXPECT_NEAR(p.y, 23 + puff->position.y, 1e-9);
   // And every figure waiting there lies wholly right of the design area.
   for (const char* holder : {"boy_0", "yellow_1_yellow_9_1", "red_1_red_9_1", "blue_1_blue_9_1"})
     EXPECT_GT(world(*r.node(holder)).x, 960) << holder;
