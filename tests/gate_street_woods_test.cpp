@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "support.h"
 #include "timeline.h"
 
 using namespace pb;
@@ -21,9 +22,8 @@ namespace {
 
 using Events = std::vector<std::pair<int, std::string>>;
 
-void listen(Timeline& tl, Events& got) {
-  tl.setEventListener([&got](std::string_view name, int frame) { got.push_back({frame, std::string(name)}); });
-}
+using pbtest::hitName;
+using pbtest::recordCues;
 
 // Plays a clip once, one frame a step at time speed 1.0, until it stops.
 void playThrough(Timeline& tl, const char* clip) {
@@ -79,10 +79,7 @@ struct Tap {
 };
 
 void expectTaps(Node& root, const std::vector<Tap>& taps) {
-  for (auto& t : taps) {
-    Node* n = hitTest(root, {t.x, t.y});
-    EXPECT_EQ(n ? n->name : "", t.want) << "(" << t.x << ", " << t.y << ")";
-  }
+  for (auto& t : taps) EXPECT_EQ(hitName(root, {t.x, t.y}), t.want) << "(" << t.x << ", " << t.y << ")";
 }
 
 // Every inner root under its holder, with its own timeline running on it at 1.0, none playing.
@@ -143,7 +140,7 @@ const char* kPuffs[] = {"streetgirl_eff_1", "streetgirl_eff_2", "streetgirl_eff_
 TEST(GateBoy, TheArrivalSoundsOncePerPlayAndNoOtherClipSoundsAtAll) {
   auto r = create("common.gateBoy");
   Events got;
-  listen(*r.animation, got);
+  recordCues(*r.animation, got);
   const Events once = {{2, "music_magegateIn"}};
   playThrough(*r.animation, "act2");
   EXPECT_EQ(got, once);
@@ -393,7 +390,7 @@ TEST(Gate, TimelinesPlacementAndTheBoyArrivingInTheScene) {
   auto boy = r.node("common_gateBoy");
   auto tl = boy->animation();
   Events got;
-  listen(*tl, got);
+  recordCues(*tl, got);
   EXPECT_FALSE(findNode(*boy, "qo_flank_head")->visibleInTree());
   ASSERT_TRUE(tl->play("act2"));
   for (int i = 0; i < 30; ++i) r.root->update(1.0 / 60);
