@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "error.h"
 #include "node.h"
 #include "timeline.h"
 
