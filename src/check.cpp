@@ -215,7 +215,15 @@ class Checker {
     t = trim(t.substr(colon + 1));
     auto sp = t.find(' ');
     std::string name(t.substr(0, sp));
-    const Node* node = search(*data_->prototype, name);
+    // `bone/skin`: a node that the lookup does not reach (a repeated name), through its parent.
+    auto slash = name.find('/');
+    const Node* node = search(*data_->prototype, name.substr(0, slash));
+    while (node && slash != std::string::npos) {
+      auto next = name.find('/', slash + 1);
+      auto child = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
+      node = child.get();
+      slash = next;
+    }
     if (!node) return find(place, "no node `" + name + "`");
     t = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
     // Split the properties on commas outside parentheses.
@@ -241,7 +249,23 @@ class Checker {
       std::string_view value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
       auto k = props.find(prop);
       double want[3] = {0, 0, 0};
-      if (k == props.end() || !parseValue(value, k->second, want)) {
+      // A `*` for a number of a pair leaves it open: "pos (*, 106.4)" states the height alone.
+      std::string text(value);
+      bool open[3] = {false, false, false};
+      if (text.starts_with('(')) {
+        std::size_t i = 0, at = 1;
+        while (i < 3 && at < text.size()) {
+          auto end = text.find_first_of(",)", at);
+          if (end == std::string::npos) break;
+          if (trim(std::string_view(text).substr(at, end - at)) == "*") {
+            open[i] = true;
+            text.replace(text.find('*', at), 1, "0");
+          }
+          at = text.find_first_of(",)", at) + 1;
+          ++i;
+        }
+      }
+      if (k == props.end() || !parseValue(text, k->second, want)) {
         find(place, "cannot read `" + std::string(part) + "`");
         continue;
       }
@@ -267,7 +291,8 @@ class Checker {
         while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
       }
       bool ok = true;
-      for (int i = 0; i < n; ++i) ok = ok && near(got.v[i], want[i], tol[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < n; ++i)
+        ok = ok && (open[i] || near(got.v[i], want[i], tol[static_cast<std::size_t>(i)]));
       if (!ok) {
         std::string g = n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
                                                        : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";

@@ -25,7 +25,7 @@ template <class A> void io(A& a, NodeDesc::Tag& v) { a(v.name, v.tag, v.line); }
 template <class A> void io(A& a, Expect& v) { a(v.tracks, v.keys, v.holds, v.duration, v.at, v.plays); }
 template <class A> void io(A& a, SkinDesc& v) {
   a(v.name, v.frame, v.atlas, v.size, v.anchor, v.scale, v.skew, v.visible, v.alpha, v.color,
-    v.zorder, v.z, v.built, v.line);
+    v.zorder, v.z, v.built, v.repeatsName, v.line);
 }
 template <class A> void io(A& a, BoneDesc& v) {
   a(v.name, v.skins, v.position, v.scale, v.skew, v.events, v.zorder, v.color, v.alpha,

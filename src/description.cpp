@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "error.h"
@@ -296,11 +297,20 @@ class Reader {
     for (auto& b : d.bones)
       if (!names.insert(b.name).second)
         throw LayoutError(file_, "bone `" + b.name + "`, line " + std::to_string(b.line), "two bones share this name");
+    // A skin may knowingly repeat the name of a skin on an earlier bone (`repeatsName`): the
+    // lookup finds the earlier one, and this one is reached through its bone.
+    std::map<std::string, const BoneDesc*> firstBone;
     for (auto& b : d.bones)
-      for (auto& s : b.skins)
-        if (!names.insert(s.name).second)
-          throw LayoutError(file_, "skin `" + s.name + "`, line " + std::to_string(s.line),
-                            "two nodes of the rig share the name `" + s.name + "`");
+      for (auto& s : b.skins) {
+        std::string place = "skin `" + s.name + "`, line " + std::to_string(s.line);
+        auto earlier = firstBone.find(s.name);
+        bool repeats = s.repeatsName && earlier != firstBone.end() && earlier->second != &b;
+        if (s.repeatsName && earlier == firstBone.end())
+          throw LayoutError(file_, place, "`repeatsName`, but no skin of an earlier bone bears the name `" + s.name + "`");
+        if (!names.insert(s.name).second && !repeats)
+          throw LayoutError(file_, place, "two nodes of the rig share the name `" + s.name + "`");
+        firstBone.emplace(s.name, &b);
+      }
     int z = static_cast<int>(d.bones.size());
     for (auto& b : d.bones) {
       b.z = z--;
@@ -371,7 +381,7 @@ class Reader {
 
   SkinDesc skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks) {
     allow(n, bonePlace + " skin", {"skin", "frame", "atlas", "size", "anchor", "scale", "skew",
-                                   "visible", "alpha", "color", "built"});
+                                   "visible", "alpha", "color", "built", "repeatsName"});
     count(n, bonePlace + " skin");
     SkinDesc s;
     s.line = n.Mark().line + 1;
@@ -398,6 +408,7 @@ class Reader {
       else if (s.alpha) s.color = whiteLike(s.alpha);
     }
     if (n["built"]) s.built = built(n["built"], place);
+    s.repeatsName = n["repeatsName"] && flag(n["repeatsName"], place, "repeatsName");
     return s;
   }
 
@@ -525,7 +536,7 @@ struct PropertyContext {
 // take it, and how it is read. Properties are read in this order; an entry without a key
 // is a rule checked at its place in the order. The embedding sets exactly the inner name,
 // tag, position, scale, rotation-skew, the layout component (a full-screen view also its
-// size) and the time speed.
+// size; stated values pinned) and the time speed.
 struct NodeProperty {
   const char* key;
   unsigned kinds;
@@ -585,7 +596,7 @@ const NodeProperty kNodeProperties[] = {
        if (e != "centre" && e != "center") c.r.fail(v, c.place, "`edges` can only be centre");
        d.centreEdges = true;
      }},
-    {"pin", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
+    {"pin", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
        c.r.allowAny(v, c.place + " pin", kPinNames);
        for (auto it : v) d.pins[c.r.key(it.first, c.place + " pin")] = c.r.number(it.second, c.place, "pin");
      }},

@@ -31,6 +31,7 @@ struct SkinDesc {
   KeyListPtr zorder;  // derived: one key at frame 0 with the skin's z-order
   int z = 0;          // derived: its bone's z-order (0 in rigs whose bones carry the tracks)
   Built built;
+  bool repeatsName = false;  // bears the name of a skin on an earlier bone
   int line = 0;
 };
 

@@ -43,8 +43,11 @@ struct Affine {
   }
 };
 
+// Four decimals of the decimal number a value stands for: the value is first rounded to
+// eight decimals, so that binary noise does not tip a half down (18.4671 / 6 is 3.07785,
+// stored 3.0779, though the double comes out a hair under it).
 inline double round4(double v) {
-  double r = std::round(v * 10000.0) / 10000.0;
+  double r = std::round(std::round(v * 1e8) / 1e4) / 1e4;
   return r == 0 ? 0 : r;  // no negative zero
 }
 

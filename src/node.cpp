@@ -28,13 +28,7 @@ const char* kindName(NodeKind k) {
 }
 
 bool takesTaps(NodeKind k) {
-  switch (k) {
-    case NodeKind::Panel: case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
-    case NodeKind::ListView: case NodeKind::PageView: case NodeKind::ProgressBar:
-      return true;
-    default:
-      return false;
-  }
+  return !(k == NodeKind::Scene || k == NodeKind::Layer || k == NodeKind::Skeleton);
 }
 
 Vec2 defaultAnchor(NodeKind k) {
@@ -236,6 +230,7 @@ void deriveLayout(Node& n, Size parent) {
   lc.right = round4(rule.right);
   lc.bottom = round4(rule.bottom);
   lc.top = round4(rule.top);
+  lc.derivedIn = parent;
 }
 
 double* pinField(LayoutComponent& lc, std::string_view pin) {
@@ -259,6 +254,8 @@ void relayout(Node& node) {
   for (auto& c : node.children()) {
     if (c->layout && !list) {
       auto& lc = *c->layout;
+      const Vec2 pos = c->position;
+      const Size size = c->size;
       if (lc.percentWidthEnabled) c->size.w = lc.percentSize.x * parent.w;
       if (lc.percentHeightEnabled) c->size.h = lc.percentSize.y * parent.h;
       if (lc.hasSize) lc.size = c->size;
@@ -273,7 +270,7 @@ void relayout(Node& node) {
       } else if (lc.verticalEdge == LayoutComponent::kCentre) {
         c->position.y = parent.h / 2 + (lc.bottom - lc.top) / 2 + (c->anchor.y - 0.5) * c->size.h;
       }
-      deriveLayout(*c, parent);
+      if (c->position != pos || c->size != size || lc.derivedIn != parent) deriveLayout(*c, parent);
     }
     relayout(*c);
   }

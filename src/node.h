@@ -22,10 +22,9 @@ enum class NodeKind {
   Sprite, ParticleEmitter, Skeleton, Bone
 };
 const char* kindName(NodeKind k);
-// Whether a node of the kind can take a tap: widgets do (panels, images, buttons, texts,
-// lists, page views, progress bars) where their touch is on; plain nodes (`Scene`, `Layer`),
-// skeleton rigs with their bones, sprites and particles never do, whatever their touch flag,
-// and let taps through to what lies below.
+// Whether a node of the kind can take a tap where its touch is on: plain nodes (`Scene`,
+// `Layer`) and skeleton rigs never do, whatever their touch flag, and let taps through to
+// what lies below; every other kind does.
 bool takesTaps(NodeKind k);
 // (0.5, 0.5) for images, buttons, texts, sprites, progress bars and particles; (0, 0) else.
 Vec2 defaultAnchor(NodeKind k);
@@ -41,6 +40,8 @@ struct LayoutComponent {
   Size size;
   int horizontalEdge = 0, verticalEdge = 0;
   double left = 0, right = 0, top = 0, bottom = 0;
+  // The parent size the values above were derived against (by deriveLayout).
+  Size derivedIn;
 };
 
 class Node;
@@ -224,8 +225,8 @@ struct Bone : Node {
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
-// node in drawing order that is of a kind that takes taps, has touch on, is shown with all
-// its ancestors, and contains the point. Nodes with a singular transform take nothing.
+// node in drawing order that has touch on and is of a kind that takes taps, is shown with
+// all its ancestors, and contains the point. Nodes with a singular transform take nothing.
 Node* hitTest(Node& root, Vec2 point);
 
 // The placement rule: the margins and percents of a node at `pos` with `anchor` and `size` in
@@ -246,7 +247,9 @@ inline double pinValue(const LayoutComponent& lc, std::string_view pin) {
   return *pinField(const_cast<LayoutComponent&>(lc), pin);
 }
 // Re-places the children of `node` by their layout components after its size changed:
-// enabled percents and centre edges follow, everything else keeps position and size. A
+// enabled percents and centre edges follow, everything else keeps position and size; a
+// child that keeps its position and size in a parent of the size its values were derived
+// in keeps its stored values (pinned ones included), every other one derives them anew. A
 // `Scene` of no size (0 x 0, as built) places its children against the design area; a list
 // view stacks its items again and leaves their layout components as they are. Re-placing a
 // tree as built changes nothing.

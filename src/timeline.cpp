@@ -79,6 +79,7 @@ TimelineData& Timeline::own() {
 }
 
 void Timeline::addTrack(Track t) {
+  view_.clear();
   auto& d = own();
   d.addTrack({t.kind, static_cast<std::uint32_t>(bindings_.size()), std::move(t.keys)});
   bindings_.push_back(t.node.get());
@@ -86,16 +87,13 @@ void Timeline::addTrack(Track t) {
 
 void Timeline::addClip(Clip c) { own().clips.push_back(std::move(c)); }
 
-std::size_t TrackList::size() const { return t_->data_->tracks.size(); }
-
-Track TrackList::operator[](std::size_t i) const {
-  auto& d = t_->data_->tracks[i];
-  return {d.kind, t_->bindings_[d.target], d.keys};
-}
-
-const Track& TrackList::iterator::operator*() const {
-  shown_ = TrackList(t_)[i_];
-  return shown_;
+const std::vector<Track>& Timeline::tracks() const {
+  if (view_.size() != data_->tracks.size()) {
+    view_.clear();
+    view_.reserve(data_->tracks.size());
+    for (auto& t : data_->tracks) view_.push_back({t.kind, bindings_[t.target], t.keys});
+  }
+  return view_;
 }
 
 const Clip* Timeline::clip(std::string_view name) const {

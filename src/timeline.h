@@ -77,40 +77,6 @@ struct Track {
 // positions, scales and skews to four decimals). Events and blend tracks set nothing.
 void applyValue(TrackKind kind, Node& node, const Value3& value);
 
-class Timeline;
-
-// The tracks of a timeline, in order. Each is shown as a Track made for the asking: keep one
-// by value, not by reference or pointer, past the next step of an iteration.
-class TrackList {
- public:
-  class iterator {
-   public:
-    using value_type = Track;
-    using difference_type = std::ptrdiff_t;
-    iterator(const Timeline* t, std::size_t i) : t_(t), i_(i) {}
-    const Track& operator*() const;
-    const Track* operator->() const { return &**this; }
-    iterator& operator++() { ++i_; return *this; }
-    bool operator==(const iterator& o) const { return i_ == o.i_; }
-
-   private:
-    const Timeline* t_;
-    std::size_t i_;
-    mutable Track shown_{};
-  };
-  explicit TrackList(const Timeline* t) : t_(t) {}
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
-  Track operator[](std::size_t i) const;
-  Track front() const { return (*this)[0]; }
-  Track back() const { return (*this)[size() - 1]; }
-  iterator begin() const { return {t_, 0}; }
-  iterator end() const { return {t_, size()}; }
-
- private:
-  const Timeline* t_;
-};
-
 // An instance of a timeline: shared data, the nodes its tracks drive and its playhead.
 class Timeline {
  public:
@@ -132,7 +98,9 @@ class Timeline {
   // Tracks and clips added to one timeline are its own (shared data is copied first).
   void addTrack(Track t);
   void addClip(Clip c);
-  TrackList tracks() const { return TrackList(this); }
+  // The tracks in order, each with the node it is bound to: a view made when first asked for
+  // (and again after a track is added); creating and playing never make it.
+  const std::vector<Track>& tracks() const;
   const std::vector<Clip>& clips() const { return data_->clips; }
   const TimelineDataPtr& data() const { return data_; }
   const std::vector<Node*>& bindings() const { return bindings_; }
@@ -167,7 +135,6 @@ class Timeline {
   int currentFrame() const { return frame_; }
 
  private:
-  friend class TrackList;
   // Delivers the events of `frame`; false as soon as a listener plays a clip or stops.
   bool deliver(int frame);
   // Shows a frame of a running clip: only the tracks whose value changes.
@@ -180,6 +147,7 @@ class Timeline {
   TimelineDataPtr data_;
   std::shared_ptr<TimelineData> own_;  // data_, where this timeline made it
   std::vector<Node*> bindings_;
+  mutable std::vector<Track> view_;  // the view tracks() gives, made on demand
   std::weak_ptr<Node> tree_;
   bool guarded_ = false;
   EventListener listener_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "layout.h"
 #include "support.h"
 
 using namespace pb;
@@ -62,6 +63,54 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   EXPECT_EQ(findings(res, "test.Rig"), "");
 }
 
+// A skin that repeats an earlier bone's skin name is reached in statements as `bone/skin`.
+TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
+  const std::string second =
+      "  - bone: c\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+      "    skins:\n      - skin: s\n        frame: t\n        size: [10, 10]\n        repeatsName: true\n"
+      "        visible: \"0: hidden; 5: shown\"\n        alpha: \"0: 127\"\n";
+  const std::string first = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n" + second;
+  struct Case { const char* statement; const char* expect; };
+  const Case cases[] = {
+      {"5: s visible shown, alpha 255", ""},  // the lookup finds the first, on `b`
+      {"4: c/s visible hidden, alpha 127", ""},
+      {"5: b/s alpha 255", ""},
+      {"5: c/s alpha 255", "at frame 5 `c/s` alpha is 127, stated 255"},
+      {"5: c/x alpha 255", "no node `c/x`"},
+      {"5: b/s/x alpha 255", "no node `b/s/x`"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    pbtest::TempRes res({{"test/Rig.yaml", rig(first, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    auto text = findings(res, "test.Rig");
+    if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else EXPECT_EQ(text, "");
+  }
+}
+
+// A `*` in a stated pair leaves that number open: a height stated without its x.
+TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
+  const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n";
+  struct Case { const char* statement; const char* expect; };
+  const Case cases[] = {
+      {"4: b pos (*, 0)", ""},
+      {"4: b pos (0, *), scale (*, 1)", ""},
+      {"4: b pos ( * , 0)", ""},
+      {"4: b pos (*, 2.5)", "at frame 4 `b` pos is (0, 0), stated (*, 2.5)"},
+      {"4: b pos (3, *)", "at frame 4 `b` pos is (0, 0), stated (3, *)"},
+      {"4: b scale (*, 2)", "at frame 4 `b` scale is (1, 1), stated (*, 2)"},
+      {"4: b pos *", "cannot read `pos *`"},
+      {"4: b pos (*)", "cannot read `pos (*)`"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    pbtest::TempRes res({{"test/Rig.yaml", rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    auto text = findings(res, "test.Rig");
+    if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else EXPECT_EQ(text, "");
+  }
+}
+
 TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   pbtest::TempRes res(std::map<std::string, std::string>{{"S.yaml",
                         "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
@@ -70,4 +119,22 @@ TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   EXPECT_NE(text.find("embeds `gone.Away`"), std::string::npos) << text;
   EXPECT_NE(text.find("pinned right 851, the rule gives 850"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;  // within the fourth decimal
+}
+
+TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {
+  // An inner root counts as size 0 and is placed by its origin.
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"standins.yaml", "test.Thing: component\n"},
+      {"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
+                 "    children:\n      - embed: test.Thing\n        pos: [40, 10]\n"
+                 "        pin: {left: 40, right: 59, top: 40.0004, percentX: 0.4}\n"}});
+  auto text = findings(res, "S");
+  EXPECT_NE(text.find("pinned right 59, the rule gives 60"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pinned top"), std::string::npos) << text;
+  EXPECT_EQ(text.find("pinned percentX"), std::string::npos) << text;
+  auto inner = res.create("S").node("test_Thing");
+  ASSERT_TRUE(inner && inner->layout);
+  EXPECT_EQ(inner->layout->right, 59);  // the stated value is what the layout component keeps
+  EXPECT_EQ(inner->layout->top, 40.0004);
 }

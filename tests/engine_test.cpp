@@ -68,7 +68,7 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
   }
 }
 
-TEST(Touch, PlainNodesRigsAndSpritesLetTapsThrough) {
+TEST(Touch, PlainNodesAndRigsLetTapsThrough) {
   // Over a touch panel, a node of each kind with touch on, of the same size.
   struct Case {
     NodeKind kind;
@@ -76,10 +76,10 @@ TEST(Touch, PlainNodesRigsAndSpritesLetTapsThrough) {
   };
   const Case cases[] = {
       {NodeKind::Scene, false},  {NodeKind::Layer, false},    {NodeKind::Skeleton, false},
-      {NodeKind::Bone, false},   {NodeKind::Sprite, false},   {NodeKind::ParticleEmitter, false},
       {NodeKind::Panel, true},   {NodeKind::ImageView, true}, {NodeKind::Button, true},
       {NodeKind::Text, true},    {NodeKind::ListView, true},  {NodeKind::PageView, true},
-      {NodeKind::ProgressBar, true},
+      {NodeKind::ProgressBar, true}, {NodeKind::Sprite, true},
+      {NodeKind::ParticleEmitter, true}, {NodeKind::Bone, true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(kindName(c.kind));

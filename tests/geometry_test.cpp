@@ -170,3 +170,14 @@ TEST(Placement, ReplacementInALargerParent) {
   EXPECT_DOUBLE_EQ(logo->position.y, 384);
   EXPECT_DOUBLE_EQ(off->layout->left, -56.7);  // negative margins are kept
 }
+
+TEST(Rounding, FourDecimalsOfTheDecimalValue) {
+  // A tween a sixth of the way to 18.4671 lands on 3.07785, which a double holds a hair
+  // under the half.
+  EXPECT_EQ(round4(18.4671 / 6), 3.0779);
+  EXPECT_EQ(round4(-18.4671 / 6), -3.0779);
+  EXPECT_EQ(round4(0.8 + (0.7998 - 0.8) / 6), 0.8);
+  EXPECT_EQ(round4(1.23454), 1.2345);
+  EXPECT_EQ(round4(1.23456), 1.2346);
+  EXPECT_FALSE(std::signbit(round4(-0.00001)));
+}

@@ -84,6 +84,15 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       {"a skin named like a bone",
        {{"S.yaml", rig("      - skin: b\n        frame: s\n        size: [10, 10]\n")}},
        "res/S.yaml", "skin `b`, line 14", "two nodes of the rig share the name `b`"},
+      {"a skin named like a skin of an earlier bone",
+       {{"S.yaml", rig("", "  - bone: c\n    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n")}},
+       "res/S.yaml", "skin `s`, line 16", "two nodes of the rig share the name `s`"},
+      {"a repeated name on the same bone",
+       {{"S.yaml", rig("      - skin: s\n        frame: t\n        size: [10, 10]\n        repeatsName: true\n")}},
+       "res/S.yaml", "skin `s`, line 14", "two nodes of the rig share the name `s`"},
+      {"a repeated name that no earlier skin bears",
+       {{"S.yaml", rig("      - skin: t\n        frame: t\n        size: [10, 10]\n        repeatsName: true\n")}},
+       "res/S.yaml", "skin `t`, line 14", "`repeatsName`, but no skin of an earlier bone bears the name `t`"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
