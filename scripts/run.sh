@@ -14,4 +14,4 @@ echo "== build/picturebook play bedroom.TBeizi act2"
 build/picturebook play bedroom.TBeizi act2
 echo "== build/picturebook check"
 build/picturebook check
-echo "== The tool is build/picturebook; build/picturebook --help lists its commands"
+echo "== The tool is build/picturebook; build/picturebook help lists its commands"

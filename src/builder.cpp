@@ -228,7 +228,7 @@ class Builder {
     } catch (const LayoutError& e) {
       if (!lib_.registry().exists(d.module))
         throw LayoutError(d_.file, "embed `" + d.module + "`, line " + std::to_string(d.line),
-                          "no layout module `" + d.module + "`");
+                          lib_.registry().unknownModule(d.module));
       throw;
     }
     Node& n = *inner.root;

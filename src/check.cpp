@@ -11,6 +11,7 @@
 #include "keys.h"
 #include "layout.h"
 #include "library.h"
+#include "nearest.h"
 #include "number.h"
 #include "registry.h"
 
@@ -334,7 +335,8 @@ class Checker {
     for (auto& n : list) {
       std::string place = "`" + n.name + "`, " + line(n.line);
       if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
-        find(place, "embeds `" + n.module + "`, which is no layout module");
+        find(place, "embeds `" + n.module + "`, which is no layout module" +
+                        didYouMean(lib_.registry().nearestModules(n.module)));
       if (!n.pins.empty()) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
                                   n.size.value_or(Size{}), parent);

@@ -9,6 +9,7 @@
 #include "embedded.h"
 #include "error.h"
 #include "library.h"
+#include "nearest.h"
 #include "scoped.h"
 
 namespace pb {
@@ -121,6 +122,27 @@ bool Registry::exists(std::string_view module) {
   return standins_.count(module) || files_.count(moduleFile(module));
 }
 
+std::vector<std::string> Registry::nearestModules(std::string_view module) {
+  std::vector<std::string> paths;
+  try {
+    loadSources();
+    for (auto& [file, _] : files_) {
+      if (file == standinsFile() || file.size() < 5) continue;
+      std::string path = file.substr(0, file.size() - 5);
+      std::replace(path.begin(), path.end(), '/', '.');
+      if (validModulePath(path)) paths.push_back(path);
+    }
+    for (auto& [path, _] : standins_) paths.push_back(path);
+  } catch (const LayoutError&) {
+    // no candidates where the folder does not read
+  }
+  return nearestNames(module, paths);
+}
+
+std::string Registry::unknownModule(std::string_view module) {
+  return "no layout module `" + std::string(module) + "`" + didYouMean(nearestModules(module));
+}
+
 std::optional<Description::Kind> Registry::standin(std::string_view module) {
   loadSources();
   auto it = standins_.find(module);
@@ -140,7 +162,7 @@ DescriptionPtr Registry::description(std::string_view module) {
   if (parsing_.size() > kMaxFragmentDepth)
     throw InsertRefused("res/" + file, "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep");
   auto src = text(file);
-  if (!src) throw LayoutError("res/" + file, "", "no layout module `" + std::string(module) + "`");
+  if (!src) throw LayoutError("res/" + file, "", unknownModule(module));
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);

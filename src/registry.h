@@ -35,6 +35,10 @@ class Registry {
   // Every module, sorted by path (fragments are not modules).
   std::vector<Module> modules();
   bool exists(std::string_view module);
+  // The module paths spelt nearest to `module` (see nearestNames).
+  std::vector<std::string> nearestModules(std::string_view module);
+  // "no layout module `x`", with the module paths spelt nearest to it.
+  std::string unknownModule(std::string_view module);
   // A stand-in's kind, if the module is one.
   std::optional<Description::Kind> standin(std::string_view module);
   // The parsed description of a module, read once per process. Throws LayoutError.

@@ -1,0 +1,156 @@
+// The tool as a user meets it: usage, help, the version, and what it says to a command line it
+// cannot take or a name it does not know.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs the tool with `args` (a shell word list), capturing its output and exit status.
+Run tool(const std::string& args) {
+  auto dir = std::filesystem::temp_directory_path();
+  auto out = dir / ("pb-tool-" + std::to_string(::getpid()) + ".out");
+  auto err = dir / ("pb-tool-" + std::to_string(::getpid()) + ".err");
+  std::string cmd = std::string("'") + PB_TOOL + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  int raw = std::system(cmd.c_str());
+  Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(Tool, UsageOnNoCommandOrAnUnknownOneWithTheNearestSuggested) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;  // on stderr, before the usage
+  };
+  const Case cases[] = {
+      {"", 2, ""},
+      {"--json", 2, ""},
+      {"trre MainScene", 2, "picturebook: no command `trre`; did you mean `tree`?"},
+      {"--json lst", 2, "picturebook: no command `lst`; did you mean `list`?"},
+      {"help plya", 2, "picturebook: no command `plya`; did you mean `play`?"},
+      {"frobnicate", 2, "picturebook: no command `frobnicate`\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = tool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+    for (const char* command : {"list", "tree MODULE", "find MODULE KEY", "pose MODULE[:NODE] FRAME",
+                                "play MODULE[:NODE] CLIP", "tap MODULE X Y", "check [MODULE]...", "help [COMMAND]",
+                                "--json", "--res DIR", "--strict", "--art DIR", "--version"})
+      EXPECT_TRUE(has(r.err, command)) << command;
+  }
+  auto help = tool("help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: picturebook [OPTIONS] COMMAND [ARGUMENTS]\n")) << help.out;
+  EXPECT_EQ(tool("--help").out, help.out);
+
+  auto version = tool("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("picturebook ") && version.out.size() > 13) << version.out;
+}
+
+TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
+  struct Case {
+    const char* command;
+    const char* usage;
+    std::vector<const char*> arguments;
+    bool builds;  // takes --strict and --art
+  };
+  const Case cases[] = {
+      {"list", "usage: picturebook list [--json] [--res DIR]\n", {}, false},
+      {"tree", "usage: picturebook tree MODULE [--json] [--res DIR] [--strict] [--art DIR]\n", {"MODULE"}, true},
+      {"find", "usage: picturebook find MODULE KEY [", {"MODULE", "KEY"}, true},
+      {"pose", "usage: picturebook pose MODULE[:NODE] FRAME [", {"MODULE[:NODE]", "FRAME"}, true},
+      {"play", "usage: picturebook play MODULE[:NODE] CLIP [", {"MODULE[:NODE]", "CLIP"}, true},
+      {"tap", "usage: picturebook tap MODULE X Y [--hide NAME]... [", {"MODULE", "X, Y", "--hide NAME"}, true},
+      {"check", "usage: picturebook check [MODULE]... [", {"MODULE"}, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto r = tool(std::string("help ") + c.command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with(c.usage)) << r.out;
+    // The same from the command's own --help, before or after its arguments.
+    EXPECT_EQ(tool(std::string(c.command) + " --help").out, r.out);
+    EXPECT_EQ(tool(std::string("--json ") + c.command + " x -h").out, r.out);
+    auto arguments = r.out.find("\nArguments:\n"), options = r.out.find("\nOptions, before or after the command:\n"),
+         example = r.out.find("\nExample");
+    ASSERT_NE(options, std::string::npos);
+    ASSERT_NE(example, std::string::npos);
+    EXPECT_TRUE(has(r.out.substr(example), std::string("\n  picturebook ") + c.command)) << r.out;
+    for (auto* a : c.arguments) {
+      ASSERT_NE(arguments, std::string::npos);
+      auto at = r.out.find(std::string("\n  ") + a + " ", arguments);
+      EXPECT_TRUE(at != std::string::npos && at < options) << a;
+    }
+    std::string opts = r.out.substr(options, example - options);
+    EXPECT_TRUE(has(opts, "\n  --json ") && has(opts, "\n  --res DIR "));
+    EXPECT_EQ(has(opts, "\n  --strict "), c.builds);
+    EXPECT_EQ(has(opts, "\n  --art DIR "), c.builds);
+  }
+}
+
+TEST(Tool, NumbersOutOfRangeAndUnknownNamesSayWhatThereIs) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;  // the first line of stderr
+  };
+  const Case cases[] = {
+      {"pose bedroom.TDoor -1", 1, "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
+      {"pose bedroom.TDoor 9", 1, "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
+      {"pose bedroom.TDoor 99999999999999999999", 2, "picturebook pose: FRAME `99999999999999999999` is not a whole number"},
+      {"pose bedroom.TDoor 2.5", 2, "picturebook pose: FRAME `2.5` is not a whole number"},
+      {"tap BedRoomScene 580 nan", 2, "picturebook tap: Y `nan` is not a number of points"},
+      {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
+      {"tree", 2, "picturebook tree: MODULE is required"},
+      {"tree bedroom.tdoor", 1, "res/bedroom/tdoor.yaml: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
+      {"check TDoor", 1, "picturebook check: no layout module `TDoor`; did you mean `bedroom.TDoor`?"},
+      {"play bedroom.TBeizi act9", 1,
+       "picturebook play: no clip `act9` in the timeline of bedroom.TBeizi; its clips: act2, act3, act4, act1, act5 and act6"},
+      {"play BedRoomScene act2", 1,
+       "picturebook play: no clip `act2` in the timeline of BedRoomScene, which has none; the inner roots with clips: "
+       "`bedroom_TDoor`, `bedroom_TSwitch`, `bedroom_ToyMuma`, `bedroom_TBox` and 11 more (play "
+       "BedRoomScene:bedroom_TDoor CLIP)"},
+      {"pose BedRoomScene:bedroom_tdoor 3", 1,
+       "picturebook pose: no node `bedroom_tdoor` in BedRoomScene; did you mean `bedroom_TDoor`?"},
+      {"tap BedRoomScene 580 300 --hide photo", 1,
+       "picturebook tap: --hide photo: no node `photo` in BedRoomScene; did you mean `photo1` or `photo2`?"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = tool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+  }
+  // A miss of `find` is an answer, with the names spelt nearest.
+  auto r = tool("find MainScene bgg");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "nothing (names spelt nearest: `bg` and `bg2`)\n");
+}
