@@ -23,6 +23,39 @@ const char* kindName(Description::Kind k) {
   return "?";
 }
 
+static std::optional<Description::Kind> kindNamed(std::string_view k) {
+  if (k == "scene") return Description::Kind::Scene;
+  if (k == "view") return Description::Kind::View;
+  if (k == "component") return Description::Kind::Component;
+  if (k == "fragment") return Description::Kind::Fragment;
+  return std::nullopt;
+}
+
+std::optional<Description::Kind> describedKind(std::string_view yaml) {
+  try {
+    const YAML::Node root = YAML::Load(std::string(yaml));
+    if (!root.IsMap()) return std::nullopt;
+    const YAML::Node kind = root["kind"];
+    return kind && kind.IsScalar() ? kindNamed(kind.Scalar()) : std::nullopt;
+  } catch (const YAML::Exception&) {
+  }
+  // No YAML: the line that starts with `kind:`, its value up to a comment.
+  while (!yaml.empty()) {
+    auto end = yaml.find('\n');
+    std::string_view line = yaml.substr(0, end);
+    yaml = end == std::string_view::npos ? std::string_view() : yaml.substr(end + 1);
+    if (!line.starts_with("kind:")) continue;
+    line.remove_prefix(5);
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front())
+      line = line.substr(1, line.size() - 2);
+    return kindNamed(line);
+  }
+  return std::nullopt;
+}
+
 std::string Description::rootName() const {
   switch (kind) {
     case Kind::Scene: return "Scene";
@@ -88,6 +121,28 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas) {
 }
 
 namespace {
+
+class Reader;
+
+// YAML merge keys: `<<: *name` in a map (or `<<: [*a, *b]`) gives it every key of the maps
+// named that it does not have itself, the first map listed before later ones; the merged
+// keys follow the map's own, so a node's kind stays its first key. A quoted "<<" is a plain
+// key. Each map is worked on once, however many aliases name it.
+class MergeKeys {
+ public:
+  explicit MergeKeys(Reader& r) : r_(r) {}
+  void run(YAML::Node n) { visit(n); }
+
+ private:
+  // A node of the text by where it starts and what it is: an alias is the node it names.
+  using Id = std::pair<std::size_t, int>;
+  static Id id(const YAML::Node& n) { return {static_cast<std::size_t>(n.Mark().pos), static_cast<int>(n.Type())}; }
+  static bool isMergeKey(const YAML::Node& k) { return k.IsScalar() && k.Scalar() == "<<" && k.Tag() != "!"; }
+
+  void visit(YAML::Node n);
+  Reader& r_;
+  std::set<Id> done_, active_;
+};
 
 constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
 constexpr std::size_t kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
@@ -243,18 +298,16 @@ class Reader {
  private:
   std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text) {
     YAML::Node root = YAML::Load(std::string(text));
+    MergeKeys(*this).run(root);
     auto d = std::make_shared<Description>();
     d->module = module;
     d->file = file_;
     if (!root.IsMap()) fail(root, "", "a description is a map");
     allow(root, "", {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones",
                      "clips", "expect"});
-    auto kind = root["kind"] ? str(root["kind"], "", "kind") : std::string();
-    if (kind == "scene") d->kind = Description::Kind::Scene;
-    else if (kind == "view") d->kind = Description::Kind::View;
-    else if (kind == "component") d->kind = Description::Kind::Component;
-    else if (kind == "fragment") d->kind = Description::Kind::Fragment;
-    else fail(root["kind"], "kind", "must be scene, view, component or fragment");
+    auto kind = kindNamed(root["kind"] ? str(root["kind"], "", "kind") : std::string());
+    if (!kind) fail(root["kind"], "kind", "must be scene, view, component or fragment");
+    d->kind = *kind;
     atlas_ = root["atlas"] ? resolveAtlas(str(root["atlas"], "", "atlas")) : std::string();
 
     if (d->kind == Description::Kind::View) {
@@ -500,6 +553,45 @@ class Reader {
   std::vector<YAML::Node> lists_;    // the node lists being read, outermost first
   const YAML::Node none_{YAML::NodeType::Undefined};
 };
+
+void MergeKeys::visit(YAML::Node n) {
+  if (!n.IsMap() && !n.IsSequence()) return;
+  Id self = id(n);
+  if (done_.count(self) || active_.count(self)) return;  // worked on, or holds itself
+  active_.insert(self);
+  std::vector<std::pair<YAML::Node, YAML::Node>> sources;  // the `<<` key, a map it names
+  std::vector<YAML::Node> mergeKeys;
+  const char* notMaps = "`<<` merges maps: `<<: *name` or `<<: [*a, *b]`, each naming a map";
+  for (auto it : n) {
+    YAML::Node v = n.IsMap() ? it.second : it;
+    visit(v);
+    if (!n.IsMap() || !isMergeKey(it.first)) continue;
+    mergeKeys.push_back(it.first);
+    if (v.IsMap()) {
+      sources.push_back({it.first, v});
+    } else if (v.IsSequence()) {
+      for (auto m : v) {
+        if (!m.IsMap()) r_.fail(m, "", notMaps);
+        sources.push_back({it.first, m});
+      }
+    } else {
+      r_.fail(v, "", notMaps);
+    }
+  }
+  if (!mergeKeys.empty()) {
+    for (auto& [key, m] : sources)
+      if (active_.count(id(m))) r_.fail(key, "", "`<<` names a map that holds it");
+    std::set<std::string> own;
+    for (auto it : n)
+      if (it.first.IsScalar() && !isMergeKey(it.first)) own.insert(it.first.Scalar());
+    for (auto& key : mergeKeys) n.remove(key);
+    for (auto& [key, m] : sources)
+      for (auto it : m)
+        if (!it.first.IsScalar() || own.insert(it.first.Scalar()).second) n.force_insert(it.first, it.second);
+  }
+  active_.erase(self);
+  done_.insert(self);
+}
 
 // The kinds of node a description writes, by the key that opens the node's map.
 struct NodeKindEntry {

@@ -188,6 +188,9 @@ inline constexpr std::size_t kMaxFragmentDepth = 8;
 // Reads one description; its inserts stay as they are. Every error is a LayoutError naming
 // the file, the place and why.
 std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml);
+// The kind a description's text names in its `kind`, also where the description does not
+// read (then by its top-level `kind:` line); none where it names none this reader knows.
+std::optional<Description::Kind> describedKind(std::string_view yaml);
 // Puts the nodes of each inserted fragment in place of its `insert`, with the tags it gives.
 // Errors name the description's file and the insert.
 void expandInserts(Description& d, const FragmentSource& fragments);

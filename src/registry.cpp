@@ -97,18 +97,22 @@ std::vector<std::pair<std::string, std::string>> Registry::sources() {
 std::vector<Registry::Module> Registry::modules() {
   loadSources();
   std::vector<Module> out;
-  for (auto& [file, _] : files_) {
+  for (auto& [file, text] : files_) {
     if (file == standinsFile()) continue;
     std::string path = file.substr(0, file.size() - 5);
     std::replace(path.begin(), path.end(), '/', '.');
     if (!validModulePath(path)) continue;
+    auto broken = [&, text = text](std::string error) {
+      auto kind = describedKind(text);
+      out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error), kind.has_value()});
+    };
     try {
       auto d = description(path);
       if (d->kind != Description::Kind::Fragment) out.push_back({path, d->kind, false, {}});
     } catch (const LayoutError& e) {
-      out.push_back({path, Description::Kind::Scene, false, e.what()});
+      broken(e.what());
     } catch (const std::exception& e) {  // the reader turns YAML errors into LayoutErrors; in case
-      out.push_back({path, Description::Kind::Scene, false, "res/" + file + ": " + e.what()});
+      broken("res/" + file + ": " + e.what());
     }
   }
   for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});

@@ -31,8 +31,12 @@ class Registry {
     Description::Kind kind;
     bool standin;
     std::string error;  // why its description does not load, if it does not
+    // A description that does not load still has the kind its text names, where it names
+    // one it can be told by; false where it does not.
+    bool kindKnown = true;
   };
-  // Every module, sorted by path (fragments are not modules).
+  // Every module, sorted by path (fragments are not modules, but a fragment that does not
+  // load is listed, with its error).
   std::vector<Module> modules();
   bool exists(std::string_view module);
   // The module paths spelt nearest to `module` (see nearestNames).

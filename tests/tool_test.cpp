@@ -154,3 +154,26 @@ TEST(Tool, NumbersOutOfRangeAndUnknownNamesSayWhatThereIs) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "nothing (names spelt nearest: `bg` and `bg2`)\n");
 }
+
+TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
+  auto dir = std::filesystem::temp_directory_path() / ("pb-list-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "fragments");
+  const std::pair<const char*, const char*> files[] = {
+      {"Good.yaml", "kind: scene\n"},
+      {"Rig.yaml", "kind: component\npose: 0\n"},             // reads as YAML, not as a rig
+      {"View.yaml", "kind: view  # a comment\nsize: [1, 2\n"},  // no YAML at all
+      {"Odd.yaml", "kind: gadget\n"},
+      {"fragments/bad.yaml", "kind: 'fragment'\nnodes: 3\n"},
+  };
+  for (auto& [path, text] : files) std::ofstream(dir / path) << text;
+  auto r = tool("--json list --res '" + dir.string() + "'");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.status, 0);
+  for (const char* entry : {"{\"module\":\"Good\",\"kind\":\"scene\",\"standin\":false,\"error\":null}",
+                            "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":\"",
+                            "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":\"",
+                            "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":\"",
+                            "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":\""})
+    EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
+}

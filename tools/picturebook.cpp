@@ -283,7 +283,8 @@ int listModules(Library& lib, const Options& o) {
   json mods = json::array();
   for (auto& m : lib.registry().modules()) {
     if (o.asJson) {
-      mods.push_back({{"module", m.path}, {"kind", kindName(m.kind)}, {"standin", m.standin},
+      mods.push_back({{"module", m.path}, {"kind", m.kindKnown ? json(kindName(m.kind)) : json(nullptr)},
+                      {"standin", m.standin},
                       {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
     } else {
       std::cout << m.path << "\t" << (m.error.empty() ? kindName(m.kind) : "unreadable: " + m.error)
