@@ -326,8 +326,13 @@ class Reader {
     return d;
   }
 
-  // A blend pair: two GL factor numbers.
+  // A blend pair: two GL factor numbers, or the name of a pair (`alpha`, `premultiplied`,
+  // `additive`).
   BlendFunc blend(const YAML::Node& n, const std::string& place) {
+    if (n.IsScalar()) {
+      if (auto named = blendNamed(n.Scalar())) return *named;
+      fail(n, place, "`blend` is [src, dst], two GL factor numbers, or alpha, premultiplied or additive");
+    }
     auto b = numbers(n, place, "blend", 2);
     for (double f : b)
       if (f != std::floor(f) || f < 0 || f > 65535) fail(n, place, "`blend` takes two GL factor numbers");

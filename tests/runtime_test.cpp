@@ -21,8 +21,14 @@ using namespace pb;
 
 namespace {
 
+// Each node as the tool describes it, with every value of its layout component.
 void describeAll(const Node& n, std::vector<std::string>& out) {
-  out.push_back(pathOf(n) + " " + describe(n));
+  std::string layout;
+  if (auto& l = n.layout)
+    for (double v : {l->left, l->right, l->top, l->bottom, l->percentPos.x, l->percentPos.y,
+                     l->percentSize.x, l->percentSize.y})
+      layout += " " + num(v);
+  out.push_back(pathOf(n) + " " + describe(n) + layout);
   for (auto& c : n.children()) describeAll(*c, out);
 }
 

@@ -177,3 +177,111 @@ TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
                             "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":\""})
     EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
 }
+
+namespace {
+
+// A res/ folder of the test's own, removed at the end.
+class Folder {
+ public:
+  explicit Folder(const std::vector<std::pair<std::string, std::string>>& files)
+      : dir_(std::filesystem::temp_directory_path() / ("pb-tool-res-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir_);
+    for (auto& [path, text] : files) {
+      std::filesystem::create_directories((dir_ / path).parent_path());
+      std::ofstream(dir_ / path) << text;
+    }
+  }
+  ~Folder() { std::filesystem::remove_all(dir_); }
+  std::string res() const { return "--res '" + dir_.string() + "' "; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string l; std::getline(ss, l);) out.push_back(l);
+  return out;
+}
+
+// Columns on a terminal: a CJK character takes two.
+std::size_t columns(const std::string& s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    n += c >= 0xE3 && c <= 0xE9 ? 2 : 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
+  // A rig as its own layout: no tag 0, no z-orders or blends the rig gives anyway, no margins
+  // the placement rule gives; the layout result's own timeline with its clips.
+  EXPECT_EQ(tool("tree bedroom.TDoor").out,
+            "skeleton TDoor skinBlend=premultiplied\n"
+            "  timeline: duration 8, speed 0.5, 23 tracks; clips act2 0-8, act1 0\n"
+            "  bone d1\n"
+            "    sprite t_door_2 size=229x321 frame=\"bedroom/texture/t_door_2.png\"\n"
+            "    sprite t_door_3 hidden size=229x321 frame=\"bedroom/texture/t_door_3.png\"\n"
+            "    sprite t_door_4 hidden size=229x321 frame=\"bedroom/texture/t_door_4.png\"\n"
+            "  bone d2\n"
+            "    sprite t_door_1 size=229x321 frame=\"bedroom/texture/t_door_1.png\"\n");
+  // Blends by name where they have one, stored values the rule does not give as pins, a
+  // button's touch only where it is off, and an inner root's timeline under it.
+  Folder res({{"S.yaml",
+               "kind: scene\natlas: common_2\nnodes:\n"
+               "  - sprite: glow\n    frame: f\n    blend: additive\n"
+               "  - sprite: odd\n    frame: f\n    blend: [770, 772]\n"
+               "  - sprite: plain\n    frame: f\n    blend: [1, 771]\n"
+               "  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n    pin: {right: 851}\n"
+               "  - button: b\n    frame: f\n    touch: false\n"
+               "  - embed: R\n    pos: [1, 2]\n"},
+              {"R.yaml", "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n"
+                         "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+                         "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+                         "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+                         "clips: [[act1, 0, 0], [act2, 0, 3]]\n"}});
+  auto r = tool(res.res() + "tree S");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "scene Scene\n"
+            "  sprite glow blend=additive frame=\"common/texture/f.png\"\n"
+            "  sprite odd blend=(770, 772) frame=\"common/texture/f.png\"\n"
+            "  sprite plain frame=\"common/texture/f.png\"\n"
+            "  panel p pos=(10, 20) size=100x50 pin{right=851}\n"
+            "  button b no touch frame=\"common/texture/f.png\"\n"
+            "  skeleton R pos=(1, 2)\n"
+            "    timeline: duration 3, speed 1, 7 tracks; clips act1 0, act2 0-3\n"
+            "    bone b\n"
+            "      sprite s size=10x10 frame=\"test/texture/s.png\"\n");
+
+  // Every module's tree on lines of at most 100 columns.
+  auto list = tool("list");
+  ASSERT_EQ(list.status, 0);
+  for (auto& row : lines(list.out)) {
+    std::string module = row.substr(0, row.find(' '));
+    auto tree = tool("tree " + module);
+    for (auto& l : lines(tree.out)) EXPECT_LE(columns(l), 100u) << module << ": " << l;
+  }
+}
+
+TEST(Tool, ListIsAligned) {
+  auto r = tool("list");
+  ASSERT_EQ(r.status, 0);
+  auto rows = lines(r.out);
+  ASSERT_GT(rows.size(), 10u);
+  // The kind starts in one column, and so does a stand-in's note.
+  std::size_t kind = rows[0].find_first_not_of(' ', rows[0].find(' ')), note = std::string::npos;
+  for (auto& row : rows) {
+    EXPECT_EQ(row.find_first_not_of(' ', row.find(' ')), kind) << row;
+    if (auto at = row.find("stand-in"); at != std::string::npos) {
+      if (note == std::string::npos) note = at;
+      EXPECT_EQ(at, note) << row;
+    }
+  }
+  EXPECT_NE(note, std::string::npos);
+}

@@ -280,18 +280,26 @@ double finiteNumber(const std::string& command, const char* what, const std::str
 void print(const json& j) { std::cout << j.dump() << "\n"; }
 
 int listModules(Library& lib, const Options& o) {
-  json mods = json::array();
-  for (auto& m : lib.registry().modules()) {
-    if (o.asJson) {
+  auto modules = lib.registry().modules();
+  if (o.asJson) {
+    json mods = json::array();
+    for (auto& m : modules)
       mods.push_back({{"module", m.path}, {"kind", m.kindKnown ? json(kindName(m.kind)) : json(nullptr)},
-                      {"standin", m.standin},
-                      {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
-    } else {
-      std::cout << m.path << "\t" << (m.error.empty() ? kindName(m.kind) : "unreadable: " + m.error)
-                << (m.standin ? " (stand-in)" : "") << "\n";
-    }
+                      {"standin", m.standin}, {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
+    print({{"modules", mods}});
+    return 0;
   }
-  if (o.asJson) print({{"modules", mods}});
+  // Columns: the module path, its kind, then "stand-in" or why its description does not load.
+  std::size_t width = 0;
+  for (auto& m : modules) width = std::max(width, m.path.size());
+  for (auto& m : modules) {
+    std::string kind = m.kindKnown ? kindName(m.kind) : "?";
+    std::string note = m.standin ? "stand-in" : m.error.empty() ? "" : "unreadable: " + m.error;
+    std::cout << m.path;
+    std::cout << std::string(width + 2 - m.path.size(), ' ') << kind;
+    if (!note.empty()) std::cout << std::string(11 - kind.size(), ' ') << note;
+    std::cout << "\n";
+  }
   return 0;
 }
 
@@ -306,7 +314,7 @@ int showTree(Library& lib, const Options& o, bool posed) {
     t.timeline->gotoFrame(static_cast<int>(frame));
   }
   if (o.asJson) print({{"module", t.module}, {"root", toJson(*t.result.root)}, {"timeline", toJson(*t.result.animation)}});
-  else printTree(std::cout, *t.result.root);
+  else printTree(std::cout, *t.result.root, t.result.animation.get());
   return 0;
 }
 
