@@ -83,23 +83,23 @@ class Builder {
   // Asks the frame cache; only an error names the node that asked ("skin `s`", "`bg`"),
   // so that nothing is written out while all goes well.
   template <class Load>
-  FramePtr artwork(const char* what, const std::string& name, Load load) {
+  FramePtr artwork(const char* what, const std::string& name, int line, Load load) {
     try {
       return load(std::string_view(d_.file));
     } catch (const LayoutError& e) {
-      throw LayoutError(d_.file + ": " + what + "`" + name + "`", e.place(), e.reason());
+      throw LayoutError(d_.file, what + ("`" + name + "`, ") + e.place(), e.reason(), line);
     }
   }
   FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
-                      const char* what, const std::string& name) {
-    return artwork(what, name, [&](std::string_view requester) {
+                      const char* what, const std::string& name, int line) {
+    return artwork(what, name, line, [&](std::string_view requester) {
       auto& cache = lib_.frames();
       cache.loadAtlas(atlas, requester);
       return cache.frame(atlas, frame, size, requester);
     });
   }
-  FramePtr file(const std::string& path, Size size, const std::string& name) {
-    return artwork("", name, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
+  FramePtr file(const std::string& path, Size size, const std::string& name, int line) {
+    return artwork("", name, line, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
   }
 
   NodePtr component(Timeline& tl) {
@@ -119,7 +119,7 @@ class Builder {
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
         auto sp = std::make_shared<Sprite>();
-        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name);
+        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name, s.line);
         sp->name = s.name;
         sp->localZ = s.z;
         sp->tag = 0;
@@ -181,19 +181,19 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = file(d.file, sz, d.name);
+          p->frame = file(d.file, sz, d.name, d.line);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
-        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
-        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Text: return std::make_shared<Text>();
@@ -202,18 +202,18 @@ class Builder {
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        file(d.file, {}, d.name);
+        file(d.file, {}, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
@@ -227,8 +227,7 @@ class Builder {
       inner = Library::instantiate(*lib_.layout(d.module));
     } catch (const LayoutError& e) {
       if (!lib_.registry().exists(d.module))
-        throw LayoutError(d_.file, "embed `" + d.module + "`, line " + std::to_string(d.line),
-                          lib_.registry().unknownModule(d.module));
+        throw LayoutError(d_.file, "embed `" + d.module + "`", lib_.registry().unknownModule(d.module), d.line);
       throw;
     }
     Node& n = *inner.root;
@@ -258,7 +257,7 @@ class Builder {
       auto& list = static_cast<ListView&>(*n);
       for (auto& item : d.children) {
         NodePtr it = make(item);
-        if (!it) throw LayoutError(d_.file, "list `" + d.name + "`", "list items are widgets");
+        if (!it) throw LayoutError(d_.file, "list `" + d.name + "`", "list items are widgets", item.line);
         common(*it, item);
         place(*it, item, n->size, item.size.has_value());
         list.pushBackItem(it);

@@ -56,6 +56,12 @@ std::optional<Description::Kind> describedKind(std::string_view yaml) {
   return std::nullopt;
 }
 
+int Description::lineOf(std::string_view key) const {
+  for (auto& [k, line] : lines)
+    if (k == key) return line;
+  return 0;
+}
+
 std::string Description::rootName() const {
   switch (kind) {
     case Kind::Scene: return "Scene";
@@ -148,16 +154,64 @@ constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
 constexpr std::size_t kMaxNodes = 100000;   // nodes, bones and skins read from one file, aliases expanded
 constexpr int kMaxDepth = 100;      // levels of `children` / `items`
 
+// What the YAML reader says about a text that is no YAML, and what an author can do about it;
+// `line` (from 0) is the line of the text it stopped at.
+std::string yamlProblem(const std::string& msg, std::string_view text = {}, int line = -1) {
+  // A tab in the indentation of that line or the one before makes any of several messages.
+  for (int l = line; l >= 0 && l >= line - 1; --l) {
+    std::string_view rest = text;
+    for (int i = 0; i < l && !rest.empty(); ++i) {
+      auto nl = rest.find('\n');
+      rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    }
+    auto indent = rest.substr(0, rest.find_first_not_of(" \t"));
+    if (indent.find('\t') != std::string_view::npos)
+      return "a tab in the indentation of line " + std::to_string(l + 1) + ": indent with spaces (YAML: " + msg + ")";
+  }
+  static const std::pair<const char*, const char*> hints[] = {
+      {"end of sequence not found",
+       "the indentation does not line up: a list's `-` entries must start in one column, and a "
+       "line that belongs to an entry must be indented under it"},
+      {"end of map not found",
+       "the indentation does not line up: the keys of one map must start in one column, and a "
+       "value that goes on under its key must be indented further than the key"},
+      {"end of sequence flow not found", "a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes)"},
+      {"end of map flow not found", "a `{` map is not closed by `}` (or holds a text that needs quotes)"},
+      {"illegal map value",
+       "a `key: value` where none can stand: the line is indented deeper than the keys of its map, "
+       "or a text holding `: ` needs quotes"},
+      {"illegal block entry",
+       "a `- ` entry where no list can start: line it up with the other entries of its list, or "
+       "start the list on the line after its key"},
+      {"illegal tab when looking for indentation", "a tab in the indentation: indent with spaces"},
+      {"the referenced anchor is not defined", "an alias `*name` names no anchor `&name` written before it"},
+      {"illegal EOF in scalar", "a quoted text is not closed"},
+      {"end of file reached without closing quote", "a quoted text is not closed"},
+      {"illegal map key", "a key where none can stand: line it up with the other keys of its map"},
+      {"unknown escape character", "a `\\` in a double-quoted text starts no escape: write `\\\\` or use single quotes"},
+  };
+  for (auto& [yaml, hint] : hints)
+    if (msg.starts_with(yaml)) return std::string(hint) + " (YAML: " + msg + ")";
+  return "not YAML: " + msg;
+}
+
+// How a YAML value reads in an error: `as written`, or what it is.
+std::string asWritten(const YAML::Node& n) {
+  if (!n.IsDefined() || n.IsNull()) return "nothing";
+  if (n.IsSequence()) return "a list";
+  if (n.IsMap()) return "a map";
+  return "`" + n.Scalar() + "`";
+}
+
 // Reads one description, keeping the file name and the place for every error.
 class Reader {
  public:
   explicit Reader(std::string file) : file_(std::move(file)) {}
 
+  static int lineOf(const YAML::Node& n) { return n.IsDefined() && n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+
   [[noreturn]] void fail(const YAML::Node& at, const std::string& place, const std::string& why) {
-    std::string where = place;
-    if (at.IsDefined() && at.Mark().line >= 0)
-      where += (where.empty() ? "" : ", ") + std::string("line ") + std::to_string(at.Mark().line + 1);
-    throw LayoutError(file_, where, why);
+    throw LayoutError(file_, place, why, lineOf(at));
   }
 
   void allow(const YAML::Node& map, const std::string& place, std::initializer_list<const char*> keys) {
@@ -184,14 +238,17 @@ class Reader {
   template <class T>
   T scalar(const YAML::Node& n, const std::string& place, const char* what) {
     try {
-      return n.as<T>();
+      if (n.IsScalar()) return n.as<T>();
     } catch (const YAML::Exception&) {
-      fail(n, place, std::string("`") + what + "` is not a valid value");
     }
+    const char* expected = std::is_same_v<T, bool> ? "true or false"
+                           : std::is_integral_v<T> ? "a whole number"
+                                                   : "a number";
+    fail(n, place, std::string("`") + what + "` expects " + expected + ", not " + asWritten(n));
   }
 
   std::string str(const YAML::Node& n, const std::string& place, const char* what) {
-    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` must be a text");
+    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` expects a text, not " + asWritten(n));
     return n.as<std::string>();
   }
 
@@ -201,7 +258,7 @@ class Reader {
 
   double number(const YAML::Node& n, const std::string& place, const char* what) {
     double v = scalar<double>(n, place, what);
-    if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` is not a finite number");
+    if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` expects a finite number, not " + asWritten(n));
     return v;
   }
 
@@ -212,49 +269,117 @@ class Reader {
       fail(at, place, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
   }
 
+  // A list of `count` numbers, `shape` saying what they are ("[x, y]").
   std::vector<double> numbers(const YAML::Node& n, const std::string& place, const char* what,
-                              std::size_t count) {
-    if (!n.IsSequence() || n.size() != count)
-      fail(n, place, std::string("`") + what + "` must be a list of " + std::to_string(count) + " numbers");
+                              std::size_t count, const char* shape = nullptr) {
+    std::string expected = std::string("`") + what + "` expects " + (shape ? std::string(shape) + ", " : "") +
+                           "a list of " + std::to_string(count) + " numbers";
+    if (!n.IsSequence())
+      fail(n, place, expected + ", not " + asWritten(n));
+    if (n.size() != count)
+      fail(n, place, expected + ", not " + std::to_string(n.size()));
     std::vector<double> v;
-    for (auto x : n) v.push_back(number(x, place, what));
+    std::size_t i = 0;
+    for (auto x : n) {
+      ++i;
+      double d = 0;
+      bool ok = x.IsScalar();
+      try {
+        if (ok) d = x.as<double>();
+      } catch (const YAML::Exception&) {
+        ok = false;
+      }
+      if (!ok || !std::isfinite(d))
+        fail(x, place, expected + ": item " + std::to_string(i) + ", " + asWritten(x) + ", is not " +
+                           (ok ? "a finite number" : "a number"));
+      v.push_back(d);
+    }
     return v;
   }
 
-  Vec2 pair(const YAML::Node& n, const std::string& place, const char* what) {
-    auto v = numbers(n, place, what, 2);
+  Vec2 pair(const YAML::Node& n, const std::string& place, const char* what, const char* shape = "[x, y]") {
+    auto v = numbers(n, place, what, 2, shape);
     return {v[0], v[1]};
   }
   Vec2 pairOrOne(const YAML::Node& n, const std::string& place, const char* what) {
     if (n.IsScalar()) {
-      double v = number(n, place, what);
+      double v = 0;
+      try {
+        v = n.as<double>();
+      } catch (const YAML::Exception&) {
+        fail(n, place, std::string("`") + what + "` expects one number or [x, y], not " + asWritten(n));
+      }
+      if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` expects a finite number, not " + asWritten(n));
       return {v, v};
     }
-    return pair(n, place, what);
+    return pair(n, place, what, "one number or [x, y]");
   }
   Color color(const YAML::Node& n, const std::string& place, const char* what) {
     if (n.IsScalar() && n.Scalar() == "white") return {};
-    auto v = numbers(n, place, what, 3);
+    auto v = numbers(n, place, what, 3, "`white` or [r, g, b]");
     return {v[0], v[1], v[2]};
+  }
+
+  // The line of each `;`-separated part of a key list written as a scalar, found in the
+  // text from where the scalar starts (its value is folded, the text is not).
+  void segmentLines(const YAML::Node& n, std::vector<int>& out) const {
+    int line = lineOf(n);
+    auto pos = static_cast<std::size_t>(std::max(0, n.Mark().pos));
+    std::size_t parts = static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
+    bool atStart = true;  // before a part's first character
+    for (std::size_t i = pos; i < source_.size() && parts > 0; ++i) {
+      char c = source_[i];
+      if (c == '\n') ++line;
+      if (atStart && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' && c != '|' &&
+          c != '>' && c != '-') {
+        out.push_back(line);
+        atStart = false;
+        --parts;
+      }
+      if (c == ';') {
+        if (atStart) { out.push_back(line); --parts; }
+        atStart = true;
+      }
+    }
+    while (parts-- > 0) out.push_back(line);
   }
 
   KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
     std::string text;
+    std::vector<int> lines;  // of each `;`-separated part of the text
     if (n.IsScalar()) {
       text = n.as<std::string>();
+      segmentLines(n, lines);
     } else if (n.IsSequence()) {
-      for (auto part : n) text += str(part, place, trackKindName(kind)) + ";";
+      for (auto part : n) {
+        text += str(part, place, trackKindName(kind)) + ";";
+        segmentLines(part, lines);
+      }
     } else {
-      fail(n, place, std::string("`") + trackKindName(kind) + "` must be a key list");
+      fail(n, place, std::string("`") + trackKindName(kind) + "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " +
+                         asWritten(n));
     }
     // Shared lists (YAML aliases) are read once.
     auto& cache = shared_[static_cast<int>(kind)];
     if (auto it = cache.find(text); it != cache.end()) return it->second;
     std::string where = place + " " + trackKindName(kind);
-    if (n.Mark().line >= 0) where += " (line " + std::to_string(n.Mark().line + 1) + ")";
-    auto list = parseKeys(text, kind, file_, where);
+    int first = lineOf(n);
+    auto list = parseKeys(text, kind, file_, where, [&](std::size_t part) {
+      return part < lines.size() ? lines[part] : first;
+    });
     cache.emplace(text, list);
     return list;
+  }
+
+  // A built value as written inside { }.
+  static const char* builtShape(TrackKind kind) {
+    switch (kind) {
+      case TrackKind::Visibility: return "shown or hidden";
+      case TrackKind::Alpha: return "a number";
+      case TrackKind::ZOrder: return "a whole number";
+      case TrackKind::Position: return "[x, y]";
+      default: return "one number or [x, y]";
+    }
   }
 
   Built built(const YAML::Node& n, const std::string& place) {
@@ -263,18 +388,20 @@ class Reader {
     auto val = [&](const char* key, TrackKind kind, double out[3]) {
       auto v = n[key];
       auto text = v.IsScalar() ? v.Scalar() : std::string();
+      std::string expected = std::string("`") + key + "` expects " + builtShape(kind);
       if (v.IsSequence()) {
         text = "(";
         for (std::size_t i = 0; i < v.size(); ++i) {
-          if (!v[i].IsScalar()) fail(v[i], place + " built", std::string("bad `") + key + "`");
+          if (!v[i].IsScalar())
+            fail(v[i], place + " built", expected + ": item " + std::to_string(i + 1) + " is " + asWritten(v[i]));
           text += (i ? "," : "") + v[i].Scalar();
         }
         text += ")";
       }
       bool nonFinite = false;
       if (!parseValue(text, kind, out, &nonFinite))
-        fail(v, place + " built", nonFinite ? std::string("`") + key + "` is not a finite number"
-                                            : std::string("bad `") + key + "`");
+        fail(v, place + " built", nonFinite ? std::string("`") + key + "` expects a finite number"
+                                            : expected + (v.IsSequence() ? std::string() : ", not " + asWritten(v)));
     };
     double v[3];
     if (n["visible"]) { val("visible", TrackKind::Visibility, v); b.visible = v[0] != 0; }
@@ -288,10 +415,11 @@ class Reader {
 
   // Any YAML error not turned into a clearer one below still names the file and the line.
   std::shared_ptr<Description> read(const std::string& module, std::string_view text) {
+    source_ = text;
     try {
       return readYaml(module, text);
     } catch (const YAML::Exception& e) {
-      throw LayoutError(file_, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
+      throw LayoutError(file_, "", yamlProblem(e.msg, text, e.mark.line), e.mark.line >= 0 ? e.mark.line + 1 : 0);
     }
   }
 
@@ -354,19 +482,20 @@ class Reader {
     std::set<std::string> names;  // a lookup by name reaches every bone and skin
     for (auto& b : d.bones)
       if (!names.insert(b.name).second)
-        throw LayoutError(file_, "bone `" + b.name + "`, line " + std::to_string(b.line), "two bones share this name");
+        throw LayoutError(file_, "bone `" + b.name + "`", "two bones share this name", b.line);
     // A skin may knowingly repeat the name of a skin on an earlier bone (`repeatsName`): the
     // lookup finds the earlier one, and this one is reached through its bone.
     std::map<std::string, const BoneDesc*> firstBone;
     for (auto& b : d.bones)
       for (auto& s : b.skins) {
-        std::string place = "skin `" + s.name + "`, line " + std::to_string(s.line);
+        std::string place = "skin `" + s.name + "`";
         auto earlier = firstBone.find(s.name);
         bool repeats = s.repeatsName && earlier != firstBone.end() && earlier->second != &b;
         if (s.repeatsName && earlier == firstBone.end())
-          throw LayoutError(file_, place, "`repeatsName`, but no skin of an earlier bone bears the name `" + s.name + "`");
+          throw LayoutError(file_, place, "`repeatsName`, but no skin of an earlier bone bears the name `" + s.name + "`",
+                            s.line);
         if (!names.insert(s.name).second && !repeats)
-          throw LayoutError(file_, place, "two nodes of the rig share the name `" + s.name + "`");
+          throw LayoutError(file_, place, "two nodes of the rig share the name `" + s.name + "`", s.line);
         firstBone.emplace(s.name, &b);
       }
     int z = static_cast<int>(d.bones.size());
@@ -387,13 +516,18 @@ class Reader {
              "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
       d.duration = std::max(d.duration, clip.endIndex);
       d.clips.push_back(std::move(clip));
+      d.clipLines.push_back(lineOf(c));
     }
+    for (const char* k : {"clips", "pose", "blend", "bones"})
+      if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
     if (auto e = root["expect"]) {
       allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
       if (e["tracks"]) d.expect.tracks = scalar<int>(e["tracks"], "expect", "tracks");
       if (e["keys"]) d.expect.keys = scalar<int>(e["keys"], "expect", "keys");
       if (e["holds"]) d.expect.holds = scalar<int>(e["holds"], "expect", "holds");
       if (e["duration"]) d.expect.duration = scalar<int>(e["duration"], "expect", "duration");
+      for (const char* k : {"tracks", "keys", "holds", "duration"})
+        if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
       if (e["at"]) {
         if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
         for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
@@ -550,6 +684,7 @@ class Reader {
 
  private:
   std::string file_;
+  std::string_view source_;  // the text being read
   std::string atlas_;
   std::map<std::string, KeyListPtr> shared_[9];
   std::map<const KeyList*, KeyListPtr> white_;
@@ -841,18 +976,17 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
 
 std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::string& file) {
   auto line = [](const YAML::Node& n) { return n.Mark().line + 1; };
-  auto where = [&](const YAML::Node& n) { return "line " + std::to_string(line(n)); };
   std::vector<StandinEntry> out;
   try {
     YAML::Node list = YAML::Load(std::string(yaml));
     if (list.IsNull()) return out;  // no stand-ins
-    if (!list.IsMap()) throw LayoutError(file, where(list), "standins.yaml must be a map of module: component|view");
+    if (!list.IsMap()) throw LayoutError(file, "", "standins.yaml must be a map of module: component|view", line(list));
     for (auto s : list) {
-      if (!s.first.IsScalar()) throw LayoutError(file, where(s.first), "a stand-in is named by its module path");
+      if (!s.first.IsScalar()) throw LayoutError(file, "", "a stand-in is named by its module path", line(s.first));
       out.push_back({s.first.Scalar(), s.second.IsScalar() ? s.second.Scalar() : std::string(), line(s.first)});
     }
   } catch (const YAML::Exception& e) {
-    throw LayoutError(file, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
+    throw LayoutError(file, "", yamlProblem(e.msg, yaml, e.mark.line), e.mark.line >= 0 ? e.mark.line + 1 : 0);
   }
   return out;
 }
@@ -877,8 +1011,9 @@ std::vector<StandinEntry> loadStandinList(std::string_view ready) {
   return out;
 }
 
-std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml) {
-  Reader r("res/" + moduleFile(module));
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
+                                              const std::string& file) {
+  Reader r(file.empty() ? "res/" + moduleFile(module) : file);
   return r.read(module, yaml);
 }
 
@@ -915,23 +1050,22 @@ class InsertExpander {
         out.push_back(std::move(n));
         continue;
       }
-      const std::string at = n.place + ", line " + std::to_string(n.line);
       DescriptionPtr frag;
       try {
         frag = fragments_ ? fragments_(n.module) : nullptr;
       } catch (const InsertRefused& e) {
-        throw LayoutError(d_.file, "insert `" + n.module + "`, line " + std::to_string(n.line), e.reason());
+        throw LayoutError(d_.file, "insert `" + n.module + "`", e.reason(), n.line);
       }
       if (!frag || frag->kind != Description::Kind::Fragment)
-        throw LayoutError(d_.file, at, "no fragment `" + n.module + "`");
+        throw LayoutError(d_.file, n.place, "no fragment `" + n.module + "`", n.line);
       count_ += countNodes(frag->nodes);
       if (count_ > kMaxNodes)
-        throw LayoutError(d_.file, at, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+        throw LayoutError(d_.file, n.place, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")",
+                          n.line);
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
       for (auto& t : n.tags)
         if (!retag(first, out.end(), t.name, t.tag))
-          throw LayoutError(d_.file, n.place + ", line " + std::to_string(t.line),
-                            "the fragment has no node `" + t.name + "`");
+          throw LayoutError(d_.file, n.place, "the fragment has no node `" + t.name + "`", t.line);
     }
     list = std::move(out);
   }

@@ -123,11 +123,17 @@ struct Description {
   bool boneTracks = false;
   std::vector<BoneDesc> bones;
   std::vector<Clip> clips;
+  std::vector<int> clipLines;  // the line of each clip
   int duration = 0;  // the largest clip end
   Expect expect;
   std::size_t nodeCount = 0;  // nodes, bones and skins read, aliases expanded
+  // The lines of the top-level keys a component writes and of `expect`'s counts ("clips",
+  // "pose", "expect tracks"), for the check's findings.
+  std::vector<std::pair<std::string, int>> lines;
 
   std::string rootName() const;
+  // The line of a key in `lines`; 0 where it is not written.
+  int lineOf(std::string_view key) const;
 };
 using DescriptionPtr = std::shared_ptr<const Description>;
 
@@ -187,7 +193,9 @@ inline constexpr std::size_t kMaxFragmentDepth = 8;
 
 // Reads one description; its inserts stay as they are. Every error is a LayoutError naming
 // the file, the place and why.
-std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml);
+// `file` is the path it was read from, for errors; empty: res/ and the module's file.
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
+                                              const std::string& file = {});
 // The kind a description's text names in its `kind`, also where the description does not
 // read (then by its top-level `kind:` line); none where it names none this reader knows.
 std::optional<Description::Kind> describedKind(std::string_view yaml);

@@ -67,17 +67,22 @@ void Registry::loadSources() {
 void Registry::readStandins() {
   auto it = files_.find(standinsFile());
   if (it == files_.end()) return;
-  const std::string file = "res/" + standinsFile();
+  const std::string file = displayPath(standinsFile());
   auto ready = ready_.find(standinsFile());
   auto entries = ready != ready_.end() ? loadStandinList(ready->second) : readStandinList(it->second, file);
   for (auto& e : entries) {
-    std::string place = "`" + e.path + "`, line " + std::to_string(e.line);
-    if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path");
+    std::string place = "`" + e.path + "`";
+    if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path", e.line);
     if (e.kind == "component") standins_[e.path] = Description::Kind::Component;
     else if (e.kind == "view") standins_[e.path] = Description::Kind::View;
-    else throw LayoutError(file, place, "a stand-in is a component or a view");
-    if (files_.count(moduleFile(e.path))) throw LayoutError(file, place, "has a description of its own");
+    else throw LayoutError(file, place, "a stand-in is a component or a view", e.line);
+    if (files_.count(moduleFile(e.path))) throw LayoutError(file, place, "has a description of its own", e.line);
   }
+}
+
+std::string Registry::displayPath(const std::string& file) const {
+  if (dir_.empty()) return "res/" + file;
+  return (dir_ / file).lexically_normal().string();
 }
 
 std::optional<std::string_view> Registry::text(const std::string& file) {
@@ -112,7 +117,7 @@ std::vector<Registry::Module> Registry::modules() {
     } catch (const LayoutError& e) {
       broken(e.what());
     } catch (const std::exception& e) {  // the reader turns YAML errors into LayoutErrors; in case
-      broken("res/" + file + ": " + e.what());
+      broken(displayPath(file) + ": " + e.what());
     }
   }
   for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});
@@ -161,17 +166,17 @@ DescriptionPtr Registry::description(std::string_view module) {
   std::string file = moduleFile(module);
   // A fragment being read already inserts itself: the reader of the insert names the place.
   if (auto cycle = cycleThrough(parsing_, module))
-    throw InsertRefused("res/" + file, "inserts itself: " + *cycle);
+    throw InsertRefused(displayPath(file), "inserts itself: " + *cycle);
   // The outermost description is the layout; every one below it is a fragment.
   if (parsing_.size() > kMaxFragmentDepth)
-    throw InsertRefused("res/" + file, "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep");
+    throw InsertRefused(displayPath(file), "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep");
   auto src = text(file);
-  if (!src) throw LayoutError("res/" + file, "", unknownModule(module));
+  if (!src) throw LayoutError(displayPath(file), "", unknownModule(module));
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);
-  auto d = ready != ready_.end() ? loadCompiled(ready->second, "res/" + file)
-                                 : parseDescription(std::string(module), *src);
+  auto d = ready != ready_.end() ? loadCompiled(ready->second, displayPath(file))
+                                 : parseDescription(std::string(module), *src, displayPath(file));
   expandInserts(*d, [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);
   return d;

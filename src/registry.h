@@ -47,6 +47,9 @@ class Registry {
   std::optional<Description::Kind> standin(std::string_view module);
   // The parsed description of a module, read once per process. Throws LayoutError.
   DescriptionPtr description(std::string_view module);
+  // The path a description file (relative to res/) is read from, as errors name it: the
+  // folder's path joined to it, or res/ and it for the compiled-in ones.
+  std::string displayPath(const std::string& file) const;
   // The description files' paths relative to res/, with their text.
   std::vector<std::pair<std::string, std::string>> sources();
 

@@ -61,8 +61,9 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
       res.create("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
-      EXPECT_EQ(e.file(), "res/fragments/f8.yaml");
-      EXPECT_EQ(e.place(), "insert `fragments.f9`, line 3");
+      EXPECT_EQ(e.file(), res.path("fragments/f8.yaml"));
+      EXPECT_EQ(e.line(), 3);
+      EXPECT_EQ(e.place(), "insert `fragments.f9`");
       EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep");
     }
   }

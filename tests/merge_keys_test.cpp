@@ -61,18 +61,18 @@ TEST(MergeKeys, WhatIsNoMapToMergeIsAnError) {
     const char* what;
     const char* yaml;
     const char* reason;
-    const char* line;  // of the offending value, or of the `<<` that names a map holding it
+    int line;  // of the offending value, or of the `<<` that names a map holding it
   };
   const Case cases[] = {
       {"a number", "kind: scene\nnodes:\n  - panel: p\n    <<: 3\n",
-       "`<<` merges maps: `<<: *name` or `<<: [*a, *b]`, each naming a map", "line 4"},
+       "`<<` merges maps: `<<: *name` or `<<: [*a, *b]`, each naming a map", 4},
       {"a list holding a number", "kind: scene\nnodes:\n  - panel: p\n    <<: [{z: 1}, 3]\n",
-       "`<<` merges maps: `<<: *name` or `<<: [*a, *b]`, each naming a map", "line 4"},
+       "`<<` merges maps: `<<: *name` or `<<: [*a, *b]`, each naming a map", 4},
       {"a map merging itself", "kind: scene\nnodes:\n  - panel: p\n    pos: &m {<<: *m}\n",
-       "`<<` names a map that holds it", "line 4"},
+       "`<<` names a map that holds it", 4},
       {"a node merging the node that holds it",
        "kind: scene\nnodes:\n  - &n\n    panel: p\n    children:\n      - <<: *n\n",
-       "`<<` names a map that holds it", "line 6"},
+       "`<<` names a map that holds it", 6},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,7 +82,7 @@ TEST(MergeKeys, WhatIsNoMapToMergeIsAnError) {
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
       EXPECT_EQ(e.reason(), c.reason);
-      EXPECT_NE(e.place().find(c.line), std::string::npos) << e.place();
+      EXPECT_EQ(e.line(), c.line);
     }
   }
   // A quoted "<<" is a key like any other, and unknown to a panel.

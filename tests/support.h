@@ -29,6 +29,8 @@ class TempRes {
   TempRes(const TempRes&) = delete;
   TempRes& operator=(const TempRes&) = delete;
 
+  // The path of one of its files, as errors name it.
+  std::string path(const std::string& file) const { return (dir_ / file).lexically_normal().string(); }
   pb::Library& library() { return lib_; }
   pb::Registry& registry() { return lib_.registry(); }
   pb::LayoutResult create(std::string_view module) { return lib_.create(module); }

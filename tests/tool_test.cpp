@@ -285,3 +285,23 @@ TEST(Tool, ListIsAligned) {
   }
   EXPECT_NE(note, std::string::npos);
 }
+
+TEST(Tool, ErrorsNameThePathReadWithTheLine) {
+  Folder res({{"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [480, \"x\"]\n"},
+              {"R.yaml", "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+                         "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+                         "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+                         "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+                         "clips: [[act1, 0, 0]]\nexpect:\n  keys: 1\n"}});
+  const std::string dir = res.res().substr(7, res.res().size() - 9);  // --res 'DIR'
+  auto tree = tool(res.res() + "tree S");
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_EQ(tree.err, dir + "/S.yaml:4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, "
+                            "is not a number\n");
+  auto check = tool(res.res() + "check R");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(check.out.starts_with(dir + "/R.yaml:17: expect keys: states 1, built 7\n")) << check.out;
+  auto json = tool(res.res() + "--json check R");
+  EXPECT_TRUE(has(json.out, "{\"file\":\"" + dir + "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
+                            "\"line\":17}")) << json.out;
+}

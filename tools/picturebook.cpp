@@ -408,7 +408,9 @@ int checkModules(Library& lib, const Options& o) {
   std::size_t count = o.checkOnly.empty() ? lib.registry().modules().size() : o.checkOnly.size();
   if (o.asJson) {
     json list = json::array();
-    for (auto& f : findings) list.push_back({{"file", f.file}, {"place", f.place}, {"reason", f.reason}});
+    for (auto& f : findings)
+      list.push_back({{"file", f.file}, {"place", f.place}, {"reason", f.reason},
+                      {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
     print({{"checked", count}, {"findings", list}});
   } else {
     for (auto& f : findings) std::cout << f.text() << "\n";
