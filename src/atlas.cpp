@@ -1,10 +1,10 @@
-#include "atlas.h"
+#include "picturebook/atlas.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "error.h"
-#include "library.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/library.h"
 
 namespace pb {
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "atlas.h"
-#include "description.h"
-#include "error.h"
+#include "picturebook/atlas.h"
+#include "picturebook/description.h"
+#include "picturebook/layout_error.h"
 #include "scoped.h"
-#include "layout.h"
-#include "library.h"
-#include "registry.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
+#include "picturebook/registry.h"
 
 namespace pb {
 

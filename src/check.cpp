@@ -1,4 +1,4 @@
-#include "check.h"
+#include "picturebook/layout_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +6,14 @@
 #include <set>
 #include <sstream>
 
-#include "description.h"
-#include "error.h"
-#include "keys.h"
-#include "layout.h"
-#include "library.h"
+#include "picturebook/description.h"
+#include "picturebook/layout_error.h"
+#include "key_list.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
 #include "nearest.h"
 #include "number.h"
-#include "registry.h"
+#include "picturebook/registry.h"
 
 namespace pb {
 

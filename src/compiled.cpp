@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 
 namespace pb {
 

@@ -1,4 +1,4 @@
-#include "description.h"
+#include "picturebook/description.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 #include "scoped.h"
-#include "keys.h"
+#include "key_list.h"
 
 namespace pb {
 

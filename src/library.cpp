@@ -1,9 +1,9 @@
-#include "library.h"
+#include "picturebook/library.h"
 
 #include <array>
 #include <unordered_map>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 #include "scoped.h"
 
 namespace pb {

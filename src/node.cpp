@@ -1,10 +1,10 @@
-#include "node.h"
+#include "picturebook/node.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "picturebook/registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 
 #include "compiled.h"
 #include "embedded.h"
-#include "error.h"
-#include "library.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/library.h"
 #include "nearest.h"
 #include "scoped.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
+#include "picturebook/layout.h"
 
 using namespace pb;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
 
 using namespace pb;
 

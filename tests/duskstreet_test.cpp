@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
-#include "timeline.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

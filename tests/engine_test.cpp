@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "compiled.h"
-#include "error.h"
-#include "library.h"
-#include "layout.h"
-#include "registry.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/library.h"
+#include "picturebook/layout.h"
+#include "picturebook/registry.h"
 #include "support.h"
 
 using namespace pb;

@@ -2,7 +2,7 @@
 // read from, the line of the offending key or key-list entry, and what was expected.
 #include <gtest/gtest.h>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 #include "support.h"
 
 using namespace pb;

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "layout.h"
-#include "timeline.h"
+#include "picturebook/layout.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

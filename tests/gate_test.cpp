@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
 
 using namespace pb;
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "layout.h"
-#include "timeline.h"
+#include "picturebook/layout.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

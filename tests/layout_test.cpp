@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "atlas.h"
-#include "error.h"
-#include "layout.h"
-#include "library.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
 #include "support.h"
 
 using namespace pb;

@@ -1,7 +1,7 @@
 // YAML merge keys in descriptions: `<<: *name` reuses a set of properties.
 #include <gtest/gtest.h>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 #include "json.h"
 #include "support.h"
 

@@ -6,16 +6,16 @@
 #include <limits>
 #include <sstream>
 
-#include "atlas.h"
-#include "check.h"
-#include "error.h"
-#include "keys.h"
-#include "layout.h"
-#include "library.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/layout_error.h"
+#include "key_list.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
 #include "print.h"
-#include "registry.h"
+#include "picturebook/registry.h"
 #include "support.h"
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "check.h"
-#include "library.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/library.h"
 
 namespace pbtest {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
-#include "registry.h"
+#include "picturebook/layout.h"
+#include "picturebook/registry.h"
 
 using namespace pb;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "keys.h"
-#include "timeline.h"
+#include "key_list.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "error.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/layout_error.h"
 #include "json.h"
-#include "library.h"
+#include "picturebook/library.h"
 #include "nearest.h"
 #include "print.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "atlas.h"
-#include "timeline.h"
+#include "picturebook/atlas.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 

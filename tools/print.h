@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "node.h"
-#include "timeline.h"
+#include "picturebook/node.h"
+#include "picturebook/timeline.h"
 #include "number.h"
 
 namespace pb {

@@ -1,7 +1,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "layout.h"
+#include <picturebook/layout.h>
 
 int main() {
   auto scene = pb::create("BedRoomScene");          // a new, independent tree and timeline

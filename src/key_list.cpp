@@ -1,11 +1,11 @@
-#include "keys.h"
+#include "key_list.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 
 namespace pb {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 
 namespace pb {
 

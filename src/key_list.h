@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 

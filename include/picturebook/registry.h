@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "description.h"
+#include "picturebook/description.h"
 
 namespace pb {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "node.h"
-#include "timeline.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/node.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 
