@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
@@ -280,21 +281,9 @@ const std::vector<Cue>& cues() {
 // ---------------------------------------------------------------------------------------
 // Scene helpers.
 
-void collect(const NodePtr& n, std::vector<NodePtr>& out) {
-  out.push_back(n);
-  for (auto& c : n->children()) collect(c, out);
-}
-
-bool under(const Node* n, const Node* ancestor) {
-  for (; n; n = n->parent())
-    if (n == ancestor) return true;
-  return false;
-}
-
-std::string hitName(const LayoutResult& r, double x, double y) {
-  Node* n = hitTest(*r.root, {x, y});
-  return n ? n->name : "";
-}
+using pbtest::collect;
+using pbtest::hitName;
+using pbtest::under;
 
 }  // namespace
 

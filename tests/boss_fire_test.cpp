@@ -1,54 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 
 using namespace pb;
 
 namespace {
 
-// What a rig shows: every value a track can change, node by node (root, then each bone and
-// its skins).
-struct Look {
-  std::string name;
-  bool visible;
-  int z;
-  double v[10];
-};
-
-std::vector<Look> looks(Node& root) {
-  std::vector<Look> out;
-  auto add = [&](Node& n) {
-    out.push_back({n.name, n.visible, n.localZ,
-                   {n.opacity, n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY,
-                    n.color.r, n.color.g, n.color.b}});
-  };
-  add(root);
-  for (auto& bone : root.children()) {
-    add(*bone);
-    for (auto& skin : bone->children()) add(*skin);
-  }
-  return out;
-}
-
-// Empty when equal, else the first node that differs. `loose` names nodes whose values may
-// differ by up to 0.0001 (a value tweened across a clip border).
-std::string differs(const std::vector<Look>& a, const std::vector<Look>& b,
-                    const std::set<std::string>& loose = {}) {
-  if (a.size() != b.size()) return "node count";
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || a[i].visible != b[i].visible || a[i].z != b[i].z) return a[i].name;
-    const double tol = loose.count(a[i].name) ? 1e-4 + 1e-9 : 1e-9;
-    for (int k = 0; k < 10; ++k)
-      if (std::fabs(a[i].v[k] - b[i].v[k]) > tol) return a[i].name;
-  }
-  return {};
-}
+using pbtest::differs;
+using pbtest::looks;
 
 // Skins that can be seen: shown and not fully transparent.
 std::vector<std::string> seen(Node& root) {
@@ -172,7 +137,7 @@ TEST(CandyBossAndFire, CuesOncePerPass) {
     auto& tl = *r.animation;
     tl.timeSpeed = c.speed;
     std::vector<std::pair<int, std::string>> got;
-    tl.setEventListener([&](std::string_view name, int frame) { got.push_back({frame, std::string(name)}); });
+    pbtest::recordCues(tl, got);
     ASSERT_TRUE(tl.play(c.clip, c.loop));
     const Clip* clip = tl.clip(c.clip);
     const int length = clip->endIndex - clip->startIndex + 1;

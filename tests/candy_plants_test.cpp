@@ -1,52 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "picturebook/atlas.h"
 #include "picturebook/layout.h"
+#include "support.h"
 
 using namespace pb;
 
 namespace {
 
-// What a rig shows: every value a track can change, node by node (root, then each bone and
-// its skins). Nodes listed in `except` are left out.
-struct Look {
-  std::string name;
-  bool visible;
-  int z;
-  double v[10];
-};
-
-std::vector<Look> looks(Node& root, const std::set<std::string>& except = {}) {
-  std::vector<Look> out;
-  auto add = [&](Node& n) {
-    if (except.count(n.name)) return;
-    out.push_back({n.name, n.visible, n.localZ,
-                   {n.opacity, n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY,
-                    n.color.r, n.color.g, n.color.b}});
-  };
-  add(root);
-  for (auto& bone : root.children()) {
-    add(*bone);
-    for (auto& skin : bone->children()) add(*skin);
-  }
-  return out;
-}
-
-// Empty when equal, else the first node that differs.
-std::string differs(const std::vector<Look>& a, const std::vector<Look>& b) {
-  if (a.size() != b.size()) return "node count";
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || a[i].visible != b[i].visible || a[i].z != b[i].z) return a[i].name;
-    for (int k = 0; k < 10; ++k)
-      if (std::fabs(a[i].v[k] - b[i].v[k]) > 1e-9) return a[i].name;
-  }
-  return {};
-}
+using pbtest::differs;
+using pbtest::looks;
 
 // The one shown skin of a bone, or "" when none or more than one shows.
 std::string shownSkin(const Node& bone) {
@@ -114,7 +81,7 @@ TEST(CandyFountain, CyclesAndCuesRunOnAcrossPassesAndClips) {
   auto& tl = *r.animation;
   tl.timeSpeed = 1.0;
   std::vector<std::pair<int, std::string>> cues;
-  tl.setEventListener([&](std::string_view name, int frame) { cues.push_back({frame, std::string(name)}); });
+  pbtest::recordCues(tl, cues);
   Node& w1 = *r.node("w1");
   Node& w2 = *r.node("w2");
   Node& w3 = *r.node("w3");
@@ -211,20 +178,7 @@ TEST(CandyLookups, FrameNamesFindNothingAndRepeatedNamesTheFirst) {
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " " + c.key);
     auto r = create(c.module);
-    NodePtr n = r.node(c.key);
-    if (!c.bone) {
-      EXPECT_EQ(n, nullptr);
-      EXPECT_EQ(r.root->values.count(c.key), 0u);
-      continue;
-    }
-    ASSERT_NE(n, nullptr);
-    ASSERT_NE(n->parent(), nullptr);
-    EXPECT_EQ(n->parent()->name, c.bone);
-    auto* sprite = dynamic_cast<Sprite*>(n.get());
-    ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->frame->name, c.frame);
-    EXPECT_EQ(sprite->frame->atlas, c.atlas);
-    EXPECT_EQ(r.node(c.key), n);  // found again, from the cache
+    ASSERT_NO_FATAL_FAILURE(pbtest::expectLookup(r, c.key, c.bone, c.frame, c.atlas));
   }
 
   // The second `pv_bigtree_12`, the last picture of the flipbook, through its bone.

@@ -9,6 +9,7 @@
 
 #include "picturebook/atlas.h"
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
@@ -340,8 +341,7 @@ TEST(CandyProps, CuesSoundOnlyWhereAClipPassesTheirFrames) {
       EXPECT_EQ(r.animation->timeSpeed, 0.5);
       r.animation->timeSpeed = speed;
       std::vector<std::pair<int, std::string>> got;
-      r.animation->setEventListener(
-          [&](std::string_view name, int frame) { got.emplace_back(frame, std::string(name)); });
+      pbtest::recordCues(*r.animation, got);
       for (auto& p : c.plays) {
         ASSERT_TRUE(r.animation->play(p.clip, p.passes > 0));
         const Clip* clip = r.animation->clip(p.clip);

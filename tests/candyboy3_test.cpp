@@ -10,6 +10,7 @@
 
 #include "picturebook/atlas.h"
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
@@ -19,38 +20,8 @@ namespace {
 constexpr double kFrame = 1.0 / 60;
 constexpr const char* kRig = "common.candyBoy3";
 
-// Every value a track can set, node by node (bones, then each bone's skins).
-struct Look {
-  std::string name;
-  bool visible;
-  int z;
-  double v[10];
-};
-
-std::vector<Look> looks(const Node& root) {
-  std::vector<Look> out;
-  auto add = [&](const Node& n) {
-    out.push_back({n.name, n.visible, n.localZ,
-                   {n.opacity, n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY,
-                    n.color.r, n.color.g, n.color.b}});
-  };
-  for (auto& bone : root.children()) {
-    add(*bone);
-    for (auto& skin : bone->children()) add(*skin);
-  }
-  return out;
-}
-
-// The first node whose state differs by more than `tol`, or "" when none does.
-std::string differs(const std::vector<Look>& a, const std::vector<Look>& b, double tol) {
-  if (a.size() != b.size()) return "node count";
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || a[i].visible != b[i].visible || a[i].z != b[i].z) return a[i].name;
-    for (int k = 0; k < 10; ++k)
-      if (std::fabs(a[i].v[k] - b[i].v[k]) > tol) return a[i].name;
-  }
-  return {};
-}
+using pbtest::boneLooks;
+using pbtest::differs;
 
 int shownSkins(const Node& bone) {
   int n = 0;
@@ -70,7 +41,7 @@ TEST(CandyBoy3, FootstepsSoundTwiceEachPassOfTheWalkOnly) {
   auto& tl = *r.animation;
   EXPECT_EQ(tl.timeSpeed, 0.5);  // as built; the scene runs it at 1.0
   std::vector<std::pair<int, std::string>> cues;
-  tl.setEventListener([&](std::string_view name, int frame) { cues.push_back({frame, std::string(name)}); });
+  pbtest::recordCues(tl, cues);
   tl.timeSpeed = 1.0;
   tl.step(1.0);
   EXPECT_FALSE(tl.playing());
@@ -114,11 +85,11 @@ TEST(CandyBoy3, FootstepsSoundTwiceEachPassOfTheWalkOnly) {
 TEST(CandyBoy3, BuiltPoseIsFrame65AndNoOtherFrame) {
   auto r = create(kRig);
   auto& tl = *r.animation;
-  const auto built = looks(*r.root);
+  const auto built = boneLooks(*r.root);
   std::vector<int> matching;
   for (int f = 0; f <= tl.duration; ++f) {
     tl.gotoFrame(f);
-    if (differs(looks(*r.root), built, 0.00005 + 1e-9).empty()) matching.push_back(f);
+    if (differs(boneLooks(*r.root), built, 0.00005 + 1e-9).empty()) matching.push_back(f);
   }
   EXPECT_EQ(matching, std::vector<int>{65});
 
@@ -268,24 +239,8 @@ TEST(CandyBoy3, LookupsByNodeNameNotFrameName) {
   auto r = create(kRig);
   for (auto& c : cases) {
     SCOPED_TRACE(c.key);
-    NodePtr n = r.node(c.key);
-    if (!c.parent) {
-      EXPECT_EQ(n, nullptr);
-      EXPECT_EQ(r.root->values.count(c.key), 0u);
-      continue;
-    }
-    ASSERT_NE(n, nullptr);
-    ASSERT_NE(n->parent(), nullptr);
-    EXPECT_EQ(n->parent()->name, c.parent);
-    if (c.frame) {
-      auto* sprite = dynamic_cast<Sprite*>(n.get());
-      ASSERT_NE(sprite, nullptr);
-      EXPECT_EQ(sprite->frame->name, c.frame);
-      EXPECT_EQ(sprite->frame->atlas, "common/texture/common_1.plist");
-    } else {
-      EXPECT_EQ(n->kind, NodeKind::Bone);
-    }
-    EXPECT_EQ(r.node(c.key), n);  // again, from the cache
+    ASSERT_NO_FATAL_FAILURE(
+        pbtest::expectLookup(r, c.key, c.parent, c.frame, "common/texture/common_1.plist"));
   }
 
   auto other = create(kRig);

@@ -305,9 +305,10 @@ TEST(CandyScene, EachCopyPlaysOnItsOwnTimelineAndSoundsThroughTheScene) {
     });
   }
   ASSERT_TRUE(r.node("candy_candyFireA")->animation()->play("act2"));
-  for (int i = 0; i < 60; ++i) r.root->update(1.0 / 60);
+  for (int i = 0; i < 30; ++i) r.root->update(1.0 / 60);
   EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::string>>{{"fire6_0", "music_s9Fire 29"}}));
-  // At the scene's speed the clip of 28 frames is over in under half a second.
+  // At the scene's speed the clip of 28 frames is over in under half a second; at the
+  // fire's own 0.5 it would still be playing.
   EXPECT_FALSE(r.node("candy_candyFireA")->animation()->playing());
 }
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "picturebook/atlas.h"
 #include "picturebook/layout.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -36,12 +36,7 @@ std::vector<double> aimPose(Node& root) {
   return out;
 }
 
-bool same(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::fabs(a[i] - b[i]) > 1e-9) return false;
-  return true;
-}
+using pbtest::same;
 
 // The events of a clip's frames, in frame order, as the timeline's event track holds them.
 std::vector<std::string> eventsOf(const Timeline& tl, const Clip& c) {

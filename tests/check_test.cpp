@@ -50,6 +50,8 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a wrong stated value", rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"4: s alpha 254.9\"]\n"),
        "at frame 4 `s` alpha is 255, stated 254.9"},
       {"a wrong count", rig(good, "[[act1, 0, 9]]", "expect:\n  tracks: 8\n"), "states 8, built 7"},
+      {"a wrong duration", rig(good, "[[act1, 0, 9]]", "expect:\n  duration: 10\n"),
+       "expect duration: states 10 frames, built 9"},
       {"a wrong play", rig(good, "[[act1, 0, 9]]", "expect:\n  plays:\n    act1: \"1 music_x\"\n"),
        "delivers \"\", stated \"1 music_x\""},
   };

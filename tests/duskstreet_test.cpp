@@ -12,6 +12,7 @@
 
 #include "picturebook/atlas.h"
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
@@ -56,11 +57,8 @@ std::vector<std::string> diff(const Snapshot& a, const Snapshot& b, double tol =
   return out;
 }
 
-std::string joined(const std::vector<std::string>& v) {
-  std::string s;
-  for (auto& x : v) s += (s.empty() ? "" : " ") + x;
-  return s;
-}
+using pbtest::hitName;
+using pbtest::joined;
 
 // The rig as it shows at a frame of its own timeline, from a fresh instance.
 Snapshot atFrame(int frame) {
@@ -441,8 +439,5 @@ TEST(DuskStreet, OnlyTheGrannyThePortalAndTheArrowTakeTaps) {
       {123.7, 400.3, ""},                      // a place panel
       {30.0, 30.0, ""},                        // the gesture hint's panel
   };
-  for (auto& t : taps) {
-    Node* n = hitTest(*r.root, {t.x, t.y});
-    EXPECT_EQ(n ? n->name : "", t.want) << "(" << t.x << ", " << t.y << ")";
-  }
+  for (auto& t : taps) EXPECT_EQ(hitName(*r.root, {t.x, t.y}), t.want) << "(" << t.x << ", " << t.y << ")";
 }

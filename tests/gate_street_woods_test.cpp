@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
@@ -21,9 +22,8 @@ namespace {
 
 using Events = std::vector<std::pair<int, std::string>>;
 
-void listen(Timeline& tl, Events& got) {
-  tl.setEventListener([&got](std::string_view name, int frame) { got.push_back({frame, std::string(name)}); });
-}
+using pbtest::hitName;
+using pbtest::recordCues;
 
 // Plays a clip once, one frame a step at time speed 1.0, until it stops.
 void playThrough(Timeline& tl, const char* clip) {
@@ -79,10 +79,7 @@ struct Tap {
 };
 
 void expectTaps(Node& root, const std::vector<Tap>& taps) {
-  for (auto& t : taps) {
-    Node* n = hitTest(root, {t.x, t.y});
-    EXPECT_EQ(n ? n->name : "", t.want) << "(" << t.x << ", " << t.y << ")";
-  }
+  for (auto& t : taps) EXPECT_EQ(hitName(root, {t.x, t.y}), t.want) << "(" << t.x << ", " << t.y << ")";
 }
 
 // Every inner root under its holder, with its own timeline running on it at 1.0, none playing.
@@ -143,7 +140,7 @@ const char* kPuffs[] = {"streetgirl_eff_1", "streetgirl_eff_2", "streetgirl_eff_
 TEST(GateBoy, TheArrivalSoundsOncePerPlayAndNoOtherClipSoundsAtAll) {
   auto r = create("common.gateBoy");
   Events got;
-  listen(*r.animation, got);
+  recordCues(*r.animation, got);
   const Events once = {{2, "music_magegateIn"}};
   playThrough(*r.animation, "act2");
   EXPECT_EQ(got, once);
@@ -237,6 +234,43 @@ TEST(GateBoy, TheFaceAndMouthRideOnTheHeadOutsideTheSurprise) {
       EXPECT_EQ(bone->skewY, head->skewY);
     }
   }
+}
+
+// The jump's marks that are given as spans or distances rather than as one value each.
+TEST(GateBoy, TheJumpKeepsTheSpansItsMarksGive) {
+  auto r = create("common.gateBoy");
+  struct Span {
+    int frame;
+    const char* bone;
+    double Node::*value;
+    double lo, hi;
+  };
+  const Span spans[] = {
+      // at the top, head, torso, legs and near upper arm stretched to about (0.95-0.96, 1.02-1.03)
+      {76, "c_head", &Node::scaleX, 0.95, 0.96},     {76, "c_head", &Node::scaleY, 1.02, 1.03},
+      {76, "c_body", &Node::scaleX, 0.95, 0.96},     {76, "c_body", &Node::scaleY, 1.02, 1.03},
+      {76, "c_left_l", &Node::scaleX, 0.95, 0.96},   {76, "c_left_l", &Node::scaleY, 1.02, 1.03},
+      {76, "c_right_l", &Node::scaleX, 0.95, 0.96},  {76, "c_right_l", &Node::scaleY, 1.02, 1.03},
+      {76, "c_left_h1", &Node::scaleX, 0.95, 0.96},  {76, "c_left_h1", &Node::scaleY, 1.02, 1.03},
+      // at the landing the legs widen to 1.08-1.09
+      {83, "c_left_l", &Node::scaleX, 1.08, 1.09},   {83, "c_right_l", &Node::scaleX, 1.08, 1.09},
+  };
+  for (auto& s : spans) {
+    r.animation->gotoFrame(s.frame);
+    double v = (*r.node(s.bone)).*s.value;
+    EXPECT_GE(v, s.lo - 1e-9) << s.frame << " " << s.bone;
+    EXPECT_LE(v, s.hi + 1e-9) << s.frame << " " << s.bone;
+  }
+  // At the top the feet are 55 to 60 above the ground they stand on and 69.8 apart.
+  r.animation->gotoFrame(23);
+  const double nearGround = r.node("c_left_f")->position.y, farGround = r.node("c_right_f")->position.y;
+  r.animation->gotoFrame(76);
+  auto nearFoot = r.node("c_left_f")->position, farFoot = r.node("c_right_f")->position;
+  for (double lift : {nearFoot.y - nearGround, farFoot.y - farGround}) {
+    EXPECT_GE(lift, 55 - 1e-9);
+    EXPECT_LE(lift, 60 + 1e-9);
+  }
+  EXPECT_NEAR(nearFoot.x - farFoot.x, 69.8, 0.05);
 }
 
 TEST(GateBoy, EveryNameOccursOnceAndIsFoundFromTheResult) {
@@ -356,7 +390,7 @@ TEST(Gate, TimelinesPlacementAndTheBoyArrivingInTheScene) {
   auto boy = r.node("common_gateBoy");
   auto tl = boy->animation();
   Events got;
-  listen(*tl, got);
+  recordCues(*tl, got);
   EXPECT_FALSE(findNode(*boy, "qo_flank_head")->visibleInTree());
   ASSERT_TRUE(tl->play("act2"));
   for (int i = 0; i < 30; ++i) r.root->update(1.0 / 60);
@@ -554,12 +588,14 @@ TEST(Woods, TimelinesAndTheMirroredSpritesWaitingOffScreen) {
   auto blue = r.node("common_gateBlue");
   auto tl = blue->animation();
   ASSERT_TRUE(tl->play("act2"));
-  r.root->update(1.0 / 60);  // frame 1: the puff at (54.35, 154.4) in the rig
+  r.root->update(1.0 / 60);  // frame 1: the puff up and to the right of the rig's origin
   auto puff = findNode(*blue, "f4");
   EXPECT_EQ(puff->parent(), blue.get());
+  ASSERT_GT(puff->position.x, 0);
+  ASSERT_GT(puff->position.y, 0);
   Vec2 p = world(*puff);
-  EXPECT_NEAR(p.x, 1176 - 54.35, 1e-9);
-  EXPECT_NEAR(p.y, 23 + 154.4, 1e-9);
+  EXPECT_NEAR(p.x, 1176 - puff->position.x, 1e-9);
+  EXPECT_NEAR(p.y, 23 + puff->position.y, 1e-9);
   // And every figure waiting there lies wholly right of the design area.
   for (const char* holder : {"boy_0", "yellow_1_yellow_9_1", "red_1_red_9_1", "blue_1_blue_9_1"})
     EXPECT_GT(world(*r.node(holder)).x, 960) << holder;

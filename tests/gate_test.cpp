@@ -4,7 +4,6 @@
 // skins' frames, atlases and margins.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "picturebook/atlas.h"
 #include "picturebook/layout.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -23,44 +23,15 @@ const char* kModules[] = {"common.gateBlue", "common.gateRed", "common.gateYello
 
 using Events = std::vector<std::pair<int, std::string>>;
 
-// Records every event the timeline delivers.
-std::shared_ptr<Events> listen(Timeline& tl) {
-  auto got = std::make_shared<Events>();
-  tl.setEventListener([got](std::string_view name, int frame) { got->push_back({frame, std::string(name)}); });
-  return got;
-}
+using pbtest::recordCues;
 
 // Steps one frame at a time at the embedding's time speed 1.0.
 void run(Node& root, int frames) {
   for (int i = 0; i < frames; ++i) root.update(1.0 / 60);
 }
 
-// Everything a track can set on the rig's nodes.
-struct State {
-  std::string name;
-  bool visible;
-  int z;
-  double v[10];
-  bool operator==(const State& o) const {
-    if (name != o.name || visible != o.visible || z != o.z) return false;
-    for (int i = 0; i < 10; ++i)
-      if (std::fabs(v[i] - o.v[i]) > 1e-9) return false;
-    return true;
-  }
-};
-
-std::vector<State> state(const Node& root) {
-  std::vector<State> out;
-  for (auto& bone : root.children()) {
-    std::vector<const Node*> nodes{bone.get()};
-    for (auto& skin : bone->children()) nodes.push_back(skin.get());
-    for (const Node* n : nodes)
-      out.push_back({n->name, n->visible, n->localZ,
-                     {n->opacity, n->position.x, n->position.y, n->scaleX, n->scaleY, n->skewX,
-                      n->skewY, n->color.r, n->color.g, n->color.b}});
-  }
-  return out;
-}
+using pbtest::boneLooks;
+using pbtest::differs;
 
 // Whether anything of the rig can be seen: a shown skin with some opacity.
 bool anythingSeen(const Node& root) {
@@ -106,10 +77,11 @@ TEST(GateSpritesAndFigures, EventsThroughTheRuntime) {
     auto r = create(c.module);
     r.animation->timeSpeed = 1.0;
     r.root->runTimeline(r.animation);
-    auto got = listen(*r.animation);
+    Events got;
+    recordCues(*r.animation, got);
     ASSERT_TRUE(r.animation->play(c.clip, c.loop)) << c.module << " " << c.clip;
     run(*r.root, c.frames);
-    EXPECT_EQ(*got, c.want) << c.module << " " << c.clip << " after " << c.frames << " frames";
+    EXPECT_EQ(got, c.want) << c.module << " " << c.clip << " after " << c.frames << " frames";
   }
 }
 
@@ -117,12 +89,13 @@ TEST(GateSpritesAndFigures, VanishPlayedOverAnotherClipStillMarksItsFirstFrame) 
   auto r = create("common.gateRed");
   r.animation->timeSpeed = 1.0;
   r.root->runTimeline(r.animation);
-  auto got = listen(*r.animation);
+  Events got;
+  recordCues(*r.animation, got);
   r.animation->play("act9");
   run(*r.root, 5);  // past the happy hop's cue at 114
   r.animation->play("act10");
   run(*r.root, 1);
-  EXPECT_EQ(*got, (Events{{114, "music_spJump"}, {27, ""}, {28, "music_spAppear"}}));
+  EXPECT_EQ(got, (Events{{114, "music_spJump"}, {27, ""}, {28, "music_spAppear"}}));
   // the happy skin gave way to the normal one on the vanish clip's first frame
   EXPECT_TRUE(r.node("gate_s_red")->visible);
   EXPECT_FALSE(r.node("R_happy")->visible);
@@ -132,12 +105,13 @@ TEST(GateSpritesAndFigures, AtTheComponentsOwnSpeedAClipTakesTwiceAsLong) {
   auto r = create("common.gateZhiren");
   ASSERT_EQ(r.animation->timeSpeed, 0.5);
   r.root->runTimeline(r.animation);
-  auto got = listen(*r.animation);
+  Events got;
+  recordCues(*r.animation, got);
   r.animation->play("act2");
   run(*r.root, 5);  // two and a half frames of the clip
-  EXPECT_TRUE(got->empty());
+  EXPECT_TRUE(got.empty());
   run(*r.root, 1);  // frame 33
-  EXPECT_EQ(*got, (Events{{33, "music_papercutPickup"}}));
+  EXPECT_EQ(got, (Events{{33, "music_papercutPickup"}}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -176,10 +150,10 @@ TEST(GateSpritesAndFigures, SavedPoseAgainstTheFrames) {
   };
   for (auto& c : cases) {
     auto r = create(c.module);
-    const auto built = state(*r.root);
+    const auto built = boneLooks(*r.root);
     for (int f = 0; f <= r.animation->duration; ++f) {
       r.animation->gotoFrame(f);
-      bool same = state(*r.root) == built;
+      bool same = differs(boneLooks(*r.root), built).empty();
       if (c.equal.count(f)) {
         EXPECT_TRUE(same) << c.module << " frame " << f;
       } else if (c.only) {

@@ -6,48 +6,15 @@
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 
 using namespace pb;
 
 namespace {
 
-// Every node of the rig, root first, then each bone followed by its skins.
-std::vector<Node*> rigNodes(Node& root) {
-  std::vector<Node*> out{&root};
-  for (auto& bone : root.children()) {
-    out.push_back(bone.get());
-    for (auto& skin : bone->children()) out.push_back(skin.get());
-  }
-  return out;
-}
-
-// What a node shows: everything a track can change.
-struct Look {
-  std::string name;
-  bool visible;
-  int z;
-  double v[10];
-};
-
-std::vector<Look> looks(Node& root) {
-  std::vector<Look> out;
-  for (Node* n : rigNodes(root))
-    out.push_back({n->name, n->visible, n->localZ,
-                   {n->opacity, n->position.x, n->position.y, n->scaleX, n->scaleY, n->skewX,
-                    n->skewY, n->color.r, n->color.g, n->color.b}});
-  return out;
-}
-
-// Empty when equal, else the first node that differs.
-std::string differs(const std::vector<Look>& a, const std::vector<Look>& b) {
-  if (a.size() != b.size()) return "node count";
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || a[i].visible != b[i].visible || a[i].z != b[i].z) return a[i].name;
-    for (int k = 0; k < 10; ++k)
-      if (std::fabs(a[i].v[k] - b[i].v[k]) > 1e-9) return a[i].name;
-  }
-  return {};
-}
+using pbtest::differs;
+using pbtest::Look;
+using pbtest::looks;
 
 std::string shownSkins(Node& root) {
   std::string s;

@@ -6,22 +6,15 @@
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
 
 namespace {
 
-bool under(const Node* n, const Node* ancestor) {
-  for (; n; n = n->parent())
-    if (n == ancestor) return true;
-  return false;
-}
-
-std::string hitName(const LayoutResult& r, double x, double y) {
-  Node* n = hitTest(*r.root, {x, y});
-  return n ? n->name : "";
-}
+using pbtest::hitName;
+using pbtest::under;
 
 using Events = std::vector<std::pair<std::string, int>>;
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "picturebook/atlas.h"
 #include "picturebook/layout.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -38,12 +38,7 @@ std::vector<double> look(Node& root) {
   return out;
 }
 
-bool same(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::fabs(a[i] - b[i]) > 1e-9) return false;
-  return true;
-}
+using pbtest::same;
 
 void playToEnd(Timeline& tl, const char* clip) {
   ASSERT_TRUE(tl.play(clip));
@@ -110,7 +105,7 @@ TEST(SweetMonstersDEF, TheTwoCuesThroughTheRuntime) {
     tl->timeSpeed = 1.0;
     r.root->runTimeline(tl);
     std::vector<std::pair<int, std::string>> got;
-    tl->setEventListener([&](std::string_view name, int frame) { got.push_back({frame, std::string(name)}); });
+    pbtest::recordCues(*tl, got);
     for (const char* clip : kClips) {
       ASSERT_TRUE(tl->play(clip));
       for (int i = 0; i < 60; ++i) r.root->update(1.0 / 60);
@@ -194,20 +189,9 @@ TEST(SweetMonstersDEF, LookupsAndSkinPlacement) {
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " " + c.key);
     auto r = create(c.module);
-    NodePtr n = r.node(c.key);
-    if (!c.bone) {
-      EXPECT_EQ(n, nullptr);
-      EXPECT_EQ(r.root->values.count(c.key), 0u);
-      continue;
-    }
-    ASSERT_NE(n, nullptr);
-    ASSERT_NE(n->parent(), nullptr);
-    EXPECT_EQ(n->parent()->name, c.bone);
-    auto* sprite = dynamic_cast<Sprite*>(n.get());
-    ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->frame->name, std::string("common/texture/") + c.key + ".png");
-    EXPECT_EQ(sprite->frame->atlas, "common/texture/common_1.plist");
-    EXPECT_EQ(r.node(c.key), n);  // found again, from the cache
+    const std::string frame = std::string("common/texture/") + c.key + ".png";
+    ASSERT_NO_FATAL_FAILURE(
+        pbtest::expectLookup(r, c.key, c.bone, frame.c_str(), "common/texture/common_1.plist"));
   }
 
   struct Margins {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -91,11 +92,7 @@ std::vector<std::string> diff(const Snapshot& a, const Snapshot& b) {
   return out;
 }
 
-std::string joined(const std::vector<std::string>& v) {
-  std::string s;
-  for (auto& x : v) s += (s.empty() ? "" : " ") + x;
-  return s;
-}
+using pbtest::joined;
 
 Vec2 rot(double r) { return {r, r}; }
 Vec2 sc(double s) { return {s, s}; }
@@ -171,8 +168,7 @@ std::string shownAt(LayoutResult& r, int frame, const std::vector<const char*>& 
 std::vector<std::pair<int, std::string>> cuesOf(const char* module, const char* clip) {
   auto r = create(module);
   std::vector<std::pair<int, std::string>> cues;
-  r.animation->setEventListener(
-      [&](std::string_view n, int f) { cues.push_back({f, std::string(n)}); });
+  pbtest::recordCues(*r.animation, cues);
   r.animation->timeSpeed = 1.0;
   EXPECT_TRUE(r.animation->play(clip));
   for (int guard = 0; r.animation->playing() && guard < 1000; ++guard) r.animation->step(1.0 / 60);
@@ -830,7 +826,7 @@ TEST(ShellCow, OneCueOnlyInTheCall) {
   // Once per pass, however large the steps.
   auto r = create("common.candyCow");
   Cues cues;
-  r.animation->setEventListener([&](std::string_view n, int f) { cues.push_back({f, std::string(n)}); });
+  pbtest::recordCues(*r.animation, cues);
   r.animation->timeSpeed = 1.0;
   r.animation->play("act3");
   r.animation->step(1.0);  // 60 frames past a 15-frame clip
@@ -1076,7 +1072,7 @@ TEST(ShellSheep, OneCueOnlyInTheCall) {
 
   auto r = create("common.candySheep");
   Cues cues;
-  r.animation->setEventListener([&](std::string_view n, int f) { cues.push_back({f, std::string(n)}); });
+  pbtest::recordCues(*r.animation, cues);
   r.animation->timeSpeed = 1.0;
   r.animation->play("act3", true);
   for (int i = 0; i < 32; ++i) r.animation->step(1.0 / 60);  // two passes of 16 frames

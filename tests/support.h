@@ -1,12 +1,21 @@
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "picturebook/atlas.h"
 #include "picturebook/layout_check.h"
+#include "picturebook/layout.h"
 #include "picturebook/library.h"
+#include "picturebook/timeline.h"
 
 namespace pbtest {
 
@@ -40,5 +49,150 @@ class TempRes {
   std::filesystem::path dir_;
   pb::Library lib_;
 };
+
+// ---------------------------------------------------------------------------------------
+// Comparing frames: what a rig shows, node by node, and lists of values.
+
+// Every value a track can change on one node.
+struct Look {
+  std::string name;
+  bool visible;
+  int z;
+  double v[10];  // opacity, position x y, scale x y, skew x y, colour r g b
+};
+
+// What one node shows now.
+inline Look lookOf(const pb::Node& n) {
+  return {n.name, n.visible, n.localZ,
+          {n.opacity, n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY,
+           n.color.r, n.color.g, n.color.b}};
+}
+
+// The root, then each bone followed by its skins; nodes named in `except` are left out.
+inline std::vector<Look> looks(const pb::Node& root, const std::set<std::string>& except = {}) {
+  std::vector<Look> out;
+  auto add = [&](const pb::Node& n) {
+    if (!except.count(n.name)) out.push_back(lookOf(n));
+  };
+  add(root);
+  for (auto& bone : root.children()) {
+    add(*bone);
+    for (auto& skin : bone->children()) add(*skin);
+  }
+  return out;
+}
+
+// Each bone followed by its skins, the root left out.
+inline std::vector<Look> boneLooks(const pb::Node& root) {
+  std::vector<Look> out;
+  for (auto& bone : root.children()) {
+    out.push_back(lookOf(*bone));
+    for (auto& skin : bone->children()) out.push_back(lookOf(*skin));
+  }
+  return out;
+}
+
+namespace detail {
+inline std::string differs(const std::vector<Look>& a, const std::vector<Look>& b, double tol,
+                           const std::set<std::string>& loose, double looseTol) {
+  if (a.size() != b.size()) return "node count";
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || a[i].visible != b[i].visible || a[i].z != b[i].z) return a[i].name;
+    const double t = loose.count(a[i].name) ? looseTol : tol;
+    for (int k = 0; k < 10; ++k)
+      if (std::fabs(a[i].v[k] - b[i].v[k]) > t) return a[i].name;
+  }
+  return {};
+}
+}  // namespace detail
+
+// Empty when two looks agree (values to within `tol`), else the first node that differs.
+inline std::string differs(const std::vector<Look>& a, const std::vector<Look>& b, double tol = 1e-9) {
+  return detail::differs(a, b, tol, {}, tol);
+}
+
+// The same, but the nodes named in `loose` may differ by up to 0.0001 (a value tweened
+// across a clip border).
+inline std::string differs(const std::vector<Look>& a, const std::vector<Look>& b,
+                           const std::set<std::string>& loose) {
+  return detail::differs(a, b, 1e-9, loose, 1e-4 + 1e-9);
+}
+
+// Whether two lists of values agree, each to within 1e-9.
+inline bool same(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::fabs(a[i] - b[i]) > 1e-9) return false;
+  return true;
+}
+
+// The strings joined by single spaces, so that a failure lists them on one line.
+inline std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (auto& x : v) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Cues.
+
+// The cues a timeline delivers, as (frame, cue name), in the order they come.
+using Cues = std::vector<std::pair<int, std::string>>;
+
+// Records every cue `tl` delivers into `got`, which must outlive the listening.
+inline void recordCues(pb::Timeline& tl, Cues& got) {
+  tl.setEventListener(
+      [&got](std::string_view name, int frame) { got.push_back({frame, std::string(name)}); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Trees, taps and lookups.
+
+// Every node of a tree: the node, then each child's tree in child order.
+inline void collect(const pb::NodePtr& n, std::vector<pb::NodePtr>& out) {
+  out.push_back(n);
+  for (auto& c : n->children()) collect(c, out);
+}
+
+// Whether `n` is `ancestor` or hangs somewhere below it.
+inline bool under(const pb::Node* n, const pb::Node* ancestor) {
+  for (; n; n = n->parent())
+    if (n == ancestor) return true;
+  return false;
+}
+
+// The name of the node a tap finds, or "" where none takes it.
+inline std::string hitName(pb::Node& root, pb::Vec2 p) {
+  pb::Node* n = pb::hitTest(root, p);
+  return n ? n->name : "";
+}
+inline std::string hitName(const pb::LayoutResult& r, double x, double y) {
+  return hitName(*r.root, {x, y});
+}
+
+// One row of a lookup table. Where `parent` is null the key finds nothing and leaves nothing
+// in the cache; else it finds a node under `parent` (a skin showing `frame` out of `atlas`,
+// or a bone where `frame` is null) and finds the same node again from the cache.
+inline void expectLookup(const pb::LayoutResult& r, const std::string& key, const char* parent,
+                         const char* frame, const char* atlas) {
+  pb::NodePtr n = r.node(key);
+  if (!parent) {
+    EXPECT_EQ(n, nullptr);
+    EXPECT_EQ(r.root->values.count(key), 0u);
+    return;
+  }
+  ASSERT_NE(n, nullptr);
+  ASSERT_NE(n->parent(), nullptr);
+  EXPECT_EQ(n->parent()->name, parent);
+  if (frame) {
+    auto* sprite = dynamic_cast<pb::Sprite*>(n.get());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->frame->name, frame);
+    EXPECT_EQ(sprite->frame->atlas, atlas);
+  } else {
+    EXPECT_EQ(n->kind, pb::NodeKind::Bone);
+  }
+  EXPECT_EQ(r.node(key), n);  // found again, from the cache
+}
 
 }  // namespace pbtest

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/registry.h"
 
 using namespace pb;
@@ -14,15 +15,8 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-void collect(const NodePtr& n, std::vector<NodePtr>& out) {
-  out.push_back(n);
-  for (auto& c : n->children()) collect(c, out);
-}
-
-std::string hitName(Node& root, Vec2 p) {
-  Node* n = hitTest(root, p);
-  return n ? n->name : "";
-}
+using pbtest::collect;
+using pbtest::hitName;
 
 // A point inside a node's own box (0..w, 0..h), in the scene.
 Vec2 inBox(const Node& n, double fx, double fy) {
@@ -245,7 +239,7 @@ TEST(SweetGameScene, PaperFigurePickUpCuesThroughTheScene) {
   auto r = create("SweetGameScene");
   auto& tl = *r.node("common_gateZhiren")->animation();
   std::vector<std::pair<int, std::string>> cues;
-  tl.setEventListener([&](std::string_view name, int frame) { cues.push_back({frame, std::string(name)}); });
+  pbtest::recordCues(tl, cues);
   ASSERT_TRUE(tl.play("act2"));
   for (int i = 0; i < 40; ++i) r.root->update(kFrame);
   const std::vector<std::pair<int, std::string>> want = {{33, "music_papercutPickup"}};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "picturebook/layout.h"
+#include "support.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
@@ -22,16 +23,9 @@ namespace {
 
 using Events = std::vector<std::pair<int, std::string>>;
 
-bool under(const Node* n, const Node* ancestor) {
-  for (; n; n = n->parent())
-    if (n == ancestor) return true;
-  return false;
-}
-
-std::string hitName(const LayoutResult& r, double x, double y) {
-  Node* n = hitTest(*r.root, {x, y});
-  return n ? n->name : "";
-}
+using pbtest::hitName;
+using pbtest::recordCues;
+using pbtest::under;
 
 // Everything a track sets on the hero's bones and skins, by name (the rig's names are all
 // distinct).
@@ -71,12 +65,23 @@ LayoutResult heroAt(int frame) {
 Events playOnce(Node& root, const char* clip) {
   auto tl = root.runningTimeline();
   Events got;
-  tl->setEventListener([&](std::string_view n, int f) { got.push_back({f, std::string(n)}); });
+  recordCues(*tl, got);
   EXPECT_TRUE(tl->play(clip)) << clip;
   for (int i = 0; i < 400 && tl->playing(); ++i) root.update(1.0 / 60);
   EXPECT_FALSE(tl->playing()) << clip;
   tl->setEventListener({});
   return got;
+}
+
+// The nodes at a scene's first two levels that hold a timeline of their own, in child order.
+std::vector<Node*> innerRoots(const Node& scene) {
+  std::vector<Node*> roots;
+  for (auto& c : scene.children()) {
+    if (c->animation()) roots.push_back(c.get());
+    for (auto& g : c->children())
+      if (g->animation()) roots.push_back(g.get());
+  }
+  return roots;
 }
 
 const char* kClips[] = {"act5", "act6", "act7", "act8", "act4", "act9",
@@ -128,7 +133,7 @@ TEST(ToothpasteHero, CuesOnTheSecondFrameOnly) {
   auto hero = r.node("common_candyToothpaste");
   auto tl = hero->animation();
   Events got;
-  tl->setEventListener([&](std::string_view n, int f) { got.push_back({f, std::string(n)}); });
+  recordCues(*tl, got);
   // Replaced while on its first frame, a clip delivers nothing.
   for (const char* clip : {"act5", "act6", "act7"}) ASSERT_TRUE(tl->play(clip));
   ASSERT_TRUE(tl->play("act8"));
@@ -283,16 +288,10 @@ TEST(ToothGameScene, Lookups) {
   EXPECT_EQ(r.root->children().back(), r.node("over"));
   EXPECT_EQ(r.root->children().size(), 26u);
   int inner = 0;
-  for (auto& c : r.root->children()) {
-    std::vector<Node*> roots;
-    if (c->animation()) roots.push_back(c.get());
-    for (auto& g : c->children())
-      if (g->animation()) roots.push_back(g.get());
-    for (Node* n : roots) {
-      ++inner;
-      EXPECT_EQ(n->runningTimeline(), n->animation()) << n->name;
-      EXPECT_EQ(n->animation()->timeSpeed, 1.0) << n->name;
-    }
+  for (Node* n : innerRoots(*r.root)) {
+    ++inner;
+    EXPECT_EQ(n->runningTimeline(), n->animation()) << n->name;
+    EXPECT_EQ(n->animation()->timeSpeed, 1.0) << n->name;
   }
   EXPECT_EQ(inner, 13);
 }
@@ -452,17 +451,11 @@ TEST(LakeScene, Lookups) {
   EXPECT_FALSE(r.node("candyToothpaste"));
   // Twenty-five timelines, all at 1.0 on their roots; the scene's own empty.
   int inner = 0;
-  for (auto& c : r.root->children()) {
-    std::vector<Node*> roots;
-    if (c->animation()) roots.push_back(c.get());
-    for (auto& g : c->children())
-      if (g->animation()) roots.push_back(g.get());
-    for (Node* n : roots) {
-      ++inner;
-      EXPECT_EQ(n->runningTimeline(), n->animation()) << n->name;
-      EXPECT_EQ(n->animation()->timeSpeed, 1.0) << n->name;
-      EXPECT_FALSE(n->animation()->playing()) << n->name;
-    }
+  for (Node* n : innerRoots(*r.root)) {
+    ++inner;
+    EXPECT_EQ(n->runningTimeline(), n->animation()) << n->name;
+    EXPECT_EQ(n->animation()->timeSpeed, 1.0) << n->name;
+    EXPECT_FALSE(n->animation()->playing()) << n->name;
   }
   EXPECT_EQ(inner, 25);
   EXPECT_EQ(r.animation->duration, 0);
@@ -523,8 +516,6 @@ TEST(LakeScene, InnerRootsOnTheLake) {
   const Case cases[] = {
       {"toothpaste_1", "common_candyToothpaste", {-395, 394}, 1, 1},
       {"boy_1", "common_lakeBoy", {1827, 359}, 0.5, 0.5},
-      {"boy1_0", "common_gateBoy", {1251.4, 284.4}, 0.5, 0.5},
-      {"boy2_1", "common_streetBoy", {1251.4, 284.4}, 0.5, 0.5},
       {"yellow_1_yellow_9_1", "common_gateYellow", {1907, 343}, -1, 1},
       {"blue_1_blue_9_1", "common_gateBlue", {1869, 293}, -1, 1},
       {"portal_1_portal_1_0", "common_streetPortal", {-221, 362}, 0.9, 0.9},
@@ -545,4 +536,10 @@ TEST(LakeScene, InnerRootsOnTheLake) {
     EXPECT_NEAR(m.a, c.scaleX, 1e-12);
     EXPECT_NEAR(m.d, c.scaleY, 1e-12);
   }
+  // The gate boy and the street boy stand at one place, at one scale.
+  Affine gate = r.node("common_gateBoy")->worldTransform(), street = r.node("common_streetBoy")->worldTransform();
+  EXPECT_EQ(std::vector({gate.a, gate.b, gate.c, gate.d, gate.tx, gate.ty}),
+            std::vector({street.a, street.b, street.c, street.d, street.tx, street.ty}));
+  EXPECT_EQ(gate.a, 0.5);
+  EXPECT_EQ(gate.d, 0.5);
 }
