@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "atlas.h"
-#include "layout.h"
-#include "library.h"
-#include "registry.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
+#include "picturebook/registry.h"
 
 // Every allocation of the process is counted (one thread). Memory of every form of new comes
 // from malloc or aligned_alloc, so free releases it.

@@ -3,8 +3,13 @@
 # frames of every component's timeline (the saved pose among them) and the module's check.
 # Engine changes must leave it exactly as it is.
 #
-#   scripts/golden.sh write BIN [DIR]   writes the reference into DIR (tests/golden)
-#   scripts/golden.sh compare BIN [DIR] compares BIN's output with the reference in DIR
+#   scripts/golden.sh write BIN [DIR]      writes the reference into DIR (tests/golden)
+#   scripts/golden.sh write-text BIN [DIR] writes only the text references again (the trees'
+#                                          and checks' text, *.tree.txt and *.check.txt) of the
+#                                          modules whose descriptions did not change; the JSON
+#                                          ones stay as they are. For a change of the text forms
+#                                          made on purpose: the JSON shapes must not change.
+#   scripts/golden.sh compare BIN [DIR]    compares BIN's output with the reference in DIR
 #
 # BIN is the picturebook tool; options after DIR (--res res) go to every run. Each module's
 # reference records the descriptions it was made from (its own file and those it embeds or
@@ -64,8 +69,10 @@ dump_module() {
 dump() {
   local out="$1" module kind
   mkdir -p "$out"
-  while IFS=$'\t' read -r module kind; do
-    case "$kind" in unreadable*) continue ;; esac
+  # `list` prints a module a line: its path, its kind, then "stand-in" or why it is unreadable.
+  while read -r module kind note; do
+    case "$note" in unreadable*) continue ;; esac
+    kind="$kind${note:+ $note}"
     if [ -n "${only:-}" ] && ! [ -f "$ref/$module.sources" ]; then continue; fi
     dump_module "$out" "$module" "$kind"
   done < <(run list)
@@ -78,6 +85,25 @@ case "$mode" in
     rm -rf "$ref"
     dump "$ref"
     echo "wrote $(ls "$ref" | wc -l) files to $ref"
+    ;;
+  write-text)
+    tmp="$(mktemp -d)"
+    trap 'rm -rf "$tmp"' EXIT
+    only=1 dump "$tmp/now"
+    written=0
+    for src in "$ref"/*.sources; do
+      module="$(basename "$src" .sources)"
+      if ! cmp -s "$src" "$tmp/now/$module.sources"; then
+        echo "skipped $module: its descriptions changed since the reference was made"
+        continue
+      fi
+      for f in "$tmp/now/$module".tree.txt "$tmp/now/$module".check.txt; do
+        [ -f "$f" ] || continue
+        cmp -s "$f" "$ref/$(basename "$f")" || written=$((written + 1))
+        cp "$f" "$ref/"
+      done
+    done
+    echo "wrote $written text references again in $ref"
     ;;
   compare)
     tmp="$(mktemp -d)"
@@ -109,7 +135,7 @@ case "$mode" in
     exit $status
     ;;
   *)
-    echo "usage: $0 write|compare BIN [DIR [OPTIONS...]]" >&2
+    echo "usage: $0 write|write-text|compare BIN [DIR [OPTIONS...]]" >&2
     exit 2
     ;;
 esac

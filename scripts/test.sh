@@ -1,31 +1,35 @@
 #!/usr/bin/env bash
-# Builds everything and passes the tests (the layout check among them), then builds and runs
-# the tests again under AddressSanitizer (with leak detection) and UndefinedBehaviorSanitizer.
-# GCC's `undefined` leaves out float-to-integer overflow, float division by zero and the strict
-# bounds of trailing arrays: those are asked for by name; libstdc++'s own assertions (indices of
-# vectors and strings, fronts and backs of empty ones) are on as well. Each phase has its own
-# build folder and configures it itself, so an earlier run (scripts/run.sh among them) changes
-# nothing here; a phase that finds no tests fails.
+# Builds everything and passes the tests (the layout check, the golden references, the
+# consumer project, a seeded stress of the API and a few seconds of fuzzing among them), then
+# builds and runs the tests again under AddressSanitizer (with leak detection) and
+# UndefinedBehaviorSanitizer. GCC's `undefined` leaves out float-to-integer overflow, float
+# division by zero and the strict bounds of trailing arrays: those are asked for by name;
+# libstdc++'s own assertions (indices of vectors and strings, fronts and backs of empty ones)
+# are on as well. Each phase has its own build folder and configures it itself, every option
+# set, so an earlier run (scripts/run.sh among them) changes nothing here; a phase that finds
+# no tests fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-jobs="$(nproc)"
-
 phase() { printf '\n== %s\n' "$*"; }
 
+phase "Installing what the build needs, where it is missing (scripts/deps.sh)"
+scripts/deps.sh
+jobs="$(nproc)"
+all=(-DPICTUREBOOK_TOOL=ON -DPICTUREBOOK_TESTS=ON -DPICTUREBOOK_INSTALL=ON)
+
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DPICTUREBOOK_TESTS=ON -DPICTUREBOOK_BENCH=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DPICTUREBOOK_BENCH=ON -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-test -j"$jobs"
-phase "Tests (Release)"
+phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built both ways"
 (cd build-test && ctest --output-on-failure --no-tests=error -j"$jobs")
 
 phase "Sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
 sanitize="address,undefined,float-cast-overflow,float-divide-by-zero,bounds-strict"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTUREBOOK_TESTS=ON -DPICTUREBOOK_BENCH=OFF \
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo "${all[@]}" -DPICTUREBOOK_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=$sanitize -fno-omit-frame-pointer -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS" >/dev/null
 cmake --build build-sanitize -j"$jobs"
 phase "Tests (sanitizers)"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-sanitize && ctest --output-on-failure --no-tests=error -j"$jobs")
-phase "All tests passed"
+phase "All tests passed; the benchmarks are build-test/picturebook_bench"

@@ -1,11 +1,11 @@
-#include "atlas.h"
+#include "picturebook/atlas.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "description.h"
-#include "error.h"
-#include "library.h"
+#include "picturebook/description.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/library.h"
 
 namespace pb {
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "atlas.h"
-#include "description.h"
-#include "error.h"
+#include "picturebook/atlas.h"
+#include "picturebook/description.h"
+#include "picturebook/layout_error.h"
 #include "scoped.h"
-#include "layout.h"
-#include "library.h"
-#include "registry.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
+#include "picturebook/registry.h"
 
 namespace pb {
 
@@ -83,23 +83,23 @@ class Builder {
   // Asks the frame cache; only an error names the node that asked ("skin `s`", "`bg`"),
   // so that nothing is written out while all goes well.
   template <class Load>
-  FramePtr artwork(const char* what, const std::string& name, Load load) {
+  FramePtr artwork(const char* what, const std::string& name, int line, Load load) {
     try {
       return load(std::string_view(d_.file));
     } catch (const LayoutError& e) {
-      throw LayoutError(d_.file + ": " + what + "`" + name + "`", e.place(), e.reason());
+      throw LayoutError(d_.file, what + (quote(name) + ", ") + e.place(), e.reason(), line);
     }
   }
   FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
-                      const char* what, const std::string& name) {
-    return artwork(what, name, [&](std::string_view requester) {
+                      const char* what, const std::string& name, int line) {
+    return artwork(what, name, line, [&](std::string_view requester) {
       auto& cache = lib_.frames();
       cache.loadAtlas(atlas, requester);
       return cache.frame(atlas, frame, size, requester);
     });
   }
-  FramePtr file(const std::string& path, Size size, const std::string& name) {
-    return artwork("", name, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
+  FramePtr file(const std::string& path, Size size, const std::string& name, int line) {
+    return artwork("", name, line, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
   }
 
   NodePtr component(Timeline& tl) {
@@ -119,7 +119,7 @@ class Builder {
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
         auto sp = std::make_shared<Sprite>();
-        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name);
+        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name, s.line);
         sp->name = s.name;
         sp->localZ = s.z;
         sp->tag = 0;
@@ -181,19 +181,19 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = file(d.file, sz, d.name);
+          p->frame = file(d.file, sz, d.name, d.line);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
-        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
-        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Text: return std::make_shared<Text>();
@@ -202,18 +202,18 @@ class Builder {
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        file(d.file, {}, d.name);
+        file(d.file, {}, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
@@ -225,39 +225,42 @@ class Builder {
   // create, counted over every layout that embeds this one.
   void made(const NodeDesc& d, std::size_t depth) {
     if (++count_ > kMaxNodes)
-      throw LayoutError(d_.file, quote(d.name) + ", line " + std::to_string(d.line),
-                        "one create would make more than " + std::to_string(kMaxNodes) + " nodes: " + lib_.resolvingChain());
+      throw LayoutError(d_.file, quote(d.name),
+                        "one create would make more than " + std::to_string(kMaxNodes) + " nodes: " + lib_.resolvingChain(),
+                        d.line);
     if (lib_.depthAbove() + depth > kMaxTreeDepth)
-      throw LayoutError(d_.file, quote(d.name) + ", line " + std::to_string(d.line),
+      throw LayoutError(d_.file, quote(d.name),
                         "nodes nest more than " + std::to_string(kMaxTreeDepth) + " levels deep in one create: " +
-                            lib_.resolvingChain());
+                            lib_.resolvingChain(),
+                        d.line);
   }
 
   // The resolved layout an embed names, refused where it cannot be embedded here: no such
   // module, a fragment, a layout that embeds itself, or one past the limits of one create.
   LayoutDataPtr embedded(const NodeDesc& d, std::size_t depth) {
-    const std::string place = "embed " + quote(d.module) + ", line " + std::to_string(d.line);
+    const std::string place = "embed " + quote(d.module);
+    const int line = d.line;
     auto& reg = lib_.registry();
-    if (!reg.exists(d.module)) throw LayoutError(d_.file, place, "no layout module " + quote(d.module));
+    if (!reg.exists(d.module)) throw LayoutError(d_.file, place, reg.unknownModule(d.module), line);
     if (auto cycle = cycleThrough(lib_.resolving(), d.module))
-      throw LayoutError(d_.file, place, "embeds itself: " + *cycle);
+      throw LayoutError(d_.file, place, "embeds itself: " + *cycle, line);
     if (lib_.resolving().size() >= kMaxEmbedDepth)
       throw LayoutError(d_.file, place, "layouts embed one another more than " + std::to_string(kMaxEmbedDepth) +
-                                            " deep: " + lib_.resolvingChain(d.module));
+                                            " deep: " + lib_.resolvingChain(d.module), line);
     if (!reg.standin(d.module) && reg.description(d.module)->kind == Description::Kind::Fragment)
-      throw LayoutError(d_.file, place, quote(d.module) + " is a fragment: `insert` it, an embed takes a layout");
+      throw LayoutError(d_.file, place, quote(d.module) + " is a fragment: `insert` it, an embed takes a layout", line);
     auto data = lib_.embedded(d.module, depth);
     if (lib_.depthAbove() + depth + data->depth > kMaxTreeDepth)
       throw LayoutError(d_.file, place, "nodes nest more than " + std::to_string(kMaxTreeDepth) +
-                                            " levels deep in one create: " + lib_.resolvingChain(d.module));
+                                            " levels deep in one create: " + lib_.resolvingChain(d.module), line);
     count_ += data->nodes.size();
     if (count_ > kMaxNodes)
       throw LayoutError(d_.file, place, "one create would make more than " + std::to_string(kMaxNodes) +
-                                            " nodes: " + lib_.resolvingChain(d.module));
+                                            " nodes: " + lib_.resolvingChain(d.module), line);
     bytes_ += data->bytes;
     if (bytes_ > kMaxCreateBytes)
       throw LayoutError(d_.file, place, "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
-                                            " bytes of expanded YAML: " + lib_.resolvingChain(d.module));
+                                            " bytes of expanded YAML: " + lib_.resolvingChain(d.module), line);
     return data;
   }
 
@@ -292,8 +295,7 @@ class Builder {
       list.reserveChildren(d.children.size());
       for (auto& item : d.children) {
         NodePtr it = make(item);
-        if (!it)
-          throw LayoutError(d_.file, "list " + quote(d.name) + ", line " + std::to_string(item.line), "list items are widgets");
+        if (!it) throw LayoutError(d_.file, "list " + quote(d.name), "list items are widgets", item.line);
         made(item, depth + 1);
         common(*it, item);
         place(*it, item, n->size, item.size.has_value());

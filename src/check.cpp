@@ -1,4 +1,4 @@
-#include "check.h"
+#include "picturebook/layout_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +9,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "description.h"
-#include "error.h"
-#include "keys.h"
-#include "layout.h"
-#include "library.h"
+#include "picturebook/description.h"
+#include "picturebook/layout_error.h"
+#include "key_list.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
+#include "nearest.h"
 #include "number.h"
-#include "registry.h"
+#include "picturebook/registry.h"
 
 namespace pb {
 
@@ -33,24 +34,23 @@ class Checker {
   }
 
  private:
-  void find(const std::string& place, const std::string& reason) {
-    out_.push_back({d_.file, place, reason});
+  void find(const std::string& place, const std::string& reason, int line = 0) {
+    out_.push_back({d_.file, place, reason, line});
   }
-  static std::string line(int l) { return "line " + std::to_string(l); }
 
   void component() {
     clips();
     if (!(d_.skinBlend == BlendFunc{770, 771} || d_.skinBlend == BlendFunc{1, 771}))
-      find("blend", "skins blend {770, 771} or {1, 771}");
+      find("blend", "skins blend {770, 771} or {1, 771}", d_.lineOf("blend"));
     if (d_.pose < 0 || d_.pose > d_.duration)
       find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
-                       std::to_string(d_.duration));
+                       std::to_string(d_.duration), d_.lineOf("pose"));
     forEachRigTrack(d_, [&](const RigTrack& t) { rigTrack(t); });
     // Built values and stated values, against the resolved layout.
     try {
       data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
-      find(e.place(), e.reason());
+      find(e.place(), e.reason(), e.line());
       return;
     }
     builtValues();
@@ -80,19 +80,21 @@ class Checker {
 
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
   void clips() {
+    auto clipLine = [&](std::size_t i) { return i < d_.clipLines.size() ? d_.clipLines[i] : d_.lineOf("clips"); };
     std::set<std::string> names;
     std::vector<std::pair<int, int>> spans;
-    for (auto& c : d_.clips) {
-      if (!names.insert(c.name).second) find("clip " + shown(c.name), "declared twice");
+    for (std::size_t i = 0; i < d_.clips.size(); ++i) {
+      auto& c = d_.clips[i];
+      if (!names.insert(c.name).second) find("clip " + shown(c.name), "declared twice", clipLine(i));
       spans.push_back({c.startIndex, c.endIndex});
     }
-    if (!names.count("act1")) find("clips", "no clip act1");
+    if (!names.count("act1")) find("clips", "no clip act1", d_.lineOf("clips"));
     std::sort(spans.begin(), spans.end());
     int covered = -1;  // every frame up to here is in a clip
     for (auto [from, to] : spans) {
       if (from > covered + 1)
         find("clips", "frames " + std::to_string(covered + 1) + "-" + std::to_string(from - 1) +
-                          " are in no clip");
+                          " are in no clip", d_.lineOf("clips"));
       covered = std::max(covered, to);
     }
 
@@ -109,7 +111,7 @@ class Checker {
       auto& c = d_.clips[i];
       if (reach && c.startIndex <= reach->endIndex) {
         auto [a, b] = reachIndex < i ? std::pair(reach, &c) : std::pair(&c, reach);
-        find("clips " + shown(a->name) + " and " + shown(b->name), "overlap");
+        find("clips " + shown(a->name) + " and " + shown(b->name), "overlap", clipLine(std::max(reachIndex, i)));
       }
       if (!reach || c.endIndex > reach->endIndex) { reach = &c; reachIndex = i; }
     }
@@ -121,10 +123,9 @@ class Checker {
     for (std::size_t i = 0; i < d_.bones.size(); ++i) {
       auto& b = d_.bones[i];
       const Node& bone = *root.children()[i];
-      built("bone " + quote(b.name) + ", " + line(b.line), bone, b.built);
+      built("bone " + quote(b.name), b.line, bone, b.built);
       for (std::size_t j = 0; j < b.skins.size(); ++j)
-        built("skin " + quote(b.skins[j].name) + ", " + line(b.skins[j].line), *bone.children()[j],
-              b.skins[j].built);
+        built("skin " + quote(b.skins[j].name), b.skins[j].line, *bone.children()[j], b.skins[j].built);
     }
   }
 
@@ -133,7 +134,7 @@ class Checker {
     auto& tl = *data_->timeline.data;
     if (d_.expect.tracks && static_cast<int>(tl.tracks.size()) != *d_.expect.tracks)
       find("expect tracks", "states " + std::to_string(*d_.expect.tracks) + ", built " +
-                                std::to_string(tl.tracks.size()));
+                                std::to_string(tl.tracks.size()), d_.lineOf("expect tracks"));
     std::size_t keys = 0, holds = 0;
     for (auto& t : tl.tracks)
       for (auto& k : t.keys->keys) {
@@ -141,64 +142,71 @@ class Checker {
         holds += !k.tween;
       }
     if (d_.expect.keys && static_cast<int>(keys) != *d_.expect.keys)
-      find("expect keys", "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys));
+      find("expect keys", "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys), d_.lineOf("expect keys"));
     if (d_.expect.holds && static_cast<int>(holds) != *d_.expect.holds)
-      find("expect holds", "states " + std::to_string(*d_.expect.holds) + " hold keys, built " + std::to_string(holds));
+      find("expect holds", "states " + std::to_string(*d_.expect.holds) + " hold keys, built " + std::to_string(holds), d_.lineOf("expect holds"));
     if (d_.expect.duration && tl.duration != *d_.expect.duration)
       find("expect duration", "states " + std::to_string(*d_.expect.duration) + " frames, built " +
-                                  std::to_string(tl.duration));
+                                  std::to_string(tl.duration), d_.lineOf("expect duration"));
   }
 
   void rigTrack(const RigTrack& t) {
     auto& b = d_.bones[t.bone];
-    std::string place = t.skin ? "skin " + quote(t.skin->name) + ", " + line(t.skin->line)
-                               : "bone " + quote(b.name) + ", " + line(b.line);
+    std::string place = t.skin ? "skin " + quote(t.skin->name) : "bone " + quote(b.name);
+    int line = t.skin ? t.skin->line : b.line;
     if (t.kind == TrackKind::Event) {
-      if (t.keys) eventTrack(place, *t.keys);
+      if (t.keys) eventTrack(place, line, *t.keys);
       return;
     }
     if (t.kind == TrackKind::Blend) {
-      if (t.required && !t.keys) find(place, "no empty blend-function track (`blendTrack: true`)");
+      if (t.required && !t.keys) find(place, "no empty blend-function track (`blendTrack: true`)", line);
       return;
     }
     if (!t.required) return;  // derived by the builder
-    track(place, t.kind, t.keys);
+    track(place, line, t.kind, t.keys);
     if (!t.skin && t.kind == TrackKind::ZOrder && t.keys) {
       const auto& z = t.keys->keys;
       if (!(z.size() == 1 && z.front().frame == 0 && z.front().v[0] == b.z))
         find(place + " zorder", "must be one key at frame 0 holding the bone's z-order " +
-                                    std::to_string(b.z) + ": no track ever changes a bone's z-order");
+                                    std::to_string(b.z) + ": no track ever changes a bone's z-order", line);
     }
   }
 
-  void track(const std::string& place, TrackKind kind, const KeyListPtr& keys) {
+  void track(const std::string& place, int line, TrackKind kind, const KeyListPtr& keys) {
     std::string where = place + " " + trackKindName(kind);
     if (!keys) {
-      find(place, std::string("no ") + trackKindName(kind) + " track");
+      find(place, std::string("no ") + trackKindName(kind) + " track", line);
       return;
     }
-    if (keys->keys.empty() || keys->keys.front().frame != 0) find(where, "no key at frame 0");
+    if (keys->keys.empty() || keys->keys.front().frame != 0) find(where, "no key at frame 0", line);
     for (auto& k : keys->keys) {
       if (k.frame > d_.duration)
         find(where, "key at frame " + std::to_string(k.frame) + " beyond the duration " +
-                        std::to_string(d_.duration));
+                        std::to_string(d_.duration), line);
       if (alwaysHolds(kind) && k.tween)
-        find(where, "key at frame " + std::to_string(k.frame) + " must hold");
+        find(where, "key at frame " + std::to_string(k.frame) + " must hold", line);
+      if (kind == TrackKind::Alpha || kind == TrackKind::Color)
+        for (int i = 0; i < (kind == TrackKind::Color ? 3 : 1); ++i)
+          if (!(k.v[i] >= 0 && k.v[i] <= 255)) {  // NaN too
+            find(where, "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) +
+                            " is outside 0..255", line);
+            break;
+          }
     }
   }
 
-  void eventTrack(const std::string& place, const KeyList& keys) {
+  void eventTrack(const std::string& place, int line, const KeyList& keys) {
     for (auto& k : keys.keys) {
-      if (k.tween) find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold");
-      if (k.frame > d_.duration) find(place + " events", "key beyond the duration");
+      if (k.tween) find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold", line);
+      if (k.frame > d_.duration) find(place + " events", "key beyond the duration", line);
     }
   }
 
   static bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
 
-  void built(const std::string& place, const Node& n, const Built& b) {
+  void built(const std::string& place, int line, const Node& n, const Built& b) {
     auto bad = [&](const char* what, const std::string& stated, const std::string& got) {
-      find(place, std::string("built ") + what + " " + stated + ", the timeline gives " + got);
+      find(place, std::string("built ") + what + " " + stated + ", the timeline gives " + got, line);
     };
     const double tol = 0.00005 + 1e-9;
     if (b.visible && *b.visible != n.visible)
@@ -228,7 +236,8 @@ class Checker {
 
   // "FRAME: NODE PROP VALUE[, PROP VALUE ...]"
   void statement(const Statement& s) {
-    std::string place = "expect at, line " + std::to_string(s.line);
+    const std::string place = "expect at";
+    auto find = [&](const std::string& where, const std::string& reason) { Checker::find(where, reason, s.line); };
     std::string_view t = s.text;
     auto colon = t.find(':');
     int frame = -1;
@@ -328,7 +337,8 @@ class Checker {
   }
 
   void plays(const std::string& clip, const Statement& s) {
-    std::string place = "expect plays " + shown(clip) + ", line " + std::to_string(s.line);
+    const std::string place = "expect plays " + shown(clip);
+    auto find = [&](const std::string& where, const std::string& reason) { Checker::find(where, reason, s.line); };
     if (!player_.root) player_ = lib_.create(d_.module);  // one instance plays every clip
     auto& tl = *player_.animation;
     std::string got;
@@ -359,9 +369,10 @@ class Checker {
 
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
     for (auto& n : list) {
-      std::string place = quote(n.name) + ", " + line(n.line);
+      std::string place = quote(n.name);
       if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
-        find(place, "embeds " + quote(n.module) + ", which is no layout module");
+        find(place, "embeds " + quote(n.module) + ", which is no layout module" +
+                        didYouMean(lib_.registry().nearestModules(n.module)), n.line);
       if (!n.pins.empty()) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
                                   n.size.value_or(Size{}), parent);
@@ -369,7 +380,7 @@ class Checker {
         for (auto& [k, v] : n.pins) {
           double r = pinValue(rule, k);
           if (!(std::fabs(r - v) <= (k.starts_with("percent") ? 0.00015 : 0.0015)))
-            find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r));
+            find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r), n.line);
         }
       }
       nodes(n.children, n.size.value_or(Size{}));
@@ -393,7 +404,7 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
     auto d = lib.registry().description(module);
     Checker(lib, *d, out).run();
   } catch (const LayoutError& e) {
-    out.push_back({e.file(), e.place(), e.reason()});
+    out.push_back({e.file(), e.place(), e.reason(), e.line()});
   }
   return out;
 }
@@ -406,7 +417,7 @@ std::vector<Finding> checkAll(Library& lib) {
     std::string module = file.substr(0, file.size() - 5);
     std::replace(module.begin(), module.end(), '/', '.');
     if (!validModulePath(module)) {
-      out.push_back({"res/" + file, "", "the file's path is no module path"});
+      out.push_back({lib.registry().displayPath(file), "", "the file's path is no module path"});
       continue;
     }
     for (auto& f : checkModule(lib, module))

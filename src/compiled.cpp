@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 
 namespace pb {
 
@@ -41,10 +41,10 @@ template <class A> void io(A& a, NodeDesc& v) {
 }
 template <class A> void io(A& a, Description& v) {
   a(v.module, v.file, v.kind, v.size, v.nodes, v.skinBlend, v.pose, v.boneTracks, v.bones,
-    v.clips, v.duration, v.expect, v.nodeCount, v.bytes, v.inserts);
+    v.clips, v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.inserts, v.lines);
 }
 
-constexpr std::uint32_t kMagic = 0x70624431;  // "pbD1"
+constexpr std::uint32_t kMagic = 0x70624432;  // "pbD2"
 
 class Writer {
  public:

@@ -1,4 +1,4 @@
-#include "description.h"
+#include "picturebook/description.h"
 
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
@@ -11,9 +11,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "error.h"
-#include "keys.h"
 #include "number.h"
+#include "picturebook/layout_error.h"
+#include "key_list.h"
 #include "scoped.h"
 
 namespace pb {
@@ -26,6 +26,45 @@ const char* kindName(Description::Kind k) {
     case Description::Kind::Fragment: return "fragment";
   }
   return "?";
+}
+
+static std::optional<Description::Kind> kindNamed(std::string_view k) {
+  if (k == "scene") return Description::Kind::Scene;
+  if (k == "view") return Description::Kind::View;
+  if (k == "component") return Description::Kind::Component;
+  if (k == "fragment") return Description::Kind::Fragment;
+  return std::nullopt;
+}
+
+std::optional<Description::Kind> describedKind(std::string_view yaml) {
+  try {
+    const YAML::Node root = YAML::Load(std::string(yaml));
+    if (!root.IsMap()) return std::nullopt;
+    const YAML::Node kind = root["kind"];
+    return kind && kind.IsScalar() ? kindNamed(kind.Scalar()) : std::nullopt;
+  } catch (const YAML::Exception&) {
+  }
+  // No YAML: the line that starts with `kind:`, its value up to a comment.
+  while (!yaml.empty()) {
+    auto end = yaml.find('\n');
+    std::string_view line = yaml.substr(0, end);
+    yaml = end == std::string_view::npos ? std::string_view() : yaml.substr(end + 1);
+    if (!line.starts_with("kind:")) continue;
+    line.remove_prefix(5);
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front())
+      line = line.substr(1, line.size() - 2);
+    return kindNamed(line);
+  }
+  return std::nullopt;
+}
+
+int Description::lineOf(std::string_view key) const {
+  for (auto& [k, line] : lines)
+    if (k == key) return line;
+  return 0;
 }
 
 std::string Description::rootName() const {
@@ -105,6 +144,28 @@ bool validArtPath(std::string_view p) {
 
 namespace {
 
+class Reader;
+
+// YAML merge keys: `<<: *name` in a map (or `<<: [*a, *b]`) gives it every key of the maps
+// named that it does not have itself, the first map listed before later ones; the merged
+// keys follow the map's own, so a node's kind stays its first key. A quoted "<<" is a plain
+// key. Each map is worked on once, however many aliases name it.
+class MergeKeys {
+ public:
+  explicit MergeKeys(Reader& r) : r_(r) {}
+  void run(YAML::Node n) { visit(n); }
+
+ private:
+  // A node of the text by where it starts and what it is: an alias is the node it names.
+  using Id = std::pair<std::size_t, int>;
+  static Id id(const YAML::Node& n) { return {static_cast<std::size_t>(n.Mark().pos), static_cast<int>(n.Type())}; }
+  static bool isMergeKey(const YAML::Node& k) { return k.IsScalar() && k.Scalar() == "<<" && k.Tag() != "!"; }
+
+  void visit(YAML::Node n);
+  Reader& r_;
+  std::set<Id> done_, active_;
+};
+
 constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
 constexpr int kMaxDepth = 100;      // levels of `children` / `items`
 
@@ -126,8 +187,8 @@ class Scan : public YAML::EventHandler {
       if (n == 0 || (c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7f) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02x", c);
-        throw LayoutError(file_, "line " + std::to_string(line),
-                          std::string(n == 0 ? "not UTF-8 text" : "a control character") + " (byte " + hex + ")");
+        throw LayoutError(file_, "",
+                          std::string(n == 0 ? "not UTF-8 text" : "a control character") + " (byte " + hex + ")", line);
       }
       line += c == '\n';
       i += n;
@@ -179,7 +240,7 @@ class Scan : public YAML::EventHandler {
   };
 
   [[noreturn]] void fail(const YAML::Mark& m, const std::string& why) {
-    throw LayoutError(file_, m.line >= 0 ? "line " + std::to_string(m.line + 1) : "", why);
+    throw LayoutError(file_, "", why, m.line >= 0 ? m.line + 1 : 0);
   }
 
   // One more item of the collection being read: a key or a value of a map, or an entry.
@@ -227,16 +288,64 @@ class Scan : public YAML::EventHandler {
   std::unordered_map<YAML::anchor_t, std::string> scalars_;
 };
 
+// What the YAML reader says about a text that is no YAML, and what an author can do about it;
+// `line` (from 0) is the line of the text it stopped at.
+std::string yamlProblem(const std::string& msg, std::string_view text = {}, int line = -1) {
+  // A tab in the indentation of that line or the one before makes any of several messages.
+  for (int l = line; l >= 0 && l >= line - 1; --l) {
+    std::string_view rest = text;
+    for (int i = 0; i < l && !rest.empty(); ++i) {
+      auto nl = rest.find('\n');
+      rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    }
+    auto indent = rest.substr(0, rest.find_first_not_of(" \t"));
+    if (indent.find('\t') != std::string_view::npos)
+      return "a tab in the indentation of line " + std::to_string(l + 1) + ": indent with spaces (YAML: " + msg + ")";
+  }
+  static const std::pair<const char*, const char*> hints[] = {
+      {"end of sequence not found",
+       "the indentation does not line up: a list's `-` entries must start in one column, and a "
+       "line that belongs to an entry must be indented under it"},
+      {"end of map not found",
+       "the indentation does not line up: the keys of one map must start in one column, and a "
+       "value that goes on under its key must be indented further than the key"},
+      {"end of sequence flow not found", "a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes)"},
+      {"end of map flow not found", "a `{` map is not closed by `}` (or holds a text that needs quotes)"},
+      {"illegal map value",
+       "a `key: value` where none can stand: the line is indented deeper than the keys of its map, "
+       "or a text holding `: ` needs quotes"},
+      {"illegal block entry",
+       "a `- ` entry where no list can start: line it up with the other entries of its list, or "
+       "start the list on the line after its key"},
+      {"illegal tab when looking for indentation", "a tab in the indentation: indent with spaces"},
+      {"the referenced anchor is not defined", "an alias `*name` names no anchor `&name` written before it"},
+      {"illegal EOF in scalar", "a quoted text is not closed"},
+      {"end of file reached without closing quote", "a quoted text is not closed"},
+      {"illegal map key", "a key where none can stand: line it up with the other keys of its map"},
+      {"unknown escape character", "a `\\` in a double-quoted text starts no escape: write `\\\\` or use single quotes"},
+  };
+  for (auto& [yaml, hint] : hints)
+    if (msg.starts_with(yaml)) return std::string(hint) + " (YAML: " + msg + ")";
+  return "not YAML: " + msg;
+}
+
+// How a YAML value reads in an error: `as written`, or what it is.
+std::string asWritten(const YAML::Node& n) {
+  if (!n.IsDefined() || n.IsNull()) return "nothing";
+  if (n.IsSequence()) return "a list";
+  if (n.IsMap()) return "a map";
+  return "`" + n.Scalar() + "`";
+}
+
 // Reads one description, keeping the file name and the place for every error.
 class Reader {
  public:
   explicit Reader(std::string file) : file_(std::move(file)) {}
 
+  static int lineOf(const YAML::Node& n) { return n.IsDefined() && n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+
   [[noreturn]] void fail(const YAML::Node& at, const std::string& place, const std::string& why) {
-    std::string where = place;
-    if (at.IsDefined() && at.Mark().line >= 0)
-      where += (where.empty() ? "" : ", ") + std::string("line ") + std::to_string(at.Mark().line + 1);
-    throw LayoutError(file_, where, why);
+    throw LayoutError(file_, place, why, lineOf(at));
   }
 
   void allow(const YAML::Node& map, const std::string& place, std::initializer_list<const char*> keys) {
@@ -263,14 +372,17 @@ class Reader {
   template <class T>
   T scalar(const YAML::Node& n, const std::string& place, const char* what) {
     try {
-      return n.as<T>();
+      if (n.IsScalar()) return n.as<T>();
     } catch (const YAML::Exception&) {
-      fail(n, place, std::string("`") + what + "` is not a valid value");
     }
+    const char* expected = std::is_same_v<T, bool> ? "true or false"
+                           : std::is_integral_v<T> ? "a whole number"
+                                                   : "a number";
+    fail(n, place, std::string("`") + what + "` expects " + expected + ", not " + asWritten(n));
   }
 
   std::string str(const YAML::Node& n, const std::string& place, const char* what) {
-    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` must be a text");
+    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` expects a text, not " + asWritten(n));
     return n.as<std::string>();
   }
 
@@ -281,7 +393,6 @@ class Reader {
   // A number of a description: finite, and no coordinate, size, scale or angle beyond
   // kMaxMagnitude, so that what is built from it stays far from overflow.
   double number(const YAML::Node& n, const std::string& place, const char* what) {
-    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` is not a valid value");
     double v = scalar<double>(n, place, what);
     if (const char* why = outOfRange(TrackKind::Position, v)) fail(n, place, std::string("`") + what + "` " + why);
     return v;
@@ -296,8 +407,14 @@ class Reader {
   // A whole number within [lo, hi].
   int whole(const YAML::Node& n, const std::string& place, const char* what, double lo = INT_MIN,
             double hi = INT_MAX) {
-    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` is not a valid value");
-    double v = scalar<double>(n, place, what);
+    double v = 0;
+    bool ok = n.IsScalar();
+    try {
+      if (ok) v = n.as<double>();
+    } catch (const YAML::Exception&) {
+      ok = false;
+    }
+    if (!ok) fail(n, place, std::string("`") + what + "` expects a whole number, not " + asWritten(n));
     if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` is not a finite number");
     if (v != std::floor(v)) fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
     if (!(v >= lo && v <= hi))
@@ -321,35 +438,65 @@ class Reader {
       fail(at, place, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
   }
 
+  // A list of `count` numbers, `shape` saying what they are ("[x, y]").
   std::vector<double> numbers(const YAML::Node& n, const std::string& place, const char* what,
-                              std::size_t count, double lo = -kMaxMagnitude, double hi = kMaxMagnitude,
-                              const char* range = nullptr) {
-    if (!n.IsSequence() || n.size() != count)
-      fail(n, place, std::string("`") + what + "` must be a list of " + std::to_string(count) + " numbers");
+                              std::size_t count, const char* shape = nullptr, double lo = -kMaxMagnitude,
+                              double hi = kMaxMagnitude, const char* range = nullptr) {
+    std::string expected = std::string("`") + what + "` expects " + (shape ? std::string(shape) + ", " : "") +
+                           "a list of " + std::to_string(count) + " numbers";
+    if (!n.IsSequence())
+      fail(n, place, expected + ", not " + asWritten(n));
+    if (n.size() != count)
+      fail(n, place, expected + ", not " + std::to_string(n.size()));
     std::vector<double> v;
-    for (auto x : n) v.push_back(range ? number(x, place, what, lo, hi, range) : number(x, place, what));
+    std::size_t i = 0;
+    for (auto x : n) {
+      ++i;
+      double d = 0;
+      bool ok = x.IsScalar();
+      try {
+        if (ok) d = x.as<double>();
+      } catch (const YAML::Exception&) {
+        ok = false;
+      }
+      if (!ok || !std::isfinite(d))
+        fail(x, place, expected + ": item " + std::to_string(i) + ", " + asWritten(x) + ", is not " +
+                           (ok ? "a finite number" : "a number"));
+      if (range) {
+        if (!(d >= lo && d <= hi)) fail(x, place, std::string("`") + what + "` is " + num(d) + ", not " + range);
+      } else if (const char* why = outOfRange(TrackKind::Position, d)) {
+        fail(x, place, std::string("`") + what + "` " + why);
+      }
+      v.push_back(d);
+    }
     return v;
   }
 
-  Vec2 pair(const YAML::Node& n, const std::string& place, const char* what) {
-    auto v = numbers(n, place, what, 2);
+  Vec2 pair(const YAML::Node& n, const std::string& place, const char* what, const char* shape = "[x, y]") {
+    auto v = numbers(n, place, what, 2, shape);
     return {v[0], v[1]};
   }
   // A size: two numbers, neither negative.
   Size size(const YAML::Node& n, const std::string& place, const char* what) {
-    auto v = numbers(n, place, what, 2, 0, kMaxMagnitude, "a size (0 or more)");
+    auto v = numbers(n, place, what, 2, "[x, y]", 0, kMaxMagnitude, "a size (0 or more)");
     return {v[0], v[1]};
   }
   Vec2 pairOrOne(const YAML::Node& n, const std::string& place, const char* what) {
     if (n.IsScalar()) {
-      double v = number(n, place, what);
+      double v = 0;
+      try {
+        v = n.as<double>();
+      } catch (const YAML::Exception&) {
+        fail(n, place, std::string("`") + what + "` expects one number or [x, y], not " + asWritten(n));
+      }
+      if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` expects a finite number, not " + asWritten(n));
       return {v, v};
     }
-    return pair(n, place, what);
+    return pair(n, place, what, "one number or [x, y]");
   }
   Color color(const YAML::Node& n, const std::string& place, const char* what) {
     if (n.IsScalar() && n.Scalar() == "white") return {};
-    auto v = numbers(n, place, what, 3, 0, 255, "a colour component (0 to 255)");
+    auto v = numbers(n, place, what, 3, "`white` or [r, g, b]", 0, 255, "a colour component (0 to 255)");
     return {v[0], v[1], v[2]};
   }
   // A path of artwork: a relative name inside the art folder.
@@ -360,23 +507,66 @@ class Reader {
     return path;
   }
 
+  // The line of each `;`-separated part of a key list written as a scalar, found in the
+  // text from where the scalar starts (its value is folded, the text is not).
+  void segmentLines(const YAML::Node& n, std::vector<int>& out) const {
+    int line = lineOf(n);
+    auto pos = static_cast<std::size_t>(std::max(0, n.Mark().pos));
+    std::size_t parts = static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
+    bool atStart = true;  // before a part's first character
+    for (std::size_t i = pos; i < source_.size() && parts > 0; ++i) {
+      char c = source_[i];
+      if (c == '\n') ++line;
+      if (atStart && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' && c != '|' &&
+          c != '>' && c != '-') {
+        out.push_back(line);
+        atStart = false;
+        --parts;
+      }
+      if (c == ';') {
+        if (atStart) { out.push_back(line); --parts; }
+        atStart = true;
+      }
+    }
+    while (parts-- > 0) out.push_back(line);
+  }
+
   KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
     std::string text;
+    std::vector<int> lines;  // of each `;`-separated part of the text
     if (n.IsScalar()) {
       text = n.as<std::string>();
+      segmentLines(n, lines);
     } else if (n.IsSequence()) {
-      for (auto part : n) text += str(part, place, trackKindName(kind)) + ";";
+      for (auto part : n) {
+        text += str(part, place, trackKindName(kind)) + ";";
+        segmentLines(part, lines);
+      }
     } else {
-      fail(n, place, std::string("`") + trackKindName(kind) + "` must be a key list");
+      fail(n, place, std::string("`") + trackKindName(kind) + "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " +
+                         asWritten(n));
     }
     // Shared lists (YAML aliases) are read once.
     auto& cache = shared_[static_cast<int>(kind)];
     if (auto it = cache.find(text); it != cache.end()) return it->second;
     std::string where = place + " " + trackKindName(kind);
-    if (n.Mark().line >= 0) where += " (line " + std::to_string(n.Mark().line + 1) + ")";
-    auto list = parseKeys(text, kind, file_, where);
+    int first = lineOf(n);
+    auto list = parseKeys(text, kind, file_, where, [&](std::size_t part) {
+      return part < lines.size() ? lines[part] : first;
+    });
     cache.emplace(text, list);
     return list;
+  }
+
+  // A built value as written inside { }.
+  static const char* builtShape(TrackKind kind) {
+    switch (kind) {
+      case TrackKind::Visibility: return "shown or hidden";
+      case TrackKind::Alpha: return "a number";
+      case TrackKind::ZOrder: return "a whole number";
+      case TrackKind::Position: return "[x, y]";
+      default: return "one number or [x, y]";
+    }
   }
 
   Built built(const YAML::Node& n, const std::string& place) {
@@ -385,10 +575,12 @@ class Reader {
     auto val = [&](const char* key, TrackKind kind, double out[3]) {
       auto v = n[key];
       auto text = v.IsScalar() ? v.Scalar() : std::string();
+      std::string expected = std::string("`") + key + "` expects " + builtShape(kind);
       if (v.IsSequence()) {
         text = "(";
         for (std::size_t i = 0; i < v.size(); ++i) {
-          if (!v[i].IsScalar()) fail(v[i], place + " built", std::string("bad `") + key + "`");
+          if (!v[i].IsScalar())
+            fail(v[i], place + " built", expected + ": item " + std::to_string(i + 1) + " is " + asWritten(v[i]));
           text += (i ? "," : "") + v[i].Scalar();
         }
         text += ")";
@@ -396,8 +588,8 @@ class Reader {
       bool nonFinite = false;
       std::fill(out, out + 3, 0.0);
       if (!parseValue(text, kind, out, &nonFinite))
-        fail(v, place + " built", nonFinite ? std::string("`") + key + "` is not a finite number"
-                                            : std::string("bad `") + key + "`");
+        fail(v, place + " built", nonFinite ? std::string("`") + key + "` expects a finite number"
+                                            : expected + (v.IsSequence() ? std::string() : ", not " + asWritten(v)));
       for (int i = 0; i < 3; ++i)
         if (const char* why = outOfRange(kind, out[i])) fail(v, place + " built", std::string("`") + key + "` " + why);
     };
@@ -413,10 +605,11 @@ class Reader {
 
   // Any YAML error not turned into a clearer one below still names the file and the line.
   std::shared_ptr<Description> read(const std::string& module, std::string_view text) {
+    source_ = text;
     try {
       return readYaml(module, text);
     } catch (const YAML::Exception& e) {
-      throw LayoutError(file_, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
+      throw LayoutError(file_, "", yamlProblem(e.msg, text, e.mark.line), e.mark.line >= 0 ? e.mark.line + 1 : 0);
     }
   }
 
@@ -425,17 +618,15 @@ class Reader {
     auto d = std::make_shared<Description>();
     d->bytes = Scan(file_).run(text);
     YAML::Node root = YAML::Load(std::string(text));
+    MergeKeys(*this).run(root);
     d->module = module;
     d->file = file_;
     if (!root.IsMap()) fail(root, "", "a description is a map");
     allow(root, "", {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones",
                      "clips", "expect"});
-    auto kind = root["kind"] ? str(root["kind"], "", "kind") : std::string();
-    if (kind == "scene") d->kind = Description::Kind::Scene;
-    else if (kind == "view") d->kind = Description::Kind::View;
-    else if (kind == "component") d->kind = Description::Kind::Component;
-    else if (kind == "fragment") d->kind = Description::Kind::Fragment;
-    else fail(root["kind"], "kind", "must be scene, view, component or fragment");
+    auto kind = kindNamed(root["kind"] ? str(root["kind"], "", "kind") : std::string());
+    if (!kind) fail(root["kind"], "kind", "must be scene, view, component or fragment");
+    d->kind = *kind;
     if (root["atlas"]) atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
 
     if (d->kind == Description::Kind::View) {
@@ -453,9 +644,16 @@ class Reader {
     return d;
   }
 
-  // A blend pair: two GL blend factors, by number (0, 1, 768 to 776, 32769 to 32772).
+  // A blend pair: two GL blend factors, by number (0, 1, 768 to 776, 32769 to 32772), or the
+  // name of a pair (`alpha`, `premultiplied`, `additive`).
   BlendFunc blend(const YAML::Node& n, const std::string& place) {
-    if (!n.IsSequence() || n.size() != 2) fail(n, place, "`blend` must be a list of 2 numbers");
+    if (n.IsScalar()) {
+      if (auto named = blendNamed(n.Scalar())) return *named;
+      fail(n, place, "`blend` is [src, dst], two GL factor numbers, or alpha, premultiplied or additive");
+    }
+    if (!n.IsSequence() || n.size() != 2)
+      fail(n, place, "`blend` expects [src, dst], a list of 2 numbers, not " +
+                         (n.IsSequence() ? std::to_string(n.size()) : asWritten(n)));
     int f[2];
     for (std::size_t i = 0; i < 2; ++i) {
       f[i] = whole(n[i], place, "blend");
@@ -481,19 +679,20 @@ class Reader {
     std::set<std::string> names;  // a lookup by name reaches every bone and skin
     for (auto& b : d.bones)
       if (!names.insert(b.name).second)
-        throw LayoutError(file_, "bone " + quote(b.name) + ", line " + std::to_string(b.line), "two bones share this name");
+        throw LayoutError(file_, "bone " + quote(b.name), "two bones share this name", b.line);
     // A skin may knowingly repeat the name of a skin on an earlier bone (`repeatsName`): the
     // lookup finds the earlier one, and this one is reached through its bone.
     std::map<std::string, const BoneDesc*> firstBone;
     for (auto& b : d.bones)
       for (auto& s : b.skins) {
-        std::string place = "skin " + quote(s.name) + ", line " + std::to_string(s.line);
+        std::string place = "skin " + quote(s.name);
         auto earlier = firstBone.find(s.name);
         bool repeats = s.repeatsName && earlier != firstBone.end() && earlier->second != &b;
         if (s.repeatsName && earlier == firstBone.end())
-          throw LayoutError(file_, place, "`repeatsName`, but no skin of an earlier bone bears the name " + quote(s.name));
+          throw LayoutError(file_, place, "`repeatsName`, but no skin of an earlier bone bears the name " + quote(s.name),
+                            s.line);
         if (!names.insert(s.name).second && !repeats)
-          throw LayoutError(file_, place, "two nodes of the rig share the name " + quote(s.name));
+          throw LayoutError(file_, place, "two nodes of the rig share the name " + quote(s.name), s.line);
         firstBone.emplace(s.name, &b);
       }
     int z = static_cast<int>(d.bones.size());
@@ -514,13 +713,18 @@ class Reader {
              "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
       d.duration = std::max(d.duration, clip.endIndex);
       d.clips.push_back(std::move(clip));
+      d.clipLines.push_back(lineOf(c));
     }
+    for (const char* k : {"clips", "pose", "blend", "bones"})
+      if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
     if (auto e = root["expect"]) {
       allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
       if (e["tracks"]) d.expect.tracks = whole(e["tracks"], "expect", "tracks", 0);
       if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
       if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
       if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
+      for (const char* k : {"tracks", "keys", "holds", "duration"})
+        if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
       if (e["at"]) {
         if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
         for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
@@ -676,6 +880,7 @@ class Reader {
 
  private:
   std::string file_;
+  std::string_view source_;  // the text being read
   std::string atlas_;
   std::map<std::string, KeyListPtr> shared_[9];
   std::map<const KeyList*, KeyListPtr> white_;
@@ -684,6 +889,45 @@ class Reader {
   std::vector<YAML::Node> lists_;    // the node lists being read, outermost first
   const YAML::Node none_{YAML::NodeType::Undefined};
 };
+
+void MergeKeys::visit(YAML::Node n) {
+  if (!n.IsMap() && !n.IsSequence()) return;
+  Id self = id(n);
+  if (done_.count(self) || active_.count(self)) return;  // worked on, or holds itself
+  active_.insert(self);
+  std::vector<std::pair<YAML::Node, YAML::Node>> sources;  // the `<<` key, a map it names
+  std::vector<YAML::Node> mergeKeys;
+  const char* notMaps = "`<<` merges maps: `<<: *name` or `<<: [*a, *b]`, each naming a map";
+  for (auto it : n) {
+    YAML::Node v = n.IsMap() ? it.second : it;
+    visit(v);
+    if (!n.IsMap() || !isMergeKey(it.first)) continue;
+    mergeKeys.push_back(it.first);
+    if (v.IsMap()) {
+      sources.push_back({it.first, v});
+    } else if (v.IsSequence()) {
+      for (auto m : v) {
+        if (!m.IsMap()) r_.fail(m, "", notMaps);
+        sources.push_back({it.first, m});
+      }
+    } else {
+      r_.fail(v, "", notMaps);
+    }
+  }
+  if (!mergeKeys.empty()) {
+    for (auto& [key, m] : sources)
+      if (active_.count(id(m))) r_.fail(key, "", "`<<` names a map that holds it");
+    std::set<std::string> own;
+    for (auto it : n)
+      if (it.first.IsScalar() && !isMergeKey(it.first)) own.insert(it.first.Scalar());
+    for (auto& key : mergeKeys) n.remove(key);
+    for (auto& [key, m] : sources)
+      for (auto it : m)
+        if (!it.first.IsScalar() || own.insert(it.first.Scalar()).second) n.force_insert(it.first, it.second);
+  }
+  active_.erase(self);
+  done_.insert(self);
+}
 
 // The kinds of node a description writes, by the key that opens the node's map.
 struct NodeKindEntry {
@@ -822,7 +1066,7 @@ const NodeProperty kNodeProperties[] = {
     {"titleColor", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) { d.titleColor = c.r.color(v, c.place, "titleColor"); },
      [](const NodeDesc& d, Node& n) { as<Button>(n).titleColor = d.titleColor; }},
     {"capInsets", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
-       auto n = c.r.numbers(v, c.place, "capInsets", 4, 0, kMaxMagnitude, "a part of the image (0 or more)");
+       auto n = c.r.numbers(v, c.place, "capInsets", 4, nullptr, 0, kMaxMagnitude, "a part of the image (0 or more)");
        d.capInsets = std::array<double, 4>{n[0], n[1], n[2], n[3]};
      },
      [](const NodeDesc& d, Node& n) {
@@ -837,7 +1081,7 @@ const NodeProperty kNodeProperties[] = {
     {"string", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) { d.string = c.r.str(v, c.place, "string"); },
      [](const NodeDesc& d, Node& n) { as<Text>(n).string = d.string; }},
     {"outline", bit(K::Text), [](auto& c, auto& v, NodeDesc& d) {
-       auto n = c.r.numbers(v, c.place, "outline", 5, 0, 255, "a colour component or width (0 to 255)");
+       auto n = c.r.numbers(v, c.place, "outline", 5, nullptr, 0, 255, "a colour component or width (0 to 255)");
        d.outline = Text::Outline{n[0], n[1], n[2], n[3], n[4]};
      },
      [](const NodeDesc& d, Node& n) { as<Text>(n).outline = d.outline; }},
@@ -927,18 +1171,17 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
 
 std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::string& file) {
   auto line = [](const YAML::Node& n) { return n.Mark().line + 1; };
-  auto where = [&](const YAML::Node& n) { return "line " + std::to_string(line(n)); };
   std::vector<StandinEntry> out;
   try {
     YAML::Node list = YAML::Load(std::string(yaml));
     if (list.IsNull()) return out;  // no stand-ins
-    if (!list.IsMap()) throw LayoutError(file, where(list), "standins.yaml must be a map of module: component|view");
+    if (!list.IsMap()) throw LayoutError(file, "", "standins.yaml must be a map of module: component|view", line(list));
     for (auto s : list) {
-      if (!s.first.IsScalar()) throw LayoutError(file, where(s.first), "a stand-in is named by its module path");
+      if (!s.first.IsScalar()) throw LayoutError(file, "", "a stand-in is named by its module path", line(s.first));
       out.push_back({s.first.Scalar(), s.second.IsScalar() ? s.second.Scalar() : std::string(), line(s.first)});
     }
   } catch (const YAML::Exception& e) {
-    throw LayoutError(file, e.mark.line >= 0 ? "line " + std::to_string(e.mark.line + 1) : "", e.msg);
+    throw LayoutError(file, "", yamlProblem(e.msg, yaml, e.mark.line), e.mark.line >= 0 ? e.mark.line + 1 : 0);
   }
   return out;
 }
@@ -963,8 +1206,9 @@ std::vector<StandinEntry> loadStandinList(std::string_view ready) {
   return out;
 }
 
-std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml) {
-  Reader r("res/" + moduleFile(module));
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
+                                              const std::string& file) {
+  Reader r(file.empty() ? "res/" + moduleFile(module) : file);
   return r.read(module, yaml);
 }
 
@@ -993,21 +1237,21 @@ class InsertExpander {
         out.push_back(std::move(n));
         continue;
       }
-      const std::string at = "insert " + quote(n.module) + ", line " + std::to_string(n.line);
+      const std::string at = "insert " + quote(n.module);
       DescriptionPtr frag;
       try {
         frag = fragments_ ? fragments_(n.module) : nullptr;
       } catch (const InsertRefused& e) {
-        throw LayoutError(d_.file, at, e.reason());
+        throw LayoutError(d_.file, at, e.reason(), n.line);
       }
       if (!frag || frag->kind != Description::Kind::Fragment)
-        throw LayoutError(d_.file, n.place + ", line " + std::to_string(n.line), "no fragment " + quote(n.module));
+        throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);
       // A fragment read before brings the depth of the fragments it inserts.
       if (1 + frag->inserts.size() > kMaxFragmentDepth) {
         std::string chain = d_.module + " -> " + n.module;
         for (auto& m : frag->inserts) chain += " -> " + m;
         throw LayoutError(d_.file, at, "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
-                                           " levels deep: " + chain);
+                                           " levels deep: " + chain, n.line);
       }
       if (1 + frag->inserts.size() > d_.inserts.size()) {
         d_.inserts = {n.module};
@@ -1016,11 +1260,11 @@ class InsertExpander {
       d_.nodeCount += frag->nodeCount;
       if (d_.nodeCount > kMaxNodes)
         throw LayoutError(d_.file, at, "too many nodes (inserts and aliases expand to more than " +
-                                           std::to_string(kMaxNodes) + ")");
+                                           std::to_string(kMaxNodes) + ")", n.line);
       d_.bytes += frag->bytes;
       if (d_.bytes > kMaxYamlBytes)
         throw LayoutError(d_.file, at, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
-                                           " bytes with the fragments it inserts");
+                                           " bytes with the fragments it inserts", n.line);
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
       if (n.tags.empty()) continue;
       std::unordered_multimap<std::string_view, NodeDesc*> named;
@@ -1028,8 +1272,7 @@ class InsertExpander {
       for (auto& t : n.tags) {
         auto [from, to] = named.equal_range(t.name);
         if (from == to)
-          throw LayoutError(d_.file, n.place + ", line " + std::to_string(t.line),
-                            "the fragment has no node " + quote(t.name));
+          throw LayoutError(d_.file, n.place, "the fragment has no node " + quote(t.name), t.line);
         for (auto it = from; it != to; ++it) it->second->tag = t.tag;
       }
     }

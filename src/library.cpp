@@ -1,10 +1,10 @@
-#include "library.h"
+#include "picturebook/library.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "error.h"
+#include "picturebook/layout_error.h"
 #include "scoped.h"
 
 namespace pb {

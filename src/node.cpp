@@ -1,11 +1,11 @@
-#include "node.h"
+#include "picturebook/node.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <unordered_set>
 
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "geometry.h"
+#include "picturebook/geometry.h"
 
 namespace pb {
 

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "picturebook/registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,9 @@
 
 #include "compiled.h"
 #include "embedded.h"
-#include "error.h"
-#include "library.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/library.h"
+#include "nearest.h"
 #include "scoped.h"
 
 namespace pb {
@@ -67,17 +68,22 @@ void Registry::loadSources() {
 void Registry::readStandins() {
   auto it = files_.find(standinsFile());
   if (it == files_.end()) return;
-  const std::string file = "res/" + standinsFile();
+  const std::string file = displayPath(standinsFile());
   auto ready = ready_.find(standinsFile());
   auto entries = ready != ready_.end() ? loadStandinList(ready->second) : readStandinList(it->second, file);
   for (auto& e : entries) {
-    std::string place = quote(e.path) + ", line " + std::to_string(e.line);
-    if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path");
+    std::string place = quote(e.path);
+    if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path", e.line);
     if (e.kind == "component") standins_[e.path] = Description::Kind::Component;
     else if (e.kind == "view") standins_[e.path] = Description::Kind::View;
-    else throw LayoutError(file, place, "a stand-in is a component or a view");
-    if (files_.count(moduleFile(e.path))) throw LayoutError(file, place, "has a description of its own");
+    else throw LayoutError(file, place, "a stand-in is a component or a view", e.line);
+    if (files_.count(moduleFile(e.path))) throw LayoutError(file, place, "has a description of its own", e.line);
   }
+}
+
+std::string Registry::displayPath(const std::string& file) const {
+  if (dir_.empty()) return "res/" + file;
+  return (dir_ / file).lexically_normal().string();
 }
 
 std::optional<std::string_view> Registry::text(const std::string& file) {
@@ -97,18 +103,22 @@ std::vector<std::pair<std::string, std::string>> Registry::sources() {
 std::vector<Registry::Module> Registry::modules() {
   loadSources();
   std::vector<Module> out;
-  for (auto& [file, _] : files_) {
+  for (auto& [file, text] : files_) {
     if (file == standinsFile()) continue;
     std::string path = file.substr(0, file.size() - 5);
     std::replace(path.begin(), path.end(), '/', '.');
     if (!validModulePath(path)) continue;
+    auto broken = [&, text = text](std::string error) {
+      auto kind = describedKind(text);
+      out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error), kind.has_value()});
+    };
     try {
       auto d = description(path);
       if (d->kind != Description::Kind::Fragment) out.push_back({path, d->kind, false, {}});
     } catch (const LayoutError& e) {
-      out.push_back({path, Description::Kind::Scene, false, e.what()});
+      broken(e.what());
     } catch (const std::exception& e) {  // the reader turns YAML errors into LayoutErrors; in case
-      out.push_back({path, Description::Kind::Scene, false, "res/" + file + ": " + e.what()});
+      broken(displayPath(file) + ": " + e.what());
     }
   }
   for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});
@@ -120,6 +130,27 @@ bool Registry::exists(std::string_view module) {
   if (!validModulePath(module)) return false;
   loadSources();
   return standins_.count(module) || (files_.count(moduleFile(module)) && moduleFile(module) != standinsFile());
+}
+
+std::vector<std::string> Registry::nearestModules(std::string_view module) {
+  std::vector<std::string> paths;
+  try {
+    loadSources();
+    for (auto& [file, _] : files_) {
+      if (file == standinsFile() || file.size() < 5) continue;
+      std::string path = file.substr(0, file.size() - 5);
+      std::replace(path.begin(), path.end(), '/', '.');
+      if (validModulePath(path)) paths.push_back(path);
+    }
+    for (auto& [path, _] : standins_) paths.push_back(path);
+  } catch (const LayoutError&) {
+    // no candidates where the folder does not read
+  }
+  return nearestNames(module, paths);
+}
+
+std::string Registry::unknownModule(std::string_view module) {
+  return "no layout module " + quote(module) + didYouMean(nearestModules(module));
 }
 
 std::optional<Description::Kind> Registry::standin(std::string_view module) {
@@ -135,24 +166,24 @@ DescriptionPtr Registry::description(std::string_view module) {
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
   if (file == standinsFile())
-    throw LayoutError("res/" + file, "", "the list of stand-ins is not a layout module");
+    throw LayoutError(displayPath(file), "", "the list of stand-ins is not a layout module");
   // A fragment being read already inserts itself: the reader of the insert names the place.
   if (auto cycle = cycleThrough(parsing_, module))
-    throw InsertRefused("res/" + file, "inserts itself: " + *cycle);
+    throw InsertRefused(displayPath(file), "inserts itself: " + *cycle);
   // The outermost description is the layout; every one below it is a fragment.
   if (parsing_.size() > kMaxFragmentDepth) {
     std::string chain;
     for (auto& m : parsing_) chain += m + " -> ";
-    throw InsertRefused("res/" + file, "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
-                                           " levels deep: " + chain + std::string(module));
+    throw InsertRefused(displayPath(file), "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
+                                               " levels deep: " + chain + std::string(module));
   }
   auto src = text(file);
-  if (!src) throw LayoutError("res/" + file, "", "no layout module " + quote(module));
+  if (!src) throw LayoutError(displayPath(file), "", unknownModule(module));
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);
-  auto d = ready != ready_.end() ? loadCompiled(ready->second, "res/" + file)
-                                 : parseDescription(std::string(module), *src);
+  auto d = ready != ready_.end() ? loadCompiled(ready->second, displayPath(file))
+                                 : parseDescription(std::string(module), *src, displayPath(file));
   expandInserts(*d, [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);
   return d;

@@ -1,4 +1,4 @@
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <limits>
 #include <random>
 
-#include "keys.h"
-#include "layout.h"
-#include "registry.h"
+#include "key_list.h"
+#include "picturebook/layout.h"
+#include "picturebook/registry.h"
 
 using namespace pb;
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
 #include "support.h"
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

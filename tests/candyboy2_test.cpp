@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
-#include "timeline.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

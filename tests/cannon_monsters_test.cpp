@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
 #include "support.h"
 
 using namespace pb;

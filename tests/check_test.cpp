@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "check.h"
-#include "layout.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/layout.h"
 #include "support.h"
 
 using namespace pb;

@@ -8,10 +8,10 @@
 #include "compiled.h"
 #include "json.h"
 #include "print.h"
-#include "error.h"
-#include "library.h"
-#include "layout.h"
-#include "registry.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/library.h"
+#include "picturebook/layout.h"
+#include "picturebook/registry.h"
 #include "support.h"
 
 using namespace pb;
@@ -64,8 +64,9 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
       res.create("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
-      EXPECT_EQ(e.file(), "res/fragments/f8.yaml");
-      EXPECT_EQ(e.place(), "insert `fragments.f9`, line 3");
+      EXPECT_EQ(e.file(), res.path("fragments/f8.yaml"));
+      EXPECT_EQ(e.line(), 3);
+      EXPECT_EQ(e.place(), "insert `fragments.f9`");
       EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
                             "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
                             "fragments.f7 -> fragments.f8 -> fragments.f9");
@@ -78,8 +79,9 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
       again.registry().description("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
-      EXPECT_EQ(e.file(), "res/S.yaml");
-      EXPECT_EQ(e.place(), "insert `fragments.f1`, line 3");
+      EXPECT_EQ(e.file(), again.path("S.yaml"));
+      EXPECT_EQ(e.line(), 3);
+      EXPECT_EQ(e.place(), "insert `fragments.f1`");
       EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
                             "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
                             "fragments.f7 -> fragments.f8 -> fragments.f9");
@@ -220,8 +222,9 @@ TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
     deeper.create("S");
     ADD_FAILURE() << "no error";
   } catch (const LayoutError& e) {
-    EXPECT_EQ(e.file(), "res/a/V15.yaml");
-    EXPECT_EQ(e.place(), "`deeper`, line 65");
+    EXPECT_EQ(e.file(), deeper.path("a/V15.yaml"));
+    EXPECT_EQ(e.line(), 65);
+    EXPECT_EQ(e.place(), "`deeper`");
     EXPECT_NE(e.reason().find("nodes nest more than 256 levels deep in one create: S -> a.V1 -> "), std::string::npos);
   }
 }

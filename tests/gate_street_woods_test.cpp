@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "layout.h"
+#include "picturebook/layout.h"
 #include "support.h"
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
 #include "support.h"
 
 using namespace pb;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "layout.h"
-#include "node.h"
+#include "picturebook/layout.h"
+#include "picturebook/node.h"
 
 using namespace pb;
 

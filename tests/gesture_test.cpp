@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
+#include "picturebook/layout.h"
 #include "support.h"
 
 using namespace pb;

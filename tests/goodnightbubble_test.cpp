@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
-#include "timeline.h"
+#include "picturebook/layout.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

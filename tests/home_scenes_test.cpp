@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "layout.h"
+#include "picturebook/layout.h"
 #include "support.h"
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "atlas.h"
-#include "error.h"
-#include "layout.h"
-#include "library.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
 #include "support.h"
 
 using namespace pb;
@@ -128,13 +128,13 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
     res.create("Broken");
     FAIL();
   } catch (const LayoutError& e) {
-    EXPECT_STREQ(e.what(), "res/Broken.yaml: nodes[0] `p`, line 4: unknown key `colour` for a panel");
+    EXPECT_EQ(e.what(), res.path("Broken.yaml") + ":4: nodes[0] `p`: unknown key `colour` for a panel");
   }
   try {
     res.create("Embeds");
     FAIL();
   } catch (const LayoutError& e) {
-    EXPECT_EQ(e.file(), "res/Embeds.yaml");
+    EXPECT_EQ(e.file(), res.path("Embeds.yaml"));
     EXPECT_NE(e.reason().find("no.Such"), std::string::npos);
   }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "error.h"
-#include "registry.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/registry.h"
 #include "support.h"
 
 using namespace pb;
@@ -90,8 +90,9 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> files;  // S.yaml is the module read
-    const char* file;
+    const char* file;  // in the res/ folder read
     std::string place;
+    int line;
     std::string reason;
     bool create = false;  // the error comes as the layout is built, not as it is read
   };
@@ -105,134 +106,133 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       {"a fragment inserting itself",
        {{"S.yaml", scene + "  - insert: fragments.a\n"},
         {"fragments/a.yaml", "kind: fragment\nnodes:\n  - insert: fragments.a\n"}},
-       "res/fragments/a.yaml", "insert `fragments.a`, line 3", "inserts itself: fragments.a -> fragments.a"},
+       "fragments/a.yaml", "insert `fragments.a`", 3, "inserts itself: fragments.a -> fragments.a"},
       {"two fragments inserting each other",
        {{"S.yaml", scene + "  - insert: fragments.a\n"},
         {"fragments/a.yaml", "kind: fragment\nnodes:\n  - insert: fragments.b\n"},
         {"fragments/b.yaml", "kind: fragment\nnodes:\n  - panel: x\n  - insert: fragments.a\n"}},
-       "res/fragments/b.yaml", "insert `fragments.a`, line 4",
+       "fragments/b.yaml", "insert `fragments.a`", 4,
        "inserts itself: fragments.a -> fragments.b -> fragments.a"},
       {"a map key that is a list", {{"S.yaml", scene + "  - panel: p\n    ? [a, b]\n    : 1\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "a key must be a plain name, not a list or a map"},
+       "S.yaml", "nodes[0] `p`", 4, "a key must be a plain name, not a list or a map"},
       {"a map as bgOpacity", {{"S.yaml", scene + "  - panel: p\n    bgOpacity: {a: 1}\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`bgOpacity` is not a valid value"},
+       "S.yaml", "nodes[0] `p`", 4, "`bgOpacity` expects a whole number, not a map"},
       {"a list inside a built pair", {{"S.yaml", rig("", "    built: {pos: [[1, 2], 3]}\n")}},
-       "res/S.yaml", "bone `b` built, line 14", "bad `pos`"},
+       "S.yaml", "bone `b` built", 14, "`pos` expects [x, y]: item 1 is a list"},
       {"a list as a clip name in plays",
        {{"S.yaml", rig("", "", "expect:\n  plays:\n    ? [act1]\n    : \"\"\n")}},
-       "res/S.yaml", "expect plays, line 17", "a key must be a plain name, not a list or a map"},
+       "S.yaml", "expect plays", 17, "a key must be a plain name, not a list or a map"},
       {"a list as a node's kind", {{"S.yaml", scene + "  - {[a]: b}\n"}},
-       "res/S.yaml", "nodes[0], line 3", "a node is a map whose first key is its kind"},
+       "S.yaml", "nodes[0]", 3, "a node is a map whose first key is its kind"},
       {"a map in standins.yaml", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Z: {a: 1}\n"}},
-       "res/standins.yaml", "`x.Z`, line 2", "a stand-in is a component or a view"},
+       "standins.yaml", "`x.Z`", 2, "a stand-in is a component or a view"},
       {"standins.yaml as a list", {{"S.yaml", scene}, {"standins.yaml", "- x.Y\n"}},
-       "res/standins.yaml", "line 1", "standins.yaml must be a map of module: component|view"},
-      {"aliases blowing up", {{"S.yaml", aliasBomb()}}, "res/S.yaml",
-       "nodes[5] `l5`[3] `q`[6] `q`[2] `q`[5] `q`[6] `q`[0], line 4",
+       "standins.yaml", "", 1, "standins.yaml must be a map of module: component|view"},
+      {"aliases blowing up", {{"S.yaml", aliasBomb()}}, "S.yaml", "nodes[5] `l5`[3] `q`[6] `q`[2] `q`[5] `q`[6] `q`[0]", 4,
        "too many nodes (aliases expand to more than 100000)"},
       {"an alias inside itself", {{"S.yaml", scene + "  - panel: p\n    children: &c [{panel: q, children: *c}]\n"}},
-       "res/S.yaml", "nodes[0] `p`[0] `q`, line 4", "an alias names a node list that holds it"},
+       "S.yaml", "nodes[0] `p`[0] `q`", 4, "an alias names a node list that holds it"},
       {"a key the embedding does not use",
        {{"S.yaml", scene + "  - embed: x.Y\n    pos: [1, 2]\n    z: 5\n"}},
-       "res/S.yaml", "nodes[0] `x.Y`, line 5", "unknown key `z` for a embed"},
+       "S.yaml", "nodes[0] `x.Y`", 5, "unknown key `z` for a embed"},
       {"nan in a key list", {{"S.yaml", rig("        alpha: \"0: 255; 3: nan\"\n")}},
-       "res/S.yaml", "skin `s` alpha (line 14), key 2 \"3: nan\"", "not a finite number"},
+       "S.yaml", "skin `s` alpha, key 2 \"3: nan\"", 14, "not a finite number"},
       {"infinity in a pair", {{"S.yaml", scene + "  - panel: p\n    pos: [.inf, 0]\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`pos` is not a finite number"},
+       "S.yaml", "nodes[0] `p`", 4, "`pos` expects [x, y], a list of 2 numbers: item 1, `.inf`, is not a finite number"},
       {"a bone without skins",
        {{"S.yaml", "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n    skins: []\n"
                    "clips: [[act1, 0, 0]]\n"}},
-       "res/S.yaml", "bone `b`, line 6", "a bone needs one or more skins"},
+       "S.yaml", "bone `b`", 6, "a bone needs one or more skins"},
       {"a skin named like a bone",
        {{"S.yaml", rig("      - skin: b\n        frame: s\n        size: [10, 10]\n")}},
-       "res/S.yaml", "skin `b`, line 14", "two nodes of the rig share the name `b`"},
+       "S.yaml", "skin `b`", 14, "two nodes of the rig share the name `b`"},
       {"a skin named like a skin of an earlier bone",
        {{"S.yaml", rig("", "  - bone: c\n    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n")}},
-       "res/S.yaml", "skin `s`, line 16", "two nodes of the rig share the name `s`"},
+       "S.yaml", "skin `s`", 16, "two nodes of the rig share the name `s`"},
       {"a repeated name on the same bone",
        {{"S.yaml", rig("      - skin: s\n        frame: t\n        size: [10, 10]\n        repeatsName: true\n")}},
-       "res/S.yaml", "skin `s`, line 14", "two nodes of the rig share the name `s`"},
+       "S.yaml", "skin `s`", 14, "two nodes of the rig share the name `s`"},
       {"a repeated name that no earlier skin bears",
        {{"S.yaml", rig("      - skin: t\n        frame: t\n        size: [10, 10]\n        repeatsName: true\n")}},
-       "res/S.yaml", "skin `t`, line 14", "`repeatsName`, but no skin of an earlier bone bears the name `t`"},
+       "S.yaml", "skin `t`", 14, "`repeatsName`, but no skin of an earlier bone bears the name `t`"},
       // One YAML document, each key once in a map, UTF-8 text.
       {"a second `pos`", {{"S.yaml", scene + "  - panel: p\n    pos: [1, 2]\n    pos: [3, 4]\n"}},
-       "res/S.yaml", "line 5", "the key `pos` stands twice in one map (first at line 4)"},
+       "S.yaml", "", 5, "the key `pos` stands twice in one map (first at line 4)"},
       {"a second `nodes`", {{"S.yaml", scene + "  - panel: a\nnodes:\n  - panel: b\n"}},
-       "res/S.yaml", "line 4", "the key `nodes` stands twice in one map (first at line 2)"},
+       "S.yaml", "", 4, "the key `nodes` stands twice in one map (first at line 2)"},
       {"a second `kind`", {{"S.yaml", "kind: scene\nkind: component\n"}},
-       "res/S.yaml", "line 2", "the key `kind` stands twice in one map (first at line 1)"},
+       "S.yaml", "", 2, "the key `kind` stands twice in one map (first at line 1)"},
       {"a second document", {{"S.yaml", scene + "  - panel: a\n---\nkind: component\n"}},
-       "res/S.yaml", "line 4", "a description is one YAML document; a second one starts here"},
+       "S.yaml", "", 4, "a description is one YAML document; a second one starts here"},
       {"a name that is not UTF-8", {{"S.yaml", scene + "  - panel: p\xff\n"}},
-       "res/S.yaml", "line 3", "not UTF-8 text (byte 0xff)"},
+       "S.yaml", "", 3, "not UTF-8 text (byte 0xff)"},
       {"a NUL byte", {{"S.yaml", scene + std::string("  - panel: p\0\n", 14)}},
-       "res/S.yaml", "line 3", "a control character (byte 0x00)"},
+       "S.yaml", "", 3, "a control character (byte 0x00)"},
       // Values within the model's ranges.
       {"an opacity past 255", {{"S.yaml", scene + "  - panel: p\n    opacity: 1000000\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`opacity` is 1000000, not an opacity (0 to 255)"},
+       "S.yaml", "nodes[0] `p`", 4, "`opacity` is 1000000, not an opacity (0 to 255)"},
       {"a colour past 255", {{"S.yaml", scene + "  - panel: p\n    color: [999, -5, 1e9]\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`color` is 999, not a colour component (0 to 255)"},
+       "S.yaml", "nodes[0] `p`", 4, "`color` is 999, not a colour component (0 to 255)"},
       {"a negative background opacity", {{"S.yaml", scene + "  - panel: p\n    bgOpacity: -70000\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`bgOpacity` is -70000, not a whole number from 0 to 255"},
+       "S.yaml", "nodes[0] `p`", 4, "`bgOpacity` is -70000, not a whole number from 0 to 255"},
       {"a negative size", {{"S.yaml", scene + "  - panel: p\n    size: [-10, -20]\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`size` is -10, not a size (0 or more)"},
+       "S.yaml", "nodes[0] `p`", 4, "`size` is -10, not a size (0 or more)"},
       {"a negative percent", {{"S.yaml", scene + "  - progress: bar\n    atlas: t_1\n    frame: f\n    percent: -500\n"}},
-       "res/S.yaml", "nodes[0] `bar`, line 6", "`percent` is -500, not a percentage (0 to 100)"},
+       "S.yaml", "nodes[0] `bar`", 6, "`percent` is -500, not a percentage (0 to 100)"},
       {"a list direction of no list", {{"S.yaml", scene + "  - list: l\n    direction: 77\n"}},
-       "res/S.yaml", "nodes[0] `l`, line 4", "`direction` is 77, not one of 1 (vertical) and 2 (horizontal)"},
+       "S.yaml", "nodes[0] `l`", 4, "`direction` is 77, not one of 1 (vertical) and 2 (horizontal)"},
       {"a blend factor of no blend", {{"S.yaml", scene + "  - sprite: s\n    atlas: t_1\n    frame: f\n    blend: [3, 771]\n"}},
-       "res/S.yaml", "nodes[0] `s`, line 6", "`blend` is 3, not a GL blend factor (0, 1, 768 to 776, 32769 to 32772)"},
+       "S.yaml", "nodes[0] `s`", 6, "`blend` is 3, not a GL blend factor (0, 1, 768 to 776, 32769 to 32772)"},
       {"a tag of no whole number", {{"S.yaml", scene + "  - panel: p\n    tag: 2.5\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`tag` is 2.5, not a whole number"},
+       "S.yaml", "nodes[0] `p`", 4, "`tag` is 2.5, not a whole number"},
       {"a z-order key of no whole number", {{"S.yaml", rigOfBoneTracks}},
-       "res/S.yaml", "bone `b` zorder (line 7), key 1 \"0: 2.5\"", "2.5 is not a whole number"},
+       "S.yaml", "bone `b` zorder, key 1 \"0: 2.5\"", 7, "2.5 is not a whole number"},
       {"a z-order key past any integer", {{"S.yaml", replaced(rigOfBoneTracks, "0: 2.5", "0: 1e10")}},
-       "res/S.yaml", "bone `b` zorder (line 7), key 1 \"0: 1e10\"", "10000000000 is beyond 1000000 either way"},
+       "S.yaml", "bone `b` zorder, key 1 \"0: 1e10\"", 7, "10000000000 is beyond 1000000 either way"},
       {"a built z-order past any integer", {{"S.yaml", rig("", "    built: {z: 1e10}\n")}},
-       "res/S.yaml", "bone `b` built, line 14", "`z` is beyond 1000000 either way"},
+       "S.yaml", "bone `b` built", 14, "`z` is beyond 1000000 either way"},
       {"a position past any screen", {{"S.yaml", scene + "  - panel: p\n    pos: [1e300, 0]\n"}},
-       "res/S.yaml", "nodes[0] `p`, line 4", "`pos` is beyond 1000000 either way"},
+       "S.yaml", "nodes[0] `p`", 4, "`pos` is beyond 1000000 either way"},
       {"a time speed below 0", {{"S.yaml", scene + "  - embed: x.Y\n    speed: -1\n"}},
-       "res/S.yaml", "nodes[0] `x.Y`, line 4", "`speed` is -1, not a time speed (0 or more)"},
+       "S.yaml", "nodes[0] `x.Y`", 4, "`speed` is -1, not a time speed (0 or more)"},
       {"a time speed not a number", {{"S.yaml", scene + "  - embed: x.Y\n    speed: .nan\n"}},
-       "res/S.yaml", "nodes[0] `x.Y`, line 4", "`speed` is not a finite number"},
+       "S.yaml", "nodes[0] `x.Y`", 4, "`speed` is not a finite number"},
       // Artwork paths inside the art folder.
       {"an absolute atlas", {{"S.yaml", "kind: scene\natlas: \"/abs/x.plist\"\n"}},
-       "res/S.yaml", "line 2", "`atlas` `/abs/x.plist`" + artwork},
+       "S.yaml", "", 2, "`atlas` `/abs/x.plist`" + artwork},
       {"an atlas above the art folder", {{"S.yaml", scene + "  - image: i\n    atlas: \"../x.plist\"\n    frame: f\n"}},
-       "res/S.yaml", "nodes[0] `i`, line 4", "`atlas` `../x.plist`" + artwork},
+       "S.yaml", "nodes[0] `i`", 4, "`atlas` `../x.plist`" + artwork},
       {"an absolute image file", {{"S.yaml", scene + "  - image: i\n    file: /etc/passwd\n"}},
-       "res/S.yaml", "nodes[0] `i`, line 4", "`file` `/etc/passwd`" + artwork},
+       "S.yaml", "nodes[0] `i`", 4, "`file` `/etc/passwd`" + artwork},
       {"a particle file far above", {{"S.yaml", scene + "  - particle: x\n    file: ../../../../outside/name\n"}},
-       "res/S.yaml", "nodes[0] `x`, line 4", "`file` `../../../../outside/name`" + artwork},
+       "S.yaml", "nodes[0] `x`", 4, "`file` `../../../../outside/name`" + artwork},
       {"a frame through a `..`", {{"S.yaml", rig("").replace(rig("").find("frame: s"), 8, "frame: a/../s")}},
-       "res/S.yaml", "skin `s`, line 11", "`frame` `a/../s`" + artwork},
+       "S.yaml", "skin `s`", 11, "`frame` `a/../s`" + artwork},
       // Names shown escaped, on one line, and cut when long.
       {"a name holding a newline, a tab, a vertical tab and NUL",
        {{"S.yaml", scene + "  - panel: \"a\\nb\\tc\\vd\\0\"\n    colour: 1\n"}},
-       "res/S.yaml", "nodes[0] `a\\nb\\tc\\x0bd\\x00`, line 4", "unknown key `colour` for a panel"},
+       "S.yaml", "nodes[0] `a\\nb\\tc\\x0bd\\x00`", 4, "unknown key `colour` for a panel"},
       {"an escape of no character", {{"S.yaml", scene + "  - panel: \"\\ud800\"\n"}},
-       "res/S.yaml", "line 3", "invalid unicode: 55296"},  // the YAML reader's own words
+       "S.yaml", "", 3, "not YAML: invalid unicode: 55296"},  // the YAML reader's own words
       {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
-       "res/S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`, line 4",
+       "S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`", 4,
        "unknown key `colour` for a panel"},
       // Aliases counted in bytes.
       {"a long name repeated by aliases", {{"S.yaml", nameBomb()}},
-       "res/S.yaml", "line 11", "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
+       "S.yaml", "", 11, "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
       // Limits over the whole build, each at the embed that passes it, with the chain.
-      {"embeds 17 deep", embedChain(17), "res/a/V15.yaml", "embed `a.V16`, line 3",
+      {"embeds 17 deep", embedChain(17), "a/V15.yaml", "embed `a.V16`", 3,
        "layouts embed one another more than 16 deep: " + chain, true},
-      {"a million nodes by fan-out", fanOut(5), "res/S.yaml", "embed `a.V1`, line 12",
+      {"a million nodes by fan-out", fanOut(5), "S.yaml", "embed `a.V1`", 12,
        "one create would make more than 100000 nodes: S -> a.V1", true},
-      {"270 levels of nodes over three files", deepViews(), "res/a/V2.yaml", "`p74`, line 152",
+      {"270 levels of nodes over three files", deepViews(), "a/V2.yaml", "`p74`", 152,
        "nodes nest more than 256 levels deep in one create: S -> a.V1 -> a.V2", true},
       {"an embedded fragment",
        {{"S.yaml", scene + "  - panel: p\n    children:\n      - embed: fragments.a\n"},
         {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
-       "res/S.yaml", "embed `fragments.a`, line 5", "`fragments.a` is a fragment: `insert` it, an embed takes a layout", true},
+       "S.yaml", "embed `fragments.a`", 5, "`fragments.a` is a fragment: `insert` it, an embed takes a layout", true},
       {"a layout embedding itself", {{"S.yaml", scene + "  - panel: p\n  - embed: S\n"}},
-       "res/S.yaml", "embed `S`, line 4", "embeds itself: S -> S", true},
+       "S.yaml", "embed `S`", 4, "embeds itself: S -> S", true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,7 +242,8 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       else res.registry().description("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
-      EXPECT_EQ(e.file(), c.file);
+      EXPECT_EQ(e.file(), res.path(c.file));
+      EXPECT_EQ(e.line(), c.line);
       EXPECT_EQ(e.place(), c.place);
       EXPECT_EQ(e.reason(), c.reason);
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);  // one line

@@ -6,23 +6,29 @@
 #include <limits>
 #include <sstream>
 
-#include "atlas.h"
-#include "check.h"
-#include "error.h"
-#include "keys.h"
-#include "layout.h"
-#include "library.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/layout_error.h"
+#include "key_list.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
 #include "print.h"
-#include "registry.h"
+#include "picturebook/registry.h"
 #include "support.h"
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 
 namespace {
 
+// Each node as the tool describes it, with every value of its layout component.
 void describeAll(const Node& n, std::vector<std::string>& out) {
-  out.push_back(pathOf(n) + " " + describe(n));
+  std::string layout;
+  if (auto& l = n.layout)
+    for (double v : {l->left, l->right, l->top, l->bottom, l->percentPos.x, l->percentPos.y,
+                     l->percentSize.x, l->percentSize.y})
+      layout += " " + num(v);
+  out.push_back(pathOf(n) + " " + describe(n) + layout);
   for (auto& c : n.children()) describeAll(*c, out);
 }
 
@@ -208,7 +214,7 @@ TEST(RuntimeCheck, PoseRangesBoneZOrdersAndPercentPins) {
       {"a good rig", rig("5", "0: 0; 5: 255", "0: (0, 128, 255)"), ""},
       {"a pose past the end", rig("6", "0: 255", ""), "pose 6 is outside the timeline 0..5"},
       {"a pose before 0", rig("-1", "0: 255", ""), "`pose` is -1, not a whole number from 0 to 1000000"},
-      {"an alpha below 0", rig("0", "0: -50; 3: 255", ""), "alpha (line 14), key 1 \"0: -50\": -50 is outside 0 to 255"},
+      {"an alpha below 0", rig("0", "0: -50; 3: 255", ""), "alpha, key 1 \"0: -50\": -50 is outside 0 to 255"},
       {"an alpha above 255", rig("0", "0: 255; 3: 255.5", ""), "key 2 \"3: 255.5\": 255.5 is outside 0 to 255"},
       {"a colour above 255", rig("0", "0: 255", "0: (255, 300, 0)"), "key 1 \"0: (255, 300, 0)\": 300 is outside 0 to 255"},
       {"a bone's z-order held", boneRig("0: 1"), ""},

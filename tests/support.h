@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "atlas.h"
-#include "check.h"
-#include "layout.h"
-#include "library.h"
-#include "timeline.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/layout.h"
+#include "picturebook/library.h"
+#include "picturebook/timeline.h"
 
 namespace pbtest {
 
@@ -38,6 +38,8 @@ class TempRes {
   TempRes(const TempRes&) = delete;
   TempRes& operator=(const TempRes&) = delete;
 
+  // The path of one of its files, as errors name it.
+  std::string path(const std::string& file) const { return (dir_ / file).lexically_normal().string(); }
   pb::Library& library() { return lib_; }
   pb::Registry& registry() { return lib_.registry(); }
   pb::LayoutResult create(std::string_view module) { return lib_.create(module); }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
+#include "picturebook/layout.h"
 #include "support.h"
-#include "registry.h"
+#include "picturebook/registry.h"
 
 using namespace pb;
 

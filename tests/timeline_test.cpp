@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "keys.h"
-#include "timeline.h"
+#include "key_list.h"
+#include "picturebook/timeline.h"
 
 using namespace pb;
 
@@ -77,7 +77,7 @@ TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
     parseKeys("0: (1, 2); 5: (1, 2", TrackKind::Position, "res/x.yaml", "bone `b` position");
     FAIL();
   } catch (const std::exception& err) {
-    EXPECT_STREQ(err.what(), "res/x.yaml: bone `b` position, key 2 \"5: (1, 2\": not a position value");
+    EXPECT_STREQ(err.what(), "res/x.yaml: bone `b` position, key 2 \"5: (1, 2\": not a position value: expected (x, y)");
   }
 }
 

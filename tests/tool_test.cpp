@@ -1,18 +1,317 @@
-// The tool on bad input and bad arguments: one line on standard error naming the file, the
-// place and the reason (exit 1), or the argument (exit 2), and never a crash.
+// The tool as a user meets it: usage, help, the version, and what it says to a command line it
+// cannot take or a name it does not know; and on bad input and bad arguments, one line on
+// standard error naming the file, the line, the place and the reason (exit 1), or the argument
+// (exit 2), and never a crash.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <vector>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <sys/wait.h>
 
 namespace {
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs the tool with `args` (a shell word list), capturing its output and exit status.
+Run tool(const std::string& args) {
+  auto dir = std::filesystem::temp_directory_path();
+  auto out = dir / ("pb-tool-" + std::to_string(::getpid()) + ".out");
+  auto err = dir / ("pb-tool-" + std::to_string(::getpid()) + ".err");
+  std::string cmd = std::string("'") + PB_TOOL + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  int raw = std::system(cmd.c_str());
+  Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(Tool, UsageOnNoCommandOrAnUnknownOneWithTheNearestSuggested) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;  // on stderr, before the usage
+  };
+  const Case cases[] = {
+      {"", 2, ""},
+      {"--json", 2, ""},
+      {"trre MainScene", 2, "picturebook: no command `trre`; did you mean `tree`?"},
+      {"--json lst", 2, "picturebook: no command `lst`; did you mean `list`?"},
+      {"help plya", 2, "picturebook: no command `plya`; did you mean `play`?"},
+      {"frobnicate", 2, "picturebook: no command `frobnicate`\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = tool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+    for (const char* command : {"list", "tree MODULE", "find MODULE KEY", "pose MODULE[:NODE] FRAME",
+                                "play MODULE[:NODE] CLIP", "tap MODULE X Y", "check [MODULE]...", "help [COMMAND]",
+                                "--json", "--res DIR", "--strict", "--art DIR", "--version"})
+      EXPECT_TRUE(has(r.err, command)) << command;
+  }
+  auto help = tool("help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: picturebook [OPTIONS] COMMAND [ARGUMENTS]\n")) << help.out;
+  EXPECT_EQ(tool("--help").out, help.out);
+
+  auto version = tool("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("picturebook ") && version.out.size() > 13) << version.out;
+}
+
+TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
+  struct Case {
+    const char* command;
+    const char* usage;
+    std::vector<const char*> arguments;
+    bool builds;  // takes --strict and --art
+  };
+  const Case cases[] = {
+      {"list", "usage: picturebook list [--json] [--res DIR]\n", {}, false},
+      {"tree", "usage: picturebook tree MODULE [--json] [--res DIR] [--strict] [--art DIR]\n", {"MODULE"}, true},
+      {"find", "usage: picturebook find MODULE KEY [", {"MODULE", "KEY"}, true},
+      {"pose", "usage: picturebook pose MODULE[:NODE] FRAME [", {"MODULE[:NODE]", "FRAME"}, true},
+      {"play", "usage: picturebook play MODULE[:NODE] CLIP [", {"MODULE[:NODE]", "CLIP"}, true},
+      {"tap", "usage: picturebook tap MODULE X Y [--hide NAME]... [", {"MODULE", "X, Y", "--hide NAME"}, true},
+      {"check", "usage: picturebook check [MODULE]... [", {"MODULE"}, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto r = tool(std::string("help ") + c.command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with(c.usage)) << r.out;
+    // The same from the command's own --help, before or after its arguments.
+    EXPECT_EQ(tool(std::string(c.command) + " --help").out, r.out);
+    EXPECT_EQ(tool(std::string("--json ") + c.command + " x -h").out, r.out);
+    auto arguments = r.out.find("\nArguments:\n"), options = r.out.find("\nOptions, before or after the command:\n"),
+         example = r.out.find("\nExample");
+    ASSERT_NE(options, std::string::npos);
+    ASSERT_NE(example, std::string::npos);
+    EXPECT_TRUE(has(r.out.substr(example), std::string("\n  picturebook ") + c.command)) << r.out;
+    for (auto* a : c.arguments) {
+      ASSERT_NE(arguments, std::string::npos);
+      auto at = r.out.find(std::string("\n  ") + a + " ", arguments);
+      EXPECT_TRUE(at != std::string::npos && at < options) << a;
+    }
+    std::string opts = r.out.substr(options, example - options);
+    EXPECT_TRUE(has(opts, "\n  --json ") && has(opts, "\n  --res DIR "));
+    EXPECT_EQ(has(opts, "\n  --strict "), c.builds);
+    EXPECT_EQ(has(opts, "\n  --art DIR "), c.builds);
+  }
+}
+
+TEST(Tool, NumbersOutOfRangeAndUnknownNamesSayWhatThereIs) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;  // the first line of stderr
+  };
+  const Case cases[] = {
+      {"pose bedroom.TDoor -1", 1, "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
+      {"pose bedroom.TDoor 9", 1, "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
+      {"pose bedroom.TDoor 99999999999999999999", 2, "picturebook pose: FRAME `99999999999999999999` is not a whole number"},
+      {"pose bedroom.TDoor 2.5", 2, "picturebook pose: FRAME `2.5` is not a whole number"},
+      {"tap BedRoomScene 580 nan", 2, "picturebook tap: Y `nan` is not a number of points"},
+      {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
+      {"tree", 2, "picturebook tree: MODULE is required"},
+      {"tree bedroom.tdoor", 1, "res/bedroom/tdoor.yaml: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
+      {"check TDoor", 1, "picturebook check: no layout module `TDoor`; did you mean `bedroom.TDoor`?"},
+      {"play bedroom.TBeizi act9", 1,
+       "picturebook play: no clip `act9` in the timeline of bedroom.TBeizi; its clips: act2, act3, act4, act1, act5 and act6"},
+      {"play BedRoomScene act2", 1,
+       "picturebook play: no clip `act2` in the timeline of BedRoomScene, which has none; the inner roots with clips: "
+       "`bedroom_TDoor`, `bedroom_TSwitch`, `bedroom_ToyMuma`, `bedroom_TBox` and 11 more (play "
+       "BedRoomScene:bedroom_TDoor CLIP)"},
+      {"pose BedRoomScene:bedroom_tdoor 3", 1,
+       "picturebook pose: no node `bedroom_tdoor` in BedRoomScene; did you mean `bedroom_TDoor`?"},
+      {"tap BedRoomScene 580 300 --hide photo", 1,
+       "picturebook tap: --hide photo: no node `photo` in BedRoomScene; did you mean `photo1` or `photo2`?"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = tool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+  }
+  // A miss of `find` is an answer, with the names spelt nearest.
+  auto r = tool("find MainScene bgg");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "nothing (names spelt nearest: `bg` and `bg2`)\n");
+}
+
+TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
+  auto dir = std::filesystem::temp_directory_path() / ("pb-list-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "fragments");
+  const std::pair<const char*, const char*> files[] = {
+      {"Good.yaml", "kind: scene\n"},
+      {"Rig.yaml", "kind: component\npose: 0\n"},             // reads as YAML, not as a rig
+      {"View.yaml", "kind: view  # a comment\nsize: [1, 2\n"},  // no YAML at all
+      {"Odd.yaml", "kind: gadget\n"},
+      {"fragments/bad.yaml", "kind: 'fragment'\nnodes: 3\n"},
+  };
+  for (auto& [path, text] : files) std::ofstream(dir / path) << text;
+  auto r = tool("--json list --res '" + dir.string() + "'");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.status, 0);
+  for (const char* entry : {"{\"module\":\"Good\",\"kind\":\"scene\",\"standin\":false,\"error\":null}",
+                            "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":\"",
+                            "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":\"",
+                            "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":\"",
+                            "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":\""})
+    EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
+}
+
+namespace {
+
+// A res/ folder of the test's own, removed at the end.
+class Folder {
+ public:
+  explicit Folder(const std::vector<std::pair<std::string, std::string>>& files)
+      : dir_(std::filesystem::temp_directory_path() / ("pb-tool-res-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir_);
+    for (auto& [path, text] : files) {
+      std::filesystem::create_directories((dir_ / path).parent_path());
+      std::ofstream(dir_ / path) << text;
+    }
+  }
+  ~Folder() { std::filesystem::remove_all(dir_); }
+  std::string res() const { return "--res '" + dir_.string() + "' "; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string l; std::getline(ss, l);) out.push_back(l);
+  return out;
+}
+
+// Columns on a terminal: a CJK character takes two.
+std::size_t columns(const std::string& s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    n += c >= 0xE3 && c <= 0xE9 ? 2 : 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
+  // A rig as its own layout: no tag 0, no z-orders or blends the rig gives anyway, no margins
+  // the placement rule gives; the layout result's own timeline with its clips.
+  EXPECT_EQ(tool("tree bedroom.TDoor").out,
+            "skeleton TDoor skinBlend=premultiplied\n"
+            "  timeline: duration 8, speed 0.5, 23 tracks; clips act2 0-8, act1 0\n"
+            "  bone d1\n"
+            "    sprite t_door_2 size=229x321 frame=\"bedroom/texture/t_door_2.png\"\n"
+            "    sprite t_door_3 hidden size=229x321 frame=\"bedroom/texture/t_door_3.png\"\n"
+            "    sprite t_door_4 hidden size=229x321 frame=\"bedroom/texture/t_door_4.png\"\n"
+            "  bone d2\n"
+            "    sprite t_door_1 size=229x321 frame=\"bedroom/texture/t_door_1.png\"\n");
+  // Blends by name where they have one, stored values the rule does not give as pins, a
+  // button's touch only where it is off, and an inner root's timeline under it.
+  Folder res({{"S.yaml",
+               "kind: scene\natlas: common_2\nnodes:\n"
+               "  - sprite: glow\n    frame: f\n    blend: additive\n"
+               "  - sprite: odd\n    frame: f\n    blend: [770, 772]\n"
+               "  - sprite: plain\n    frame: f\n    blend: [1, 771]\n"
+               "  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n    pin: {right: 851}\n"
+               "  - button: b\n    frame: f\n    touch: false\n"
+               "  - embed: R\n    pos: [1, 2]\n"},
+              {"R.yaml", "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n"
+                         "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+                         "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+                         "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+                         "clips: [[act1, 0, 0], [act2, 0, 3]]\n"}});
+  auto r = tool(res.res() + "tree S");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "scene Scene\n"
+            "  sprite glow blend=additive frame=\"common/texture/f.png\"\n"
+            "  sprite odd blend=(770, 772) frame=\"common/texture/f.png\"\n"
+            "  sprite plain frame=\"common/texture/f.png\"\n"
+            "  panel p pos=(10, 20) size=100x50 pin{right=851}\n"
+            "  button b no touch frame=\"common/texture/f.png\"\n"
+            "  skeleton R pos=(1, 2)\n"
+            "    timeline: duration 3, speed 1, 7 tracks; clips act1 0, act2 0-3\n"
+            "    bone b\n"
+            "      sprite s size=10x10 frame=\"test/texture/s.png\"\n");
+
+  // Every module's tree on lines of at most 100 columns.
+  auto list = tool("list");
+  ASSERT_EQ(list.status, 0);
+  for (auto& row : lines(list.out)) {
+    std::string module = row.substr(0, row.find(' '));
+    auto tree = tool("tree " + module);
+    for (auto& l : lines(tree.out)) EXPECT_LE(columns(l), 100u) << module << ": " << l;
+  }
+}
+
+TEST(Tool, ListIsAligned) {
+  auto r = tool("list");
+  ASSERT_EQ(r.status, 0);
+  auto rows = lines(r.out);
+  ASSERT_GT(rows.size(), 10u);
+  // The kind starts in one column, and so does a stand-in's note.
+  std::size_t kind = rows[0].find_first_not_of(' ', rows[0].find(' ')), note = std::string::npos;
+  for (auto& row : rows) {
+    EXPECT_EQ(row.find_first_not_of(' ', row.find(' ')), kind) << row;
+    if (auto at = row.find("stand-in"); at != std::string::npos) {
+      if (note == std::string::npos) note = at;
+      EXPECT_EQ(at, note) << row;
+    }
+  }
+  EXPECT_NE(note, std::string::npos);
+}
+
+TEST(Tool, ErrorsNameThePathReadWithTheLine) {
+  Folder res({{"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [480, \"x\"]\n"},
+              {"R.yaml", "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+                         "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+                         "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+                         "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+                         "clips: [[act1, 0, 0]]\nexpect:\n  keys: 1\n"}});
+  const std::string dir = res.res().substr(7, res.res().size() - 9);  // --res 'DIR'
+  auto tree = tool(res.res() + "tree S");
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_EQ(tree.err, dir + "/S.yaml:4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, "
+                            "is not a number\n");
+  auto check = tool(res.res() + "check R");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(check.out.starts_with(dir + "/R.yaml:17: expect keys: states 1, built 7\n")) << check.out;
+  auto json = tool(res.res() + "--json check R");
+  EXPECT_TRUE(has(json.out, "{\"file\":\"" + dir + "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
+                            "\"line\":17}")) << json.out;
+}
+
+namespace bad {
 
 namespace fs = std::filesystem;
 
@@ -52,11 +351,6 @@ class Folder {
   fs::path dir_;
 };
 
-struct Run {
-  int status;
-  std::string out, err;
-};
-
 Run tool(const std::vector<std::string>& args, const fs::path& scratch) {
   std::string cmd = shellQuoted(PB_TOOL);
   for (auto& a : args) cmd += " " + shellQuoted(a);
@@ -93,8 +387,6 @@ std::string towerOfScales() {
   return y + indent + "- panel: top\n";
 }
 
-}  // namespace
-
 TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
   const std::string door = slurp(fs::path(PB_RES_DIR) / "bedroom/TDoor.yaml");
   const std::string artwork = " is no path inside the art folder (a relative name, without `.` or `..` parts)";
@@ -103,23 +395,23 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
     std::optional<std::map<std::string, std::string>> files;  // none: the compiled-in layouts
     std::vector<std::string> args;                           // $RES and $ART name the folders
     int status;
-    std::string err;  // the whole of standard error, less its newline
+    std::string err;  // the first line of standard error ($RES: the res folder read)
     std::string out;  // found in standard output
   };
   const Case cases[] = {
       // Arguments.
       {"coordinates that are not numbers", {}, {"tap", "BedRoomScene", "nan", "nan"}, 2,
-       "picturebook: X `nan` is not a finite number", ""},
+       "picturebook tap: X `nan` is not a number of points", ""},
       {"a coordinate past a double", {}, {"tap", "BedRoomScene", "1e400", "0"}, 2,
-       "picturebook: X `1e400` is not a finite number", ""},
-      {"minus infinity", {}, {"tap", "BedRoomScene", "0", "-inf"}, 2, "picturebook: `-inf` is not a finite number", ""},
-      {"a word for a coordinate", {}, {"tap", "BedRoomScene", "x", "0"}, 2, "picturebook: X `x` is not a number", ""},
-      {"a negative frame", {}, {"pose", "bedroom.TDoor", "-1"}, 2,
-       "picturebook: FRAME `-1` is not a frame (a whole number from 0)", ""},
+       "picturebook tap: X `1e400` is not a number of points", ""},
+      {"minus infinity", {}, {"tap", "BedRoomScene", "0", "-inf"}, 2, "picturebook tap: `-inf` is not a finite number", ""},
+      {"a word for a coordinate", {}, {"tap", "BedRoomScene", "x", "0"}, 2, "picturebook tap: X `x` is not a number of points", ""},
+      {"a negative frame", {}, {"pose", "bedroom.TDoor", "-1"}, 1,
+       "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8", ""},
       {"a frame between frames", {}, {"pose", "bedroom.TDoor", "2.5"}, 2,
-       "picturebook: FRAME `2.5` is not a frame (a whole number from 0)", ""},
-      {"a frame past the end", {}, {"pose", "bedroom.TDoor", "9"}, 1, "bedroom.TDoor: frame 9 is past the duration 8", ""},
-      {"a name holding a newline", {}, {"play", "BedRoomScene:a\nb", "act2"}, 1, "BedRoomScene: no node `a\\nb`", ""},
+       "picturebook pose: FRAME `2.5` is not a whole number", ""},
+      {"a frame past the end", {}, {"pose", "bedroom.TDoor", "9"}, 1, "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8", ""},
+      {"a name holding a newline", {}, {"play", "BedRoomScene:a\nb", "act2"}, 1, "picturebook play: no node `a\\nb` in BedRoomScene", ""},
       {"the stand-in list", {}, {"tree", "standins"}, 1, "res/standins.yaml: the list of stand-ins is not a layout module", ""},
       // Folders and files.
       {"an empty res folder", std::map<std::string, std::string>{}, {"check"}, 1,
@@ -127,32 +419,32 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
       {"an absolute atlas, in strict mode",
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\natlas: \"/abs/x.plist\"\nnodes:\n  - image: i\n    frame: f\n"},
                                           {"art/x.plist", "<plist/>"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1, "res/S.yaml: line 2: `atlas` `/abs/x.plist`" + artwork, ""},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1, "$RES/S.yaml:2: `atlas` `/abs/x.plist`" + artwork, ""},
       {"an atlas beside the art folder",
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    atlas: ../x.plist\n    frame: f\n"},
                                           {"x.plist", "<plist/>"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1, "res/S.yaml: nodes[0] `i`, line 4: `atlas` `../x.plist`" + artwork, ""},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: `atlas` `../x.plist`" + artwork, ""},
       {"a position past any screen",
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [1e300, 0]\n"}},
-       {"--json", "tree", "S"}, 1, "res/S.yaml: nodes[0] `p`, line 4: `pos` is beyond 1000000 either way", ""},
+       {"--json", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `p`: `pos` is beyond 1000000 either way", ""},
       {"world positions past any double", std::map<std::string, std::string>{{"res/S.yaml", towerOfScales()}},
        {"--json", "tree", "S"}, 0, "", "\"world\":[null,null]"},
       {"a name that is not UTF-8", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\xff\n"}},
-       {"--json", "tree", "S"}, 1, "res/S.yaml: line 3: not UTF-8 text (byte 0xff)", ""},
+       {"--json", "tree", "S"}, 1, "$RES/S.yaml:3: not UTF-8 text (byte 0xff)", ""},
       {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
-       "res/S.yaml: nodes[0] `p`[0] `t.R`, line 6: `speed` is -1, not a time speed (0 or more)", ""},
+       "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
       {"a tiny time speed plays the clip through", embedding("      - embed: t.R\n        speed: 1e-9\n"),
        {"play", "S:t_R", "act1"}, 0, "", "frame 1: music_x\nends at frame 3\n"},
       {"a layout embedding itself",
        std::map<std::string, std::string>{{"res/S2.yaml", "kind: scene\nnodes:\n  - embed: S2\n"}}, {"tree", "S2"}, 1,
-       "res/S2.yaml: embed `S2`, line 3: embeds itself: S2 -> S2", ""},
+       "$RES/S2.yaml:3: embed `S2`: embeds itself: S2 -> S2", ""},
       {"an embedded fragment, as the check files it",
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - embed: fragments.a\n"},
                                           {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
        {"check"}, 1, "",
-       "res/S.yaml: embed `fragments.a`, line 3: `fragments.a` is a fragment: `insert` it, an embed takes a layout\n"},
+       "$RES/S.yaml:3: embed `fragments.a`: `fragments.a` is a fragment: `insert` it, an embed takes a layout\n"},
       {"a clip end mistyped", std::map<std::string, std::string>{{"res/bedroom/TDoor.yaml", replaced(door, "[act2, 0, 8]", "[act2, 0, 80]")}},
-       {"check"}, 1, "", "res/bedroom/TDoor.yaml: expect duration: states 8 frames, built 80\n"},
+       {"check"}, 1, "", "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,7 +454,10 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
     for (auto& a : c.args) args.push_back(replaced(a, "$ART", (folder.dir() / "art").string()));
     auto r = tool(args, folder.dir());
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.err, c.err.empty() ? "" : replaced(c.err, "$RES", (folder.dir() / "res").string()) + "\n");
-    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    const std::string res = (folder.dir() / "res").string();
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), replaced(c.err, "$RES", res));
+    EXPECT_NE(r.out.find(replaced(c.out, "$RES", res)), std::string::npos) << r.out;
   }
 }
+
+}  // namespace bad

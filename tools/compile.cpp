@@ -12,8 +12,8 @@
 #include <string>
 
 #include "compiled.h"
-#include "description.h"
-#include "error.h"
+#include "picturebook/description.h"
+#include "picturebook/layout_error.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "atlas.h"
-#include "geometry.h"
+#include "picturebook/atlas.h"
+#include "picturebook/geometry.h"
 
 namespace pb {
 

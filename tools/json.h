@@ -1,8 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
-#include "node.h"
-#include "timeline.h"
+#include "picturebook/node.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 

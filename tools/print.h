@@ -1,17 +1,27 @@
 #pragma once
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "node.h"
+#include "picturebook/node.h"
+#include "picturebook/timeline.h"
 #include "number.h"
 
 namespace pb {
 
-// One line about a node: kind, name and every property that differs from its default.
+// What the tree shows of a node, word by word: "kind name", then every property that differs
+// from what a node of its kind, in its place, gets by default (a rig's tag 0, z-orders and
+// skin blend among them; a layout component's values only where the placement rule does
+// not give them).
+std::vector<std::string> properties(const Node& n);
+// The same on one line, with the summary of the timeline the node holds, if it holds one.
 std::string describe(const Node& n);
 // The path of names from the tree's root to `n`, "Scene/door_1_door_2_1/bedroom_TDoor".
 std::string pathOf(const Node& n);
-// The whole tree, a node a line, indented by depth.
-void printTree(std::ostream& out, const Node& root);
+// The whole tree, a node a line of at most 100 columns (longer ones go on under it,
+// indented), indented by depth; under each node that holds a timeline, and under the root
+// for `own` (the layout result's timeline, where it has clips or tracks), the timeline's
+// frames, speed, tracks and clips.
+void printTree(std::ostream& out, const Node& root, const Timeline* own = nullptr);
 
 }  // namespace pb

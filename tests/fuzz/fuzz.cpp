@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "description.h"
-#include "error.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/description.h"
+#include "picturebook/layout_error.h"
 #include "json.h"
-#include "library.h"
+#include "picturebook/library.h"
 #include "print.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "node.h"
-#include "timeline.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/node.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 
@@ -124,6 +124,7 @@ struct Description {
   bool boneTracks = false;
   std::vector<BoneDesc> bones;
   std::vector<Clip> clips;
+  std::vector<int> clipLines;  // the line of each clip
   int duration = 0;  // the largest clip end
   Expect expect;
   std::size_t nodeCount = 0;  // nodes, bones and skins read, aliases expanded
@@ -132,8 +133,13 @@ struct Description {
   // The longest chain of fragments below it, each inserting the next (empty: it inserts
   // none), so that a fragment read once counts its depth wherever it is inserted.
   std::vector<std::string> inserts;
+  // The lines of the top-level keys a component writes and of `expect`'s counts ("clips",
+  // "pose", "expect tracks"), for the check's findings.
+  std::vector<std::pair<std::string, int>> lines;
 
   std::string rootName() const;
+  // The line of a key in `lines`; 0 where it is not written.
+  int lineOf(std::string_view key) const;
 };
 using DescriptionPtr = std::shared_ptr<const Description>;
 
@@ -200,7 +206,12 @@ inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
 
 // Reads one description; its inserts stay as they are. Every error is a LayoutError naming
 // the file, the place and why.
-std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml);
+// `file` is the path it was read from, for errors; empty: res/ and the module's file.
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
+                                              const std::string& file = {});
+// The kind a description's text names in its `kind`, also where the description does not
+// read (then by its top-level `kind:` line); none where it names none this reader knows.
+std::optional<Description::Kind> describedKind(std::string_view yaml);
 // Puts the nodes of each inserted fragment in place of its `insert`, with the tags it gives.
 // Errors name the description's file and the insert.
 void expandInserts(Description& d, const FragmentSource& fragments);

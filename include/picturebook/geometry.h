@@ -1,5 +1,7 @@
 #pragma once
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace pb {
 
@@ -18,10 +20,32 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
+// GL blend factors, source and destination.
 struct BlendFunc {
   int src = 1, dst = 771;
   friend bool operator==(const BlendFunc&, const BlendFunc&) = default;
 };
+
+// The blend pairs that descriptions may write by name: `alpha` {770, 771} (source alpha over
+// what is below), `premultiplied` {1, 771} (colours that carry their alpha already) and
+// `additive` {770, 1} (light added to what is below).
+struct NamedBlend {
+  const char* name;
+  BlendFunc blend;
+};
+inline constexpr NamedBlend kBlendNames[] = {
+    {"alpha", {770, 771}}, {"premultiplied", {1, 771}}, {"additive", {770, 1}}};
+// The name of a blend pair; null where it has none.
+inline const char* blendName(BlendFunc b) {
+  for (auto& n : kBlendNames)
+    if (n.blend == b) return n.name;
+  return nullptr;
+}
+inline std::optional<BlendFunc> blendNamed(std::string_view name) {
+  for (auto& n : kBlendNames)
+    if (name == n.name) return n.blend;
+  return std::nullopt;
+}
 
 // x' = a*x + c*y + tx, y' = b*x + d*y + ty
 struct Affine {

@@ -1,16 +1,21 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "timeline.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 
 // Parses a key list, "FRAME: VALUE [h]; ...", for a track of `kind`. `h` (or `hold`) marks a
 // hold key; every other key tweens but on visibility, z-order and event tracks, where keys
-// hold unless marked `tween`. Errors name `file` and `place`.
+// hold unless marked `tween`. Errors name `file`, `place` and the key, and the line that
+// `lineOf` gives for the key's part of the text (its `;`-separated parts counted from 0).
 KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
-                     const std::string& place);
+                     const std::string& place, const std::function<int(std::size_t part)>& lineOf = {});
+
+// How a value of a track kind is written: "(x, y)", "shown or hidden".
+const char* valueForm(TrackKind kind);
 
 // Parses a value of a track kind ("(24, -23)", "white", "shown", "0.5") into `out`. False if
 // the text is no such value or holds a number that is not finite (then `*nonFinite` is set).

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "node.h"
+#include "picturebook/node.h"
 
 namespace pb {
 

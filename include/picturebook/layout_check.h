@@ -2,13 +2,18 @@
 #include <string>
 #include <vector>
 
+#include "picturebook/layout_error.h"
+
 namespace pb {
 
 class Library;
 
+// One finding of the check: the file, the place in it, the reason and the line (0 where
+// there is none); text() is "FILE:LINE: place: reason".
 struct Finding {
   std::string file, place, reason;
-  std::string text() const { return file + ": " + (place.empty() ? "" : place + ": ") + reason; }
+  int line = 0;
+  std::string text() const { return LayoutError::format(file, line, place, reason); }
 };
 
 // Checks one module's description against the layout model and against every value it

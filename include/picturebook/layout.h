@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "node.h"
-#include "timeline.h"
+#include "picturebook/layout_error.h"
+#include "picturebook/node.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "description.h"
+#include "picturebook/description.h"
 
 namespace pb {
 
@@ -31,14 +31,25 @@ class Registry {
     Description::Kind kind;
     bool standin;
     std::string error;  // why its description does not load, if it does not
+    // A description that does not load still has the kind its text names, where it names
+    // one it can be told by; false where it does not.
+    bool kindKnown = true;
   };
-  // Every module, sorted by path (fragments are not modules).
+  // Every module, sorted by path (fragments are not modules, but a fragment that does not
+  // load is listed, with its error).
   std::vector<Module> modules();
   bool exists(std::string_view module);
+  // The module paths spelt nearest to `module` (see nearestNames).
+  std::vector<std::string> nearestModules(std::string_view module);
+  // "no layout module `x`", with the module paths spelt nearest to it.
+  std::string unknownModule(std::string_view module);
   // A stand-in's kind, if the module is one.
   std::optional<Description::Kind> standin(std::string_view module);
   // The parsed description of a module, read once per process. Throws LayoutError.
   DescriptionPtr description(std::string_view module);
+  // The path a description file (relative to res/) is read from, as errors name it: the
+  // folder's path joined to it, or res/ and it for the compiled-in ones.
+  std::string displayPath(const std::string& file) const;
   // The description files' paths relative to res/, with their text.
   std::vector<std::pair<std::string, std::string>> sources();
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "atlas.h"
-#include "layout.h"
-#include "registry.h"
+#include "picturebook/atlas.h"
+#include "picturebook/layout.h"
+#include "picturebook/registry.h"
 
 namespace pb {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "geometry.h"
+#include "picturebook/geometry.h"
 
 namespace pb {
 

@@ -1,12 +1,12 @@
-#include "keys.h"
+#include "key_list.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "error.h"
 #include "number.h"
+#include "picturebook/layout_error.h"
 
 namespace pb {
 
@@ -86,21 +86,36 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
   return n > 0;
 }
 
+const char* valueForm(TrackKind kind) {
+  switch (kind) {
+    case TrackKind::Visibility: return "shown or hidden";
+    case TrackKind::Alpha: return "a number, 0 to 255";
+    case TrackKind::ZOrder: return "a whole number";
+    case TrackKind::Color: return "white or (r, g, b)";
+    case TrackKind::Position: return "(x, y)";
+    case TrackKind::Scale:
+    case TrackKind::Skew: return "(x, y) or one number";
+    case TrackKind::Event: return "a cue name, or \"\" for the empty event";
+    default: return "a value";
+  }
+}
+
 KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
-                     const std::string& place) {
+                     const std::string& place, const std::function<int(std::size_t)>& lineOf) {
   auto list = std::make_shared<KeyList>();
-  std::size_t index = 0;
-  while (!text.empty()) {
+  std::size_t index = 0, part = 0;
+  for (; !text.empty(); ++part) {
     auto semi = text.find(';');
     std::string_view item = trim(text.substr(0, semi));
     text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
     if (item.empty()) continue;
     ++index;
     auto fail = [&](const std::string& why) {
-      throw LayoutError(file, place + ", key " + std::to_string(index) + " \"" + shown(item) + "\"", why);
+      throw LayoutError(file, place + ", key " + std::to_string(index) + " \"" + shown(item) + "\"", why,
+                        lineOf ? lineOf(part) : 0);
     };
     auto sep = item.find_first_of(":=");
-    if (sep == std::string_view::npos) fail("expected FRAME: VALUE");
+    if (sep == std::string_view::npos) fail(std::string("expected FRAME: VALUE, the value ") + valueForm(kind));
     double f;
     if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= 2147483647.0) || f != std::floor(f))
       fail("the frame is not a whole number from 0");
@@ -123,7 +138,8 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       key.v[0] = static_cast<double>(list->names.size());
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
-      fail(nonFinite ? std::string("not a finite number") : std::string("not a ") + trackKindName(kind) + " value");
+      fail(nonFinite ? std::string("not a finite number")
+                     : std::string("not a ") + trackKindName(kind) + " value: expected " + valueForm(kind));
     } else {
       for (double v : key.v)
         if (const char* why = outOfRange(kind, v)) fail(num(v) + " " + why);

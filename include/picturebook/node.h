@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "geometry.h"
+#include "picturebook/geometry.h"
 
 namespace pb {
 

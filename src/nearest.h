@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pb {
+
+// The candidates spelt nearest to `word`, nearest first (ties in the candidates' order), at
+// most `most` of them, none an edit farther than the nearest and none farther than a third
+// of the word's length (two edits for short words). Case counts less than any other edit,
+// and a dotted candidate
+// ("bedroom.TDoor") also matches by its last part ("tdoor"), so that module paths are found
+// by their names.
+std::vector<std::string> nearestNames(std::string_view word, const std::vector<std::string>& candidates,
+                                      std::size_t most = 3);
+// "; did you mean `a`?", "; did you mean `a`, `b` or `c`?", or nothing where there are none.
+std::string didYouMean(const std::vector<std::string>& names);
+// "a, b and c": names joined for a sentence.
+std::string listOf(const std::vector<std::string>& names, std::string_view quote = "`");
+
+}  // namespace pb

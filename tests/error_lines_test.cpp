@@ -1,0 +1,99 @@
+// Errors in the form editors jump to, FILE:LINE: place: reason: the path the description was
+// read from, the line of the offending key or key-list entry, and what was expected.
+#include <gtest/gtest.h>
+
+#include "picturebook/layout_error.h"
+#include "support.h"
+
+using namespace pb;
+using Files = std::map<std::string, std::string>;
+
+namespace {
+
+// A one-bone rig whose bone's tracks are `tracks` (from line 6 on).
+std::string rig(const std::string& tracks) {
+  return "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n" + tracks +
+         "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+         "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+         "clips: [[act1, 0, 0]]\n";
+}
+const std::string kScene = "kind: scene\nnodes:\n";
+
+}  // namespace
+
+TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
+  struct Case {
+    const char* what;
+    std::string yaml;
+    const char* error;  // what() after the file's path
+  };
+  const Case cases[] = {
+      {"a pair holding a text", kScene + "  - panel: p\n    pos: [480, \"x\"]\n",
+       ":4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, is not a number"},
+      {"a pair of three", kScene + "  - panel: p\n    size: [1, 2, 3]\n",
+       ":4: nodes[0] `p`: `size` expects [x, y], a list of 2 numbers, not 3"},
+      {"a word for a whole number", kScene + "  - panel: p\n    tag: abc\n",
+       ":4: nodes[0] `p`: `tag` expects a whole number, not `abc`"},
+      {"a word for a flag", kScene + "  - panel: p\n    visible: maybe\n",
+       ":4: nodes[0] `p`: `visible` expects true or false, not `maybe`"},
+      {"a list for a colour", kScene + "  - panel: p\n    color: 7\n",
+       ":4: nodes[0] `p`: `color` expects `white` or [r, g, b], a list of 3 numbers, not `7`"},
+      {"an unknown key, by its own line", kScene + "  - panel: p\n    pos: [1, 2]\n    colour: white\n",
+       ":5: nodes[0] `p`: unknown key `colour` for a panel"},
+      {"an entry of a key list written over several lines",
+       rig("    position: \"0: (0, 0);\n      5: (1, 1);\n      9: (2, x)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"),
+       ":8: bone `b` position, key 3 \"9: (2, x)\": not a position value: expected (x, y)"},
+      {"an entry of a literal block",
+       rig("    position: \"0: (0, 0)\"\n    scale: |\n      0: 1;\n\n      4: x\n    skew: \"0: 0\"\n"),
+       ":10: bone `b` scale, key 2 \"4: x\": not a scale value: expected (x, y) or one number"},
+      {"an entry of a YAML list of key lists",
+       rig("    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew:\n      - \"0: 0\"\n      - \"3: 1; 4: y\"\n"),
+       ":10: bone `b` skew, key 3 \"4: y\": not a skew value: expected (x, y) or one number"},
+      {"an entry of a list reused by an alias, where the list is written",
+       "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n    skins:\n      - skin: s\n"
+       "        frame: s\n        size: [10, 10]\n        visible: \"0: shown\"\n"
+       "        alpha: &a \"0: 1;\n          4: x\"\n"
+       "    position: \"0: (0, 0)\"\n    scale: *a\n    skew: \"0: 0\"\nclips: [[act1, 0, 0]]\n",
+       ":12: bone `b` scale, key 2 \"4: x\": not a scale value: expected (x, y) or one number"},
+      {"a merged value, where the merged map writes it",
+       kScene + "  - panel: p\n    <<: &look\n      size: [1, x]\n  - panel: q\n    <<: *look\n",
+       ":5: nodes[0] `p`: `size` expects [x, y], a list of 2 numbers: item 2, `x`, is not a number"},
+      {"a key out of line", kScene + "  - panel: a\n    pos: [1, 2]\n   size: [3, 4]\n",
+       ":5: the indentation does not line up: a list's `-` entries must start in one column, and a line "
+       "that belongs to an entry must be indented under it (YAML: end of sequence not found)"},
+      {"a key indented too deep", kScene + "  - panel: a\n    pos: [1, 2]\n      size: [3, 4]\n",
+       ":5: the indentation does not line up: the keys of one map must start in one column, and a value "
+       "that goes on under its key must be indented further than the key (YAML: end of map not found)"},
+      {"a tab", kScene + "\t- panel: a\n",
+       ":3: a tab in the indentation of line 3: indent with spaces (YAML: illegal block entry)"},
+      {"an open list", kScene + "  - panel: a\n    pos: [1, 2\n  - panel: b\n",
+       ":5: a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes) (YAML: end of "
+       "sequence flow not found)"},
+      {"an alias of nothing", kScene + "  - panel: a\n    pos: *nope\n",
+       ":4: an alias `*name` names no anchor `&name` written before it (YAML: the referenced anchor is "
+       "not defined)"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res(Files{{"S.yaml", c.yaml}});
+    try {
+      res.registry().description("S");
+      ADD_FAILURE() << "no error";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(e.what(), res.path("S.yaml") + c.error);
+    }
+  }
+}
+
+TEST(ErrorLines, TheCheckNamesTheLineOfWhatItFinds) {
+  pbtest::TempRes res(Files{{"S.yaml", rig("    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+                                           "    built: {pos: [1, 0]}\n") +
+                                           "expect:\n  tracks: 9\n"}});
+  std::vector<std::string> found;
+  for (auto& f : res.check("S")) found.push_back(f.text());
+  const std::string file = res.path("S.yaml");
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       file + ":5: bone `b`: built pos (1, 0), the timeline gives (0, 0)",
+                       file + ":18: expect tracks: states 9, built 7",
+                   }));
+}
