@@ -87,7 +87,7 @@ class Builder {
     try {
       return load(std::string_view(d_.file));
     } catch (const LayoutError& e) {
-      throw LayoutError(d_.file + ": " + what + "`" + name + "`", e.place(), e.reason());
+      throw LayoutError(d_.file + ": " + what + quote(name), e.place(), e.reason());
     }
   }
   FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
