@@ -259,17 +259,9 @@ TEST(DuskBoy, KeysByKindAndBySlot) {
 
 TEST(DuskBoy, EveryNodeIsFoundByItsOwnNameAndSomeShowOtherPictures) {
   auto r = create("common.duskstreetBoy");
-  std::set<std::string> names;
-  int count = 0;
-  for (auto& bone : r.root->children()) {
-    EXPECT_EQ(r.node(bone->name), bone);
-    names.insert(bone->name), ++count;
-    for (auto& skin : bone->children()) {
-      EXPECT_EQ(r.node(skin->name), skin) << skin->name;
-      names.insert(skin->name), ++count;
-    }
-  }
-  EXPECT_EQ(count, 53);  // with the root, the rig's 54 names
+  auto found = pbtest::rigNamesFound(r);
+  std::set<std::string> names(found.begin(), found.end());
+  EXPECT_EQ(found.size(), 53u);  // with the root, the rig's 54 names
   EXPECT_EQ(names.size(), 53u);
   EXPECT_FALSE(names.count("duskstreetBoy"));
 

@@ -275,17 +275,9 @@ TEST(GateBoy, TheJumpKeepsTheSpansItsMarksGive) {
 
 TEST(GateBoy, EveryNameOccursOnceAndIsFoundFromTheResult) {
   auto r = create("common.gateBoy");
-  std::set<std::string> names;
-  int count = 0;
-  for (auto& bone : r.root->children()) {
-    EXPECT_EQ(r.node(bone->name), bone);
-    names.insert(bone->name), ++count;
-    for (auto& skin : bone->children()) {
-      EXPECT_EQ(r.node(skin->name), skin) << skin->name;
-      names.insert(skin->name), ++count;
-    }
-  }
-  EXPECT_EQ(count, 41);  // seventeen bones, twenty-four skins
+  auto found = pbtest::rigNamesFound(r);
+  std::set<std::string> names(found.begin(), found.end());
+  EXPECT_EQ(found.size(), 41u);  // seventeen bones, twenty-four skins
   EXPECT_EQ(names.size(), 41u);
   EXPECT_FALSE(r.node("gateBoy"));  // the root answers as `root`, not by its name
   EXPECT_FALSE(r.node("qo_flank_mouth_4"));

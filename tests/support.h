@@ -196,3 +196,22 @@ inline void expectLookup(const pb::LayoutResult& r, const std::string& key, cons
 }
 
 }  // namespace pbtest
+
+namespace pbtest {
+
+// Walks a rig's bones and their skins in child order, expecting the lookup to find each by
+// its own name; answers every name met (a repeated name stays in, so a set of them shows it).
+inline std::vector<std::string> rigNamesFound(const pb::LayoutResult& r) {
+  std::vector<std::string> names;
+  for (auto& bone : r.root->children()) {
+    EXPECT_EQ(r.node(bone->name), bone) << bone->name;
+    names.push_back(bone->name);
+    for (auto& skin : bone->children()) {
+      EXPECT_EQ(r.node(skin->name), skin) << skin->name;
+      names.push_back(skin->name);
+    }
+  }
+  return names;
+}
+
+}  // namespace pbtest
