@@ -8,12 +8,6 @@ using namespace pb;
 
 namespace {
 
-std::string findings(pbtest::TempRes& res, const std::string& module) {
-  std::string out;
-  for (auto& f : res.check(module)) out += f.place + ": " + f.reason + "\n";
-  return out;
-}
-
 // A one-bone rig whose parts a test replaces.
 std::string rig(const std::string& skin, const std::string& clips, const std::string& extra = "") {
   return "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n"

@@ -62,12 +62,6 @@ struct Player {
   }
 };
 
-std::string findings(pbtest::TempRes& res, const std::string& module) {
-  std::string out;
-  for (auto& f : res.check(module)) out += f.place + ": " + f.reason + "\n";
-  return out;
-}
-
 }  // namespace
 
 TEST(RuntimeRelayout, EveryLayoutAsBuiltStaysAsBuilt) {

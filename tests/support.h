@@ -215,3 +215,14 @@ inline std::vector<std::string> rigNamesFound(const pb::LayoutResult& r) {
 }
 
 }  // namespace pbtest
+
+namespace pbtest {
+
+// A module's check findings, one "place: reason" a line (empty when it passes).
+inline std::string findings(TempRes& res, const std::string& module) {
+  std::string out;
+  for (auto& f : res.check(module)) out += f.place + ": " + f.reason + "\n";
+  return out;
+}
+
+}  // namespace pbtest
