@@ -78,12 +78,14 @@ static bool keepsAlive(const Node& from, const Node* target) {
 
 bool Node::canAdopt(const Node& child) const {
   if (&child == this) return false;
+  // A fresh node (no children, nothing cached), the common case, costs nothing: it is no
+  // node's ancestor and keeps nothing alive. That holds however deep this node stands.
+  if (child.children_.empty() && child.values.empty()) return true;
   // No node becomes its own ancestor.
   for (const Node* p = parent_; p; p = p->parent_)
     if (p == &child) return false;
   // Nor may the child keep this node alive through a lookup cache: the two would own each
-  // other. A fresh node (no children, nothing cached) is the common case and costs nothing.
-  if (child.children_.empty() && child.values.empty()) return true;
+  // other.
   return !keepsAlive(child, this);
 }
 
