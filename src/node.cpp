@@ -42,15 +42,7 @@ Vec2 defaultAnchor(NodeKind k) {
   }
 }
 
-Node::Node(NodeKind k) : kind(k), anchor(defaultAnchor(k)) {}
-
-Node::Node(const Node& o)
-    : std::enable_shared_from_this<Node>(),
-      kind(o.kind), name(o.name), tag(o.tag), localZ(o.localZ), visible(o.visible),
-      anchor(o.anchor), position(o.position), scaleX(o.scaleX), scaleY(o.scaleY),
-      opacity(o.opacity), skewX(o.skewX), skewY(o.skewY), color(o.color),
-      cascadeColor(o.cascadeColor), cascadeOpacity(o.cascadeOpacity), blend(o.blend),
-      touch(o.touch), size(o.size), layout(o.layout) {}
+Node::Node(NodeKind k) : kind(k) { anchor = defaultAnchor(k); }
 
 NodePtr Node::copy() const { return std::make_shared<Node>(*this); }
 

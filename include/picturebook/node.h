@@ -67,17 +67,9 @@ class NodeRef {
   Node* node_ = nullptr;
 };
 
-class Node : public std::enable_shared_from_this<Node> {
- public:
-  explicit Node(NodeKind kind);
-  virtual ~Node();
-  // A copy has the node's properties only: no parent, children, named values or timeline.
-  Node(const Node& other);
-  Node& operator=(const Node&) = delete;
-  // A new node of the same kind with the same properties (see the copy constructor).
-  virtual NodePtr copy() const;
-
-  const NodeKind kind;
+// The properties every node has, each as a layout sets it: all that a copy of a node takes.
+// A plain struct, so that a copy takes every property there is.
+struct NodeProps {
   std::string name;
   std::optional<int> tag;
   int localZ = 0;
@@ -93,6 +85,21 @@ class Node : public std::enable_shared_from_this<Node> {
   bool touch = false;
   Size size;  // content size
   std::optional<LayoutComponent> layout;
+};
+
+// A node: its properties (NodeProps, and those of its kind in the kind's own props struct),
+// its place in a tree, its named values and the timeline it runs.
+class Node : public NodeProps, public std::enable_shared_from_this<Node> {
+ public:
+  explicit Node(NodeKind kind);
+  virtual ~Node();
+  // A copy has the node's properties only: no parent, children, named values or timeline.
+  Node(const Node& other) : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
+  Node& operator=(const Node&) = delete;
+  // A new node of the same kind with the same properties (see the copy constructor).
+  virtual NodePtr copy() const;
+
+  const NodeKind kind;
   std::unordered_map<std::string, NamedValue> values;
   // The timeline held under the named value `animation` (an inner root's), or none.
   TimelinePtr animation() const;
@@ -137,28 +144,32 @@ class Node : public std::enable_shared_from_this<Node> {
   TimelinePtr running_;
 };
 
-struct Panel : Node {
-  Panel() : Node(NodeKind::Panel) {}
-  NodePtr copy() const override { return std::make_shared<Panel>(*this); }
+// The properties of each kind beside those of every node, in a plain struct each (copied
+// whole by the kind's copy constructor).
+struct PanelProps {
   bool clipping = false;
   int bgColorType = 0;  // 1: solid colour
   Color bgColor;
   int bgOpacity = 255;
+};
+struct Panel : Node, PanelProps {
+  Panel() : Node(NodeKind::Panel) {}
+  NodePtr copy() const override { return std::make_shared<Panel>(*this); }
   // A panel draws only with a colour type set.
   bool drawsBackground() const { return bgColorType == 1; }
 };
 
-struct ImageView : Node {
-  ImageView() : Node(NodeKind::ImageView) {}
-  NodePtr copy() const override { return std::make_shared<ImageView>(*this); }
+struct ImageViewProps {
   std::string texture;
   int source = 1;  // 1 atlas frame, 0 plain image file
   std::shared_ptr<const SpriteFrame> frame;
 };
+struct ImageView : Node, ImageViewProps {
+  ImageView() : Node(NodeKind::ImageView) {}
+  NodePtr copy() const override { return std::make_shared<ImageView>(*this); }
+};
 
-struct Button : Node {
-  Button() : Node(NodeKind::Button) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<Button>(*this); }
+struct ButtonProps {
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
@@ -168,10 +179,12 @@ struct Button : Node {
   bool nineSlice = false;
   double capInsets[4] = {0, 0, 0, 0};  // x, y, width, height
 };
+struct Button : Node, ButtonProps {
+  Button() : Node(NodeKind::Button) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<Button>(*this); }
+};
 
-struct Text : Node {
-  Text() : Node(NodeKind::Text) {}
-  NodePtr copy() const override { return std::make_shared<Text>(*this); }
+struct TextProps {
   bool sizeFollowsContent = true;
   std::optional<std::string> font;  // none: the default font
   double fontSize = 0;
@@ -180,14 +193,20 @@ struct Text : Node {
   std::optional<Outline> outline;
   std::optional<Color> textColor;
 };
+struct Text : Node, TextProps {
+  Text() : Node(NodeKind::Text) {}
+  NodePtr copy() const override { return std::make_shared<Text>(*this); }
+};
 
-struct ListView : Node {
-  ListView() : Node(NodeKind::ListView) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<ListView>(*this); }
+struct ListViewProps {
   int direction = 1;  // vertical
   int gravity = 0;    // left
   bool clipping = false;
   int bgOpacity = 255;
+};
+struct ListView : Node, ListViewProps {
+  ListView() : Node(NodeKind::ListView) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<ListView>(*this); }
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
   void pushBackItem(NodePtr item);
@@ -195,43 +214,52 @@ struct ListView : Node {
   const std::vector<NodePtr>& items() const { return children(); }
 };
 
-struct PageView : Node {
-  PageView() : Node(NodeKind::PageView) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<PageView>(*this); }
+struct PageViewProps {
   bool clipping = false;
   int bgOpacity = 255;
 };
+struct PageView : Node, PageViewProps {
+  PageView() : Node(NodeKind::PageView) { touch = true; }
+  NodePtr copy() const override { return std::make_shared<PageView>(*this); }
+};
 
-struct ProgressBar : Node {
-  ProgressBar() : Node(NodeKind::ProgressBar) {}
-  NodePtr copy() const override { return std::make_shared<ProgressBar>(*this); }
+struct ProgressBarProps {
   std::string texture;
   std::shared_ptr<const SpriteFrame> frame;
   double percent = 100;
 };
+struct ProgressBar : Node, ProgressBarProps {
+  ProgressBar() : Node(NodeKind::ProgressBar) {}
+  NodePtr copy() const override { return std::make_shared<ProgressBar>(*this); }
+};
 
-struct Sprite : Node {
-  Sprite() : Node(NodeKind::Sprite) {}
-  NodePtr copy() const override { return std::make_shared<Sprite>(*this); }
+struct SpriteProps {
   std::shared_ptr<const SpriteFrame> frame;
 };
+struct Sprite : Node, SpriteProps {
+  Sprite() : Node(NodeKind::Sprite) {}
+  NodePtr copy() const override { return std::make_shared<Sprite>(*this); }
+};
 
-struct ParticleEmitter : Node {
-  ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
-  NodePtr copy() const override { return std::make_shared<ParticleEmitter>(*this); }
+struct ParticleEmitterProps {
   std::string file;
 };
-
-struct Skeleton : Node {
-  Skeleton() : Node(NodeKind::Skeleton) {}
-  NodePtr copy() const override { return std::make_shared<Skeleton>(*this); }
-  double debugDrawLength = 0;
+struct ParticleEmitter : Node, ParticleEmitterProps {
+  ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
+  NodePtr copy() const override { return std::make_shared<ParticleEmitter>(*this); }
 };
 
-struct Bone : Node {
+// Rigs and bones: the length of the line a debug drawing gives them.
+struct RigProps {
+  double debugDrawLength = 0;
+};
+struct Skeleton : Node, RigProps {
+  Skeleton() : Node(NodeKind::Skeleton) {}
+  NodePtr copy() const override { return std::make_shared<Skeleton>(*this); }
+};
+struct Bone : Node, RigProps {
   Bone() : Node(NodeKind::Bone) {}
   NodePtr copy() const override { return std::make_shared<Bone>(*this); }
-  double debugDrawLength = 0;
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
