@@ -92,8 +92,7 @@ class Clone {
     out.animation = timeline(*r.animation, out.root);
     for (auto& [from, to] : inner_) {
       auto t = timeline(*from, to->shared_from_this());
-      to->values.emplace("animation", t);
-      to->runTimeline(std::move(t));
+      to->setAnimation(std::move(t));
     }
     return out;
   }

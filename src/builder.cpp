@@ -32,6 +32,8 @@ static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found
 const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
 
 std::optional<NamedValue> lookup(Node& root, std::string_view key) {
+  if (key == "animation")
+    if (auto t = root.animation()) return NamedValue(std::move(t));
   std::string k(key);
   if (auto it = root.values.find(k); it != root.values.end()) return it->second;
   NodePtr hit;
@@ -267,7 +269,6 @@ class Builder {
   void embed(const NodeDesc& d, Node& parent, Size parentSize, std::size_t depth) {
     LayoutResult inner = Library::instantiate(*embedded(d, depth));
     Node& n = *inner.root;
-    n.values["animation"] = inner.animation;
     n.name = d.name;
     n.tag = d.tag;
     n.cascadeColor = n.cascadeOpacity = true;
@@ -279,7 +280,7 @@ class Builder {
     place(n, d, parentSize, d.size.has_value());
     if (n.size != before) relayout(n);  // a full-screen view given another size
     inner.animation->timeSpeed = d.speed;
-    n.runTimeline(inner.animation);
+    n.setAnimation(inner.animation);
     parent.addChild(inner.root);
   }
 

@@ -163,9 +163,7 @@ LayoutResult Library::instantiate(const LayoutData& d) {
   r.animation = bind(d.timeline, r.root);
   for (auto& b : d.inner) {
     auto t = bind(b, made[b.holder]->shared_from_this());
-    Node& holder = *made[b.holder];
-    holder.values.emplace("animation", t);
-    holder.runTimeline(std::move(t));
+    made[b.holder]->setAnimation(std::move(t));
   }
   return r;
 }

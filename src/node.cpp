@@ -109,11 +109,21 @@ std::vector<Node*> Node::drawOrder() const {
   return order;
 }
 
-TimelinePtr Node::animation() const {
-  auto it = values.find("animation");
-  if (it == values.end()) return nullptr;
-  auto* t = std::get_if<TimelinePtr>(&it->second);
-  return t ? *t : nullptr;
+void Node::runTimeline(TimelinePtr t) {
+  if (runsOwn_ && t != running_) {  // its own steps aside
+    own_ = std::move(running_);
+    runsOwn_ = false;
+  } else if (own_ && t == own_) {   // and comes back
+    own_.reset();
+    runsOwn_ = true;
+  }
+  running_ = std::move(t);
+}
+
+void Node::setAnimation(TimelinePtr t) {
+  own_.reset();
+  runsOwn_ = t != nullptr;
+  running_ = std::move(t);
 }
 
 NodePtr Node::childNamed(std::string_view n) const {

@@ -82,6 +82,35 @@ TEST(Api, NoNodeBecomesItsOwnAncestor) {
   EXPECT_EQ(list->items().size(), items);
 }
 
+TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
+  auto r = create("BedRoomScene");
+  auto door = r.node("bedroom_TDoor");
+  TimelinePtr own = door->animation();
+  ASSERT_TRUE(own);
+  EXPECT_EQ(door->runningTimeline(), own);
+  const auto other = std::make_shared<Timeline>();
+  struct Row {
+    const char* what;
+    TimelinePtr run;
+  };
+  for (auto& [what, run] : {Row{"another", other}, Row{"none", nullptr}, Row{"its own again", own},
+                            Row{"another again", other}, Row{"the same again", other}}) {
+    SCOPED_TRACE(what);
+    door->runTimeline(run);
+    EXPECT_EQ(door->runningTimeline(), run);
+    EXPECT_EQ(door->animation(), own);
+    EXPECT_EQ(std::get<TimelinePtr>(*lookup(*door, "animation")), own);
+  }
+  // Made without one, it holds none, and nothing else holds the one it had.
+  std::weak_ptr<Timeline> had = own;
+  own.reset();
+  door->setAnimation(nullptr);
+  EXPECT_FALSE(door->animation());
+  EXPECT_FALSE(door->runningTimeline());
+  EXPECT_FALSE(lookup(*door, "animation"));
+  EXPECT_TRUE(had.expired());
+}
+
 TEST(Api, NothingKeepsItselfAlive) {
   std::weak_ptr<Node> root, bone;
   {

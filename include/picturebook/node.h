@@ -47,7 +47,7 @@ struct LayoutComponent {
 class Node;
 using NodePtr = std::shared_ptr<Node>;
 using TimelinePtr = std::shared_ptr<Timeline>;
-// What a node can hold under a name: a node (the lookup cache) or a timeline (`animation`).
+// What a node can hold under a name: a node (the lookup cache) or a timeline.
 using NamedValue = std::variant<NodePtr, TimelinePtr>;
 
 // A node a timeline's track is bound to, not owned: the tree owns its nodes.
@@ -100,9 +100,12 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   virtual NodePtr copy() const;
 
   const NodeKind kind;
+  // Named values: what the lookup by name found below this node (its cache) and what the
+  // driving code stores. The named value `animation` is the node's own timeline, animation().
   std::unordered_map<std::string, NamedValue> values;
-  // The timeline held under the named value `animation` (an inner root's), or none.
-  TimelinePtr animation() const;
+  // The node's own timeline, its named value `animation`: an inner root's, the timeline of
+  // the layout embedded there (see setAnimation); none for other nodes.
+  TimelinePtr animation() const { return runsOwn_ ? running_ : own_; }
 
   // Tree.
   Node* parent() const { return parent_; }
@@ -123,8 +126,12 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   NodePtr childNamed(std::string_view n) const;
 
   // The timeline this node runs (attached by an embedding layout or the driving code).
-  void runTimeline(TimelinePtr t) { running_ = std::move(t); }
+  // The node keeps its own timeline (animation()) while it runs another.
+  void runTimeline(TimelinePtr t);
   const TimelinePtr& runningTimeline() const { return running_; }
+  // Makes `t` the node's own timeline and runs it, as an embedding layout does with the root
+  // of the layout it embeds; a null `t` leaves the node without either.
+  void setAnimation(TimelinePtr t);
   // Advances every timeline attached in this subtree by `seconds`. A listener may change the
   // tree, or drop this node or a timeline: what is stepped stays alive until its step ends.
   void update(double seconds);
@@ -142,6 +149,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   TimelinePtr running_;
+  // The node's own timeline is held once: in running_ while the node runs it, else here.
+  TimelinePtr own_;
+  bool runsOwn_ = false;
 };
 
 // The properties of each kind beside those of every node, in a plain struct each (copied
