@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "picturebook/timeline.h"
+#include "node_block.h"
 
 namespace pb {
 
@@ -44,7 +45,23 @@ Vec2 defaultAnchor(NodeKind k) {
 
 Node::Node(NodeKind k) : kind(k) { anchor = defaultAnchor(k); }
 
-NodePtr Node::copy() const { return std::make_shared<Node>(*this); }
+template <class T>
+static NodePtr copyOf(const T& n, NodeBlock* block) {
+  return block ? block->copy(n) : std::make_shared<T>(n);
+}
+
+NodePtr Node::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Panel::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ImageView::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Button::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Text::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ListView::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr PageView::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ProgressBar::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Sprite::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ParticleEmitter::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Skeleton::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Bone::copy(NodeBlock* b) const { return copyOf(*this, b); }
 
 Node::~Node() {
   for (auto& c : children_) c->parent_ = nullptr;

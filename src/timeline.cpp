@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "node_block.h"
+
 namespace pb {
 
 const char* trackKindName(TrackKind k) {
@@ -97,7 +99,29 @@ Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
       bindings_(std::move(bindings)), alive_(watch(bindings_)), tree_(tree), guarded_(tree != nullptr),
       frame_(frame) {}
 
+Timeline::Timeline(TimelineDataPtr data, const NodeBlock& block,
+                   std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame)
+    : duration(data->duration), timeSpeed(data->timeSpeed), data_(std::move(data)), block_(&block),
+      indices_(std::move(indices)), tree_(tree.weak_from_this()), guarded_(true), frame_(frame) {}
+
+const std::vector<Node*>& Timeline::bindings() const {
+  if (block_) {
+    bindings_.resize(indices_->size());
+    for (std::size_t i = 0; i < bindings_.size(); ++i) bindings_[i] = block_->node((*indices_)[i]);
+  }
+  return bindings_;
+}
+
+void Timeline::watchEach() {
+  if (!block_) return;
+  bindings();
+  alive_ = watch(bindings_);
+  block_ = nullptr;
+  indices_.reset();
+}
+
 Node* Timeline::bound(std::uint32_t target) const {
+  if (block_) return block_->node((*indices_)[target]);
   Node* n = bindings_[target];
   if (!n) return nullptr;
   auto& w = alive_[target];
@@ -116,6 +140,7 @@ TimelineData& Timeline::own() {
 
 void Timeline::addTrack(Track t) {
   view_.clear();
+  watchEach();
   auto& d = own();
   d.addTrack({t.kind, static_cast<std::uint32_t>(bindings_.size()), std::move(t.keys)});
   bindings_.push_back(t.node.get());
@@ -128,7 +153,8 @@ const std::vector<Track>& Timeline::tracks() const {
   if (view_.size() != data_->tracks.size()) {
     view_.clear();
     view_.reserve(data_->tracks.size());
-    for (auto& t : data_->tracks) view_.push_back({t.kind, bindings_[t.target], t.keys});
+    auto& nodes = bindings();
+    for (auto& t : data_->tracks) view_.push_back({t.kind, nodes[t.target], t.keys});
   }
   return view_;
 }

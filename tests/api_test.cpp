@@ -159,6 +159,39 @@ TEST(Api, NothingKeepsItselfAlive) {
   EXPECT_EQ(d.r.animation->currentFrame(), 8);
 }
 
+TEST(Api, ACreatedTimelineTellsTheNodesGoneBeforeAndAfterATrackIsAdded) {
+  auto d = std::make_unique<Door>();
+  auto tl = d->r.animation;
+  std::weak_ptr<Node> gone = d->r.node("d1");
+  d->r.root->values.clear();
+  gone.lock()->removeFromParent();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(tl->bound(0), nullptr);
+  EXPECT_EQ(tl->bindings()[0], nullptr);
+  EXPECT_EQ(tl->tracks()[0].node.get(), nullptr);
+
+  // A track added by hand: from then on the timeline watches each node itself.
+  auto extra = std::make_shared<Node>(NodeKind::Layer);
+  tl->addTrack({TrackKind::Position, extra, parseKeys("0: (0, 0); 8: (8, 16)", TrackKind::Position, "test", "pos")});
+  const auto added = static_cast<std::uint32_t>(tl->bindings().size() - 1);
+  EXPECT_EQ(tl->bound(0), nullptr);
+  EXPECT_EQ(tl->bound(added), extra.get());
+  ASSERT_TRUE(tl->play("act2"));
+  d->holder->update(1.0);
+  EXPECT_EQ(extra->position, (Vec2{8, 16}));
+
+  // A node kept outlives the rest of its tree; the timeline, kept too, sets nothing once the
+  // tree is gone.
+  NodePtr kept = d->r.node("d2");
+  kept->removeFromParent();
+  d.reset();
+  kept->position = {-1, -1};
+  ASSERT_TRUE(tl->play("act2"));
+  tl->step(1.0);
+  EXPECT_EQ(kept->position, (Vec2{-1, -1}));
+  EXPECT_EQ(extra->position, (Vec2{8, 16}));
+}
+
 TEST(Api, AClearedListenerIsNeverCalled) {
   // Two event tracks with a key each at frame 1; the first call clears the listener.
   auto bone = std::make_shared<Bone>();

@@ -45,6 +45,7 @@ struct LayoutComponent {
 };
 
 class Node;
+class NodeBlock;
 using NodePtr = std::shared_ptr<Node>;
 using TimelinePtr = std::shared_ptr<Timeline>;
 // What a node can hold under a name: a node (the lookup cache) or a timeline.
@@ -96,8 +97,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   // A copy has the node's properties only: no parent, children, named values or timeline.
   Node(const Node& other) : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
   Node& operator=(const Node&) = delete;
-  // A new node of the same kind with the same properties (see the copy constructor).
-  virtual NodePtr copy() const;
+  // A new node of the same kind with the same properties (see the copy constructor), made in
+  // `block` (the memory of one instance's nodes, where create makes them) where one is given.
+  virtual NodePtr copy(NodeBlock* block = nullptr) const;
 
   const NodeKind kind;
   // Named values: what the lookup by name found below this node (its cache) and what the
@@ -164,7 +166,7 @@ struct PanelProps {
 };
 struct Panel : Node, PanelProps {
   Panel() : Node(NodeKind::Panel) {}
-  NodePtr copy() const override { return std::make_shared<Panel>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
   // A panel draws only with a colour type set.
   bool drawsBackground() const { return bgColorType == 1; }
 };
@@ -176,7 +178,7 @@ struct ImageViewProps {
 };
 struct ImageView : Node, ImageViewProps {
   ImageView() : Node(NodeKind::ImageView) {}
-  NodePtr copy() const override { return std::make_shared<ImageView>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 struct ButtonProps {
@@ -191,7 +193,7 @@ struct ButtonProps {
 };
 struct Button : Node, ButtonProps {
   Button() : Node(NodeKind::Button) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<Button>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 struct TextProps {
@@ -205,7 +207,7 @@ struct TextProps {
 };
 struct Text : Node, TextProps {
   Text() : Node(NodeKind::Text) {}
-  NodePtr copy() const override { return std::make_shared<Text>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 struct ListViewProps {
@@ -216,7 +218,7 @@ struct ListViewProps {
 };
 struct ListView : Node, ListViewProps {
   ListView() : Node(NodeKind::ListView) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<ListView>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
   void pushBackItem(NodePtr item);
@@ -230,7 +232,7 @@ struct PageViewProps {
 };
 struct PageView : Node, PageViewProps {
   PageView() : Node(NodeKind::PageView) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<PageView>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 struct ProgressBarProps {
@@ -240,7 +242,7 @@ struct ProgressBarProps {
 };
 struct ProgressBar : Node, ProgressBarProps {
   ProgressBar() : Node(NodeKind::ProgressBar) {}
-  NodePtr copy() const override { return std::make_shared<ProgressBar>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 struct SpriteProps {
@@ -248,7 +250,7 @@ struct SpriteProps {
 };
 struct Sprite : Node, SpriteProps {
   Sprite() : Node(NodeKind::Sprite) {}
-  NodePtr copy() const override { return std::make_shared<Sprite>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 struct ParticleEmitterProps {
@@ -256,7 +258,7 @@ struct ParticleEmitterProps {
 };
 struct ParticleEmitter : Node, ParticleEmitterProps {
   ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
-  NodePtr copy() const override { return std::make_shared<ParticleEmitter>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 // Rigs and bones: the length of the line a debug drawing gives them.
@@ -265,11 +267,11 @@ struct RigProps {
 };
 struct Skeleton : Node, RigProps {
   Skeleton() : Node(NodeKind::Skeleton) {}
-  NodePtr copy() const override { return std::make_shared<Skeleton>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 struct Bone : Node, RigProps {
   Bone() : Node(NodeKind::Bone) {}
-  NodePtr copy() const override { return std::make_shared<Bone>(*this); }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost

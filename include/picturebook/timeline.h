@@ -97,6 +97,14 @@ class Timeline {
   // longer set; one that no shared pointer owns is set as long as the timeline is used.
   Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
            const NodePtr& tree = nullptr);
+  // What create makes: an instance of `data` whose tracks drive the nodes of `block` at
+  // `indices` (one per target), standing at `frame`. `tree`, a node of the block, holds every
+  // binding; once it is gone the timeline sets nothing. The block tells the bound nodes gone.
+  Timeline(TimelineDataPtr data, const NodeBlock& block,
+           std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame);
+  // Copied, not moved: a created timeline's block lives as long as its hold on the tree.
+  Timeline(const Timeline&) = default;
+  Timeline& operator=(const Timeline&) = default;
 
   int duration = 0;
   double timeSpeed = 1.0;
@@ -111,8 +119,9 @@ class Timeline {
   const std::vector<Track>& tracks() const;
   const std::vector<Clip>& clips() const { return data_->clips; }
   const TimelineDataPtr& data() const { return data_; }
-  // The nodes bound as the timeline was made; see bound() for those still there.
-  const std::vector<Node*>& bindings() const { return bindings_; }
+  // The nodes bound as the timeline was made (null where a created timeline's node is gone);
+  // see bound() for those still there.
+  const std::vector<Node*>& bindings() const;
   // The node of a binding, or null where it is gone.
   Node* bound(std::uint32_t target) const;
   const Clip* clip(std::string_view name) const;
@@ -153,13 +162,20 @@ class Timeline {
   // Shows a frame of a running clip: only the tracks whose value changes.
   void show(int frame);
   TimelineData& own();
+  // Watches each bound node itself from now on, not through a block.
+  void watchEach();
 
   // Whether the bound nodes are there still.
   bool bound() const { return !guarded_ || !tree_.expired(); }
 
   TimelineDataPtr data_;
   std::shared_ptr<TimelineData> own_;  // data_, where this timeline made it
-  std::vector<Node*> bindings_;
+  // The bound nodes: a created timeline finds them in the block of its instance by index, and
+  // the block tells when one is gone (it lives as long as `tree_`, a node of it, is watched);
+  // another timeline has them here, each watched.
+  const NodeBlock* block_ = nullptr;
+  std::shared_ptr<const std::vector<std::uint32_t>> indices_;
+  mutable std::vector<Node*> bindings_;     // a created timeline's: made when asked for
   std::vector<std::weak_ptr<Node>> alive_;  // of each binding, to tell when it is gone
   mutable std::vector<Track> view_;  // the view tracks() gives, made on demand
   std::weak_ptr<Node> tree_;
