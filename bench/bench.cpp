@@ -20,10 +20,10 @@
 #include <new>
 #include <string_view>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout.h"
-#include "picturebook/library.h"
-#include "picturebook/registry.h"
+#include "library_inner.h"
+#include "registry.h"
 
 extern char** environ;
 
@@ -301,7 +301,7 @@ void writeChainAndFan(const std::filesystem::path& dir) {
 }  // namespace
 
 static void AtlasReload(benchmark::State& state) {
-  auto& cache = SpriteFrameCache::shared();
+  auto& cache = Library::shared().inner().frames();
   cache.loadAtlas("common/texture/common_2.plist", "bench");
   for (auto _ : state) cache.loadAtlas("common/texture/common_2.plist", "bench");
 }
@@ -445,7 +445,7 @@ static void registerModule(const std::string& path, Description::Kind kind) {
 static void registerChainAndFan(const std::filesystem::path& dir) {
   writeChainAndFan(dir);
   static Library lib;
-  lib.registry().setResourceDir(dir);
+  lib.setResourceDir(dir);
   for (const char* m : {"bench.Chain", "bench.Fan"})
     benchmark::RegisterBenchmark((std::string("Create/") + m).c_str(), [m](benchmark::State& state) {
       auto keep = lib.create(m);
@@ -468,7 +468,7 @@ static void registerChainAndFan(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && argv[1] == kFirstFrame) return firstFrame(argv[2]);
-  for (auto& m : Registry::shared().modules()) {
+  for (auto& m : Library::shared().inner().registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
     registerModule(m.path, m.kind);
   }
