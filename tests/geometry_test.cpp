@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
 
@@ -181,4 +185,26 @@ TEST(Rounding, FourDecimalsOfTheDecimalValue) {
   EXPECT_EQ(round4(1.23454), 1.2345);
   EXPECT_EQ(round4(1.23456), 1.2346);
   EXPECT_FALSE(std::signbit(round4(-0.00001)));
+}
+
+TEST(Rounding, HalvesAwayFromZeroAsTheLibraryDoes) {
+  // Halves and the doubles beside them, both signs, where the integer part has run out of
+  // fraction bits, zeros, NaN and infinities, then a spread of magnitudes.
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 4503599627370495.5,
+                                4503599627370496.0, 9007199254740993.0, 1e300, 5e-324,
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (double h : {0.5, 1.5, 2.5, 1234567.5, 123456789012.5})
+    for (double v : {std::nextafter(h, 0.0), h, std::nextafter(h, 1e300)}) values.push_back(v);
+  for (double v = 1e-6; v < 1e17; v *= 1.37) values.push_back(v + 0.5);
+  for (double v : std::vector<double>(values)) values.push_back(-v);
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    const double want = std::round(v), got = roundHalfAway(v);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got));
+      continue;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(std::signbit(got), std::signbit(want));
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -67,11 +68,21 @@ struct Affine {
   }
 };
 
+// std::round, written out so that it compiles to a few instructions where the library's is a
+// call (timelines round every position, scale and skew they set): halves away from zero, the
+// sign of zero kept, NaN and infinities as they are.
+inline double roundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return x;  // a whole number already, or no number
+  double t = static_cast<double>(static_cast<std::int64_t>(x));  // towards zero
+  if (std::fabs(x - t) >= 0.5) t += x < 0 ? -1.0 : 1.0;          // x - t is exact
+  return std::copysign(t, x);
+}
+
 // Four decimals of the decimal number a value stands for: the value is first rounded to
 // eight decimals, so that binary noise does not tip a half down (18.4671 / 6 is 3.07785,
 // stored 3.0779, though the double comes out a hair under it).
 inline double round4(double v) {
-  double r = std::round(std::round(v * 1e8) / 1e4) / 1e4;
+  double r = roundHalfAway(roundHalfAway(v * 1e8) / 1e4) / 1e4;
   return r == 0 ? 0 : r;  // no negative zero
 }
 
