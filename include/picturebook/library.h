@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,13 @@ inline constexpr std::uint64_t kMaxCreateBytes = 64u << 20;
 // cache that every layout shares, and each module resolved once. Tests make their own;
 // the tool and simple callers use shared(). A resolution is dropped when the registry reads
 // other descriptions, or the frame cache is cleared or its strict mode changes.
+//
+// Across threads: `create` and `layout` may be called on one library from any number of
+// threads at once (resolution takes a lock; the resolved data is immutable and shared, and
+// each instance is made from it unlocked). Everything else that changes the library (the
+// registry's folder, the frame cache's strict mode or clearing it, the checks) is for one
+// thread at a time, while no other uses the library. An instance (its nodes and timelines)
+// belongs to one thread at a time.
 class Library {
  public:
   Library() = default;
@@ -93,6 +101,7 @@ class Library {
   std::vector<std::string> resolving_;  // the modules being resolved, outermost first
   std::size_t depthAbove_ = 0;
   std::uint64_t registryGeneration_ = 0, framesGeneration_ = 0;
+  std::recursive_mutex mutex_;  // held while layouts are resolved (embedded ones re-enter)
 };
 
 // Makes the prototype tree of a description; the timeline gets its tracks and clips.
