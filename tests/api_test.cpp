@@ -67,24 +67,25 @@ TEST(Api, WhatIsSteppedStaysAliveUntilItsStepEnds) {
 
 TEST(Api, AListenerMayDropTheResultWhilePlayOrStepDelivers) {
   // The robot's act2 cues at frames 0 and 1: `play` delivers the first, `step` the second.
-  // Driving code leaves the scene on the cue; the timeline is held by the result alone.
+  // Driving code leaves the scene on the cue; the timeline is held by the result alone (no
+  // weak pointer here: one would keep its memory, and the sanitizer could not see it read
+  // once freed). What the listener holds goes with the timeline, once the call is over.
   for (bool onPlay : {true, false}) {
     SCOPED_TRACE(onPlay ? "play" : "step");
     auto r = std::make_unique<LayoutResult>(create("bedroom.ToyRobot"));
-    std::weak_ptr<Timeline> timeline = r->animation;
-    std::weak_ptr<Node> root = r->root;
     Timeline* tl = r->animation.get();
     if (!onPlay) tl->play("act2");
-    int heard = 0;
-    tl->setEventListener([&](std::string_view, int) {
-      ++heard;
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> listener = held;
+    tl->setEventListener([&, held](std::string_view, int) {
+      ++*held;
       r.reset();
     });
+    held.reset();
     if (onPlay) EXPECT_TRUE(tl->play("act2"));
     else tl->step(1.0);
-    EXPECT_GE(heard, 1);
-    EXPECT_TRUE(timeline.expired());
-    EXPECT_TRUE(root.expired());
+    EXPECT_EQ(r, nullptr);
+    EXPECT_TRUE(listener.expired());
   }
 }
 
