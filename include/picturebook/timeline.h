@@ -62,8 +62,6 @@ struct TrackData {
 // through addTrack and addClip, which keep what follows from them in step.
 struct TimelineData {
   int duration = 0;
-  // Frames per frame of the clock; a step plays only where it is positive (a negative, zero or
-  // NaN time speed holds the playhead, whatever the sign of the step).
   double timeSpeed = 1.0;
   std::vector<TrackData> tracks;
   std::vector<Clip> clips;
@@ -102,8 +100,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 
   // An empty timeline: duration 0, time speed 1.0, no tracks, no clips.
   Timeline();
-  // An instance of `data` whose tracks drive `bindings` (one per target; targets beyond them
-  // are bound to nothing), standing at `frame`, whose values the nodes hold already. `tree`, where given, is the node whose
+  // An instance of `data` (none: empty data) whose tracks drive `bindings` (one per target;
+  // targets beyond them are bound to nothing), standing at `frame`, whose values the nodes
+  // hold already. `tree`, where given, is the node whose
   // subtree holds every binding: once it is gone the timeline sets nothing. A binding does
   // not own its node: a bound node that is gone (removed from its tree and dropped) is no
   // longer set; one that no shared pointer owns is set as long as the timeline is used.
@@ -141,7 +140,8 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   std::size_t liveTracks() const { return data_->varying.size(); }
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
-  // False where the timeline has no such clip.
+  // False where the timeline has no such clip. A listener may play a clip in turn; one that
+  // does so at every first frame that cues, without end, is the driving code's to avoid.
   bool play(std::string_view clip, bool loop = false);
   void stop() {
     playing_ = false;
