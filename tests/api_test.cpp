@@ -12,8 +12,7 @@
 
 #include "key_list.h"
 #include "picturebook/layout.h"
-#include "picturebook/library.h"
-#include "picturebook/registry.h"
+#include "library_inner.h"
 #include "support.h"
 
 using namespace pb;
@@ -193,7 +192,7 @@ TEST(Api, CreateOnOneLibraryFromSeveralThreads) {
   Library reference;
   std::vector<std::string> modules;
   std::map<std::string, std::size_t> nodes;
-  for (auto& m : reference.registry().modules()) {
+  for (auto& m : reference.inner().registry().modules()) {
     if (!m.error.empty()) continue;
     modules.push_back(m.path);
     std::vector<NodePtr> all;
@@ -499,7 +498,7 @@ class Stress {
 
 TEST(Api, SeededStressStaysSound) {
   std::vector<std::string> modules;
-  for (auto& m : Registry::shared().modules())
+  for (auto& m : Library::shared().inner().registry().modules())
     if (m.error.empty()) modules.push_back(m.path);
   ASSERT_FALSE(modules.empty());
   for (unsigned seed = 1; seed <= 150; ++seed) {

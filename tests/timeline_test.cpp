@@ -259,13 +259,17 @@ TEST(HandMade, ZOrdersOutsideIntAreClamped) {
 }
 
 TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
-  // Shared data of three targets, an instance given one binding (or no data at all).
-  auto data = std::make_shared<TimelineData>();
-  data->addTrack({TrackKind::Alpha, 0, handMade({{0, true, {0, 0, 0}}, {4, false, {200, 0, 0}}})});
-  data->addTrack({TrackKind::Alpha, 2, handMade({{0, true, {0, 0, 0}}, {4, false, {200, 0, 0}}})});
-  data->addClip({"act", 0, 4});
-  auto node = std::make_shared<Sprite>();
-  Timeline tl(data, {node.get()}, 0);
+  // The shared data of a timeline of three targets, in an instance given one binding (or no
+  // data at all).
+  auto alpha = [] { return handMade({{0, true, {0, 0, 0}}, {4, false, {200, 0, 0}}}); };
+  Timeline made;
+  auto node = std::make_shared<Sprite>(), other = std::make_shared<Sprite>();
+  made.addTrack({TrackKind::Alpha, node, alpha()});
+  made.addTrack({TrackKind::Alpha, other, alpha()});
+  made.addTrack({TrackKind::Alpha, other, alpha()});
+  made.addClip({"act", 0, 4});
+  auto lone = std::make_shared<Sprite>();
+  Timeline tl(made.data(), {lone.get()}, 0);
   EXPECT_EQ(tl.bindings().size(), 3u);
   EXPECT_EQ(tl.bound(2), nullptr);
   EXPECT_EQ(tl.bound(7), nullptr);
@@ -273,7 +277,8 @@ TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
   tl.gotoFrame(2);
   ASSERT_TRUE(tl.play("act"));
   tl.step(1.0);
-  EXPECT_EQ(node->opacity, 200);
+  EXPECT_EQ(lone->opacity, 200);
+  EXPECT_EQ(other->opacity, 255);  // the instance made first binds it; this one does not
 
   Timeline none(nullptr, {}, 0);
   EXPECT_FALSE(none.play("act"));
