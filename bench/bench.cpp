@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -207,11 +208,18 @@ double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The processor time of this thread that `f` takes: on a loaded machine the wall clock also
+// counts the time others take.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 template <class F>
 double timed(F&& f) {
-  auto t0 = std::chrono::steady_clock::now();
+  const double t0 = threadSeconds();
   f();
-  return seconds(std::chrono::steady_clock::now() - t0);
+  return threadSeconds() - t0;
 }
 
 // Every timeline of a built tree: the result's and those on its inner roots.

@@ -3,12 +3,14 @@
 # of the change itself:
 #   bench/compare.sh OLD_BENCH NEW_BENCH [FILTER] [ROUNDS]
 # Both run the same filter, alternately (the order swapped each round), so that a loaded machine
-# weighs on both alike. Printed per benchmark: each build's median time, the new one's over the
-# old one's, and the median of every counter (allocations and the ratios measured within one
-# binary) as old -> new. MIN_TIME (seconds per benchmark and round, default 0.3) may be set.
+# weighs on both alike. Printed per benchmark: each build's median CPU time (the wall-clock time,
+# which a loaded machine stretches, only for benchmarks that time themselves), the new one's
+# over the old one's, and the median of every counter (allocations and the ratios measured
+# within one binary) as old -> new. MIN_TIME (seconds per benchmark and round, default 0.3) may
+# be set.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 old="$1" new="$2" filter="${3:-.}" rounds="${4:-5}" min="${MIN_TIME:-0.3}"
@@ -46,7 +48,8 @@ print(f"{'benchmark':<{width}}  {'old':>10}  {'new':>10}  {'new/old':>7}  counte
 for n in names:
     o, w = runs["old"].get(n, []), runs["new"][n]
     unit = w[0]["time_unit"]
-    to, tn = median(o, "real_time"), median(w, "real_time")
+    key = "real_time" if "manual_time" in n else "cpu_time"
+    to, tn = median(o, key), median(w, key)
     ratio = f"{tn / to:.3f}" if to else "-"
     keys = sorted({k for b in w + o for k in b if k not in skip})
     counters = "  ".join(f"{k}={num(median(o, k))}->{num(median(w, k))}" for k in keys)
