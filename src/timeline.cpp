@@ -24,12 +24,9 @@ const char* trackKindName(TrackKind k) {
   return "?";
 }
 
-Value3 evaluate(const KeyList& list, int frame) {
-  const auto& k = list.keys;
+// The value at `frame` of keys whose first key after that frame is `next`.
+static Value3 valueAt(const std::vector<Key>& k, int frame, std::vector<Key>::const_iterator next) {
   Value3 out;
-  if (k.empty()) return out;
-  auto next = std::upper_bound(k.begin(), k.end(), frame,
-                               [](int f, const Key& key) { return f < key.frame; });
   if (next == k.begin()) {
     std::copy(std::begin(k.front().v), std::end(k.front().v), out.v);
     return out;
@@ -48,6 +45,35 @@ Value3 evaluate(const KeyList& list, int frame) {
   double t = (double(frame) - a.frame) / (double(b.frame) - a.frame);
   for (int i = 0; i < 3; ++i) out.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
   return out;
+}
+
+static auto firstAfter(std::vector<Key>::const_iterator from, std::vector<Key>::const_iterator to, int frame) {
+  return std::upper_bound(from, to, frame, [](int f, const Key& key) { return f < key.frame; });
+}
+
+Value3 evaluate(const KeyList& list, int frame) {
+  const auto& k = list.keys;
+  if (k.empty()) return {};
+  return valueAt(k, frame, firstAfter(k.begin(), k.end(), frame));
+}
+
+Value3 evaluate(const KeyList& list, int frame, std::uint32_t& cursor) {
+  const auto& k = list.keys;
+  if (k.empty()) return {};
+  // Every key before the cursor is at or before the frame: the first one after it is a key or
+  // two on, as a clip plays on; after a jump back (a loop, a replay) it is searched for.
+  auto next = k.begin() + std::min<std::size_t>(cursor, k.size());
+  if (next != k.begin() && (next - 1)->frame > frame) {
+    next = firstAfter(k.begin(), next, frame);
+  } else {
+    for (int steps = 0; next != k.end() && next->frame <= frame; ++next)
+      if (++steps == 4) {  // a jump ahead
+        next = firstAfter(next, k.end(), frame);
+        break;
+      }
+  }
+  cursor = static_cast<std::uint32_t>(next - k.begin());
+  return valueAt(k, frame, next);
 }
 
 // Whether a value track holds one value throughout: one key, or every key the same value.
@@ -212,9 +238,11 @@ void Timeline::show(int frame) {
   frame_ = frame;
   if (!bound()) return;
   auto& tracks = data_->tracks();
-  for (std::uint32_t i : data_->varying()) {
-    auto& t = tracks[i];
-    if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame));
+  auto& varying = data_->varying();
+  if (cursors_.size() != varying.size()) cursors_.assign(varying.size(), 0);
+  for (std::size_t i = 0; i < varying.size(); ++i) {
+    auto& t = tracks[varying[i]];
+    if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame, cursors_[i]));
   }
 }
 

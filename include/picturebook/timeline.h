@@ -41,6 +41,9 @@ struct Value3 {
 // The value of a key list at `frame`: the last key at or before it, tweened linearly to the
 // next key where its flag is on; the first key's value before it, the last key's after it.
 Value3 evaluate(const KeyList& list, int frame);
+// The same, found from `cursor` (which it moves): a key or two from where it stood, or a
+// search where the frame lies before it. Any cursor gives the same value.
+Value3 evaluate(const KeyList& list, int frame, std::uint32_t& cursor);
 
 struct Clip {
   std::string name;
@@ -216,6 +219,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   int frame_ = 0;
   double elapsed_ = 0;  // frames since the clip's first frame
   long shown_ = 0;      // whole frames of `elapsed_` already shown
+  std::vector<std::uint32_t> cursors_;  // of each value track that changes (see evaluate)
   unsigned long plays_ = 0, stops_ = 0;  // to tell when a listener played or stopped
 };
 
