@@ -7,7 +7,7 @@
 # which a loaded machine stretches, only for benchmarks that time themselves), the new one's
 # over the old one's, and the median of every counter (allocations and the ratios measured
 # within one binary) as old -> new. MIN_TIME (seconds per benchmark and round, default 0.3) may
-# be set.
+# be set, and CPU, a processor both run on (taskset), so that both meet the same neighbours.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
@@ -21,7 +21,7 @@ for ((r = 0; r < rounds; r++)); do
   for which in "${order[@]}"; do
     bin="$old"
     [ "$which" = new ] && bin="$new"
-    "$bin" --benchmark_filter="$filter" --benchmark_min_time="$min" \
+    ${CPU:+taskset -c "$CPU"} "$bin" --benchmark_filter="$filter" --benchmark_min_time="$min" \
       --benchmark_out="$out/$which.$r.json" --benchmark_out_format=json >/dev/null 2>&1
   done
 done

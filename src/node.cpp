@@ -1,6 +1,7 @@
 #include "picturebook/node.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <unordered_set>
@@ -113,10 +114,15 @@ bool Node::canAdopt(const Node& child) const {
   return !keepsAlive(child, this);
 }
 
+void Node::countRunners(long d) {
+  for (Node* n = this; n; n = n->parent_) n->runners_ += d;
+}
+
 void Node::addChild(NodePtr child) {
   if (!child || !canAdopt(*child)) return;
   if (child->parent_) child->removeFromParent();
   child->parent_ = this;
+  if (child->runners_) countRunners(child->runners_);
   children_.push_back(std::move(child));
 }
 
@@ -124,6 +130,7 @@ void Node::removeChild(Node* child) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [&](const NodePtr& c) { return c.get() == child; });
   if (it == children_.end()) return;
+  if (child->runners_) countRunners(-child->runners_);
   (*it)->parent_ = nullptr;
   children_.erase(it);  // the node lives on while anyone else holds it
 }
@@ -149,12 +156,14 @@ void Node::runTimeline(TimelinePtr t) {
     own_.reset();
     runsOwn_ = true;
   }
+  if (!running_ != !t) countRunners(t ? 1 : -1);
   running_ = std::move(t);
 }
 
 void Node::setAnimation(TimelinePtr t) {
   own_.reset();
   runsOwn_ = t != nullptr;
+  if (!running_ != !t) countRunners(t ? 1 : -1);
   running_ = std::move(t);
 }
 
@@ -171,23 +180,56 @@ void Node::update(double seconds) {
   advance(seconds);
 }
 
+namespace {
+
+// A stack whose first entries stay in place: a walk of a tree of an ordinary depth takes no
+// heap memory.
+template <class T, std::size_t N>
+class ShortStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  T& back() { return size_ <= N ? shallow_[size_ - 1] : deep_.back(); }
+  void push(T v) {
+    if (size_ < N) shallow_[size_] = std::move(v);
+    else deep_.push_back(std::move(v));
+    ++size_;
+  }
+  void pop() {
+    if (size_ > N) deep_.pop_back();
+    else shallow_[size_ - 1] = T{};
+    --size_;
+  }
+
+ private:
+  std::array<T, N> shallow_{};
+  std::vector<T> deep_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
 void Node::advance(double seconds) {
   auto stepOwn = [seconds](Node& n) {
     if (!n.running_) return;
     TimelinePtr running = n.running_;
     running->step(seconds);
   };
+  // Whether a node below `n` runs a timeline.
+  auto runsBelow = [](const Node& n) { return n.runners_ > (n.running_ ? 1 : 0); };
   stepOwn(*this);
-  // Each node's timeline, then its children's subtrees in order, walked without recursion.
-  // A listener may change the tree while timelines run: each child is held while its subtree
-  // runs, and where the list changed under it the walk goes on after that child, or, had it
-  // been removed, at the one now in its place.
+  // Each node's timeline, then its children's subtrees in order, walked without recursion,
+  // and only into subtrees where some node runs a timeline (a walk of the rest would do
+  // nothing). A listener may change the tree while timelines run: each child is held while
+  // its subtree runs, and where the list changed under it the walk goes on after that child,
+  // or, had it been removed, at the one now in its place.
   struct Level {
     Node* node;       // held by the level above (or by the caller)
     std::size_t next;  // the index of the child to run next
     NodePtr child;     // the child whose subtree runs, if one does
   };
-  std::vector<Level> levels{{this, 0, nullptr}};
+  if (!runsBelow(*this)) return;
+  ShortStack<Level, 32> levels;
+  levels.push({this, 0, nullptr});
   while (!levels.empty()) {
     Level& at = levels.back();
     auto& children = at.node->children_;
@@ -200,13 +242,14 @@ void Node::advance(double seconds) {
       at.child = nullptr;
     }
     if (at.next >= children.size()) {
-      levels.pop_back();
+      levels.pop();
       continue;
     }
-    NodePtr c = children[at.next++];
+    if (!children[at.next++]->runners_) continue;  // nothing runs in its subtree
+    NodePtr c = children[at.next - 1];
     at.child = c;
     stepOwn(*c);
-    levels.push_back({c.get(), 0, nullptr});
+    if (runsBelow(*c)) levels.push({c.get(), 0, nullptr});
   }
 }
 

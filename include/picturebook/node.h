@@ -151,9 +151,12 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
 
  private:
   void advance(double seconds);
+  // `d` more (or fewer) nodes that run a timeline in this subtree, and in every one above.
+  void countRunners(long d);
 
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
+  long runners_ = 0;  // the nodes of this subtree (this one among them) that run a timeline
   TimelinePtr running_;
   // The node's own timeline is held once: in running_ while the node runs it, else here.
   TimelinePtr own_;
