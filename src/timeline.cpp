@@ -24,15 +24,15 @@ const char* trackKindName(TrackKind k) {
   return "?";
 }
 
-// The value at `frame` of keys whose first key after that frame is `next`.
-static Value3 valueAt(const std::vector<Key>& k, int frame, std::vector<Key>::const_iterator next) {
+// The value at `frame` of keys [k, end) whose first key after that frame is `next`.
+static Value3 valueAt(const Key* k, const Key* end, int frame, const Key* next) {
   Value3 out;
-  if (next == k.begin()) {
-    std::copy(std::begin(k.front().v), std::end(k.front().v), out.v);
+  if (next == k) {
+    std::copy(std::begin(k->v), std::end(k->v), out.v);
     return out;
   }
   const Key& a = *(next - 1);
-  if (a.frame == frame || !a.tween || next == k.end()) {
+  if (a.frame == frame || !a.tween || next == end) {
     std::copy(std::begin(a.v), std::end(a.v), out.v);
     return out;
   }
@@ -47,33 +47,34 @@ static Value3 valueAt(const std::vector<Key>& k, int frame, std::vector<Key>::co
   return out;
 }
 
-static auto firstAfter(std::vector<Key>::const_iterator from, std::vector<Key>::const_iterator to, int frame) {
+static const Key* firstAfter(const Key* from, const Key* to, int frame) {
   return std::upper_bound(from, to, frame, [](int f, const Key& key) { return f < key.frame; });
 }
 
 Value3 evaluate(const KeyList& list, int frame) {
-  const auto& k = list.keys;
-  if (k.empty()) return {};
-  return valueAt(k, frame, firstAfter(k.begin(), k.end(), frame));
+  const Key* k = list.keys.data();
+  const Key* end = k + list.keys.size();
+  if (k == end) return {};
+  return valueAt(k, end, frame, firstAfter(k, end, frame));
 }
 
-Value3 evaluate(const KeyList& list, int frame, std::uint32_t& cursor) {
-  const auto& k = list.keys;
-  if (k.empty()) return {};
+Value3 evaluate(const Key* k, std::size_t count, int frame, std::uint32_t& cursor) {
+  if (count == 0) return {};
+  const Key* end = k + count;
   // Every key before the cursor is at or before the frame: the first one after it is a key or
   // two on, as a clip plays on; after a jump back (a loop, a replay) it is searched for.
-  auto next = k.begin() + std::min<std::size_t>(cursor, k.size());
-  if (next != k.begin() && (next - 1)->frame > frame) {
-    next = firstAfter(k.begin(), next, frame);
+  const Key* next = k + std::min<std::size_t>(cursor, count);
+  if (next != k && (next - 1)->frame > frame) {
+    next = firstAfter(k, next, frame);
   } else {
-    for (int steps = 0; next != k.end() && next->frame <= frame; ++next)
+    for (int steps = 0; next != end && next->frame <= frame; ++next)
       if (++steps == 4) {  // a jump ahead
-        next = firstAfter(next, k.end(), frame);
+        next = firstAfter(next, end, frame);
         break;
       }
   }
-  cursor = static_cast<std::uint32_t>(next - k.begin());
-  return valueAt(k, frame, next);
+  cursor = static_cast<std::uint32_t>(next - k);
+  return valueAt(k, end, frame, next);
 }
 
 // Whether a value track holds one value throughout: one key, or every key the same value.
@@ -94,7 +95,10 @@ void TimelineDataWriter::addTrack(TrackData t) {
   auto index = static_cast<std::uint32_t>(tracks_.size());
   targets_ = std::max(targets_, t.target + 1);
   if (t.kind == TrackKind::Event) events_.push_back(index);
-  else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) varying_.push_back(index);
+  else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) {
+    varying_.push_back(index);
+    changing_.push_back({t.target, t.kind, t.keys->keys.data(), t.keys->keys.size()});
+  }
   tracks_.push_back(std::move(t));
 }
 
@@ -237,12 +241,11 @@ void Timeline::gotoFrame(int frame) {
 void Timeline::show(int frame) {
   frame_ = frame;
   if (!bound()) return;
-  auto& tracks = data_->tracks();
-  auto& varying = data_->varying();
-  if (cursors_.size() != varying.size()) cursors_.assign(varying.size(), 0);
-  for (std::size_t i = 0; i < varying.size(); ++i) {
-    auto& t = tracks[varying[i]];
-    if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame, cursors_[i]));
+  auto& changing = data_->changing();
+  if (cursors_.size() != changing.size()) cursors_.assign(changing.size(), 0);
+  for (std::size_t i = 0; i < changing.size(); ++i) {
+    auto& c = changing[i];
+    if (Node* n = bound(c.target)) applyValue(c.kind, *n, evaluate(c.keys, c.count, frame, cursors_[i]));
   }
 }
 
@@ -321,8 +324,13 @@ void Timeline::step(double seconds) {
   const double frames = seconds * kFramesPerSecond * timeSpeed;
   if (!(frames > 0)) return;
   // A listener may drop the last hold on this timeline or its tree: both stay until the end.
-  const std::shared_ptr<Timeline> self = weak_from_this().lock();
-  const NodePtr tree = tree_.lock();
+  // Without one, nothing but this step runs until then.
+  std::shared_ptr<Timeline> self;
+  NodePtr tree;
+  if (listener_) {
+    self = weak_from_this().lock();
+    tree = tree_.lock();
+  }
   Busy busy(busy_);
   const long length = long(clip_.endIndex) - clip_.startIndex + 1;
   if (!loop_) {

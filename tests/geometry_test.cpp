@@ -232,6 +232,8 @@ TEST(Rounding, FourDecimalsInWholeNumbersAsInDoubles) {
   for (double v : values) {
     SCOPED_TRACE(v);
     EXPECT_EQ(round4(v), slow(v));
-    if (round4(v) == 0) EXPECT_FALSE(std::signbit(round4(v)));
+    if (round4(v) == 0) {
+      EXPECT_FALSE(std::signbit(round4(v)));
+    }
   }
 }

@@ -41,9 +41,9 @@ struct Value3 {
 // The value of a key list at `frame`: the last key at or before it, tweened linearly to the
 // next key where its flag is on; the first key's value before it, the last key's after it.
 Value3 evaluate(const KeyList& list, int frame);
-// The same, found from `cursor` (which it moves): a key or two from where it stood, or a
-// search where the frame lies before it. Any cursor gives the same value.
-Value3 evaluate(const KeyList& list, int frame, std::uint32_t& cursor);
+// The same of `count` keys, found from `cursor` (which it moves): a key or two from where it
+// stood, or a search where the frame lies before it. Any cursor gives the same value.
+Value3 evaluate(const Key* keys, std::size_t count, int frame, std::uint32_t& cursor);
 
 struct Clip {
   std::string name;
@@ -71,6 +71,15 @@ class TimelineData {
   const std::vector<Clip>& clips() const { return clips_; }
   std::uint32_t targets() const { return targets_; }                  // bindings an instance holds
   const std::vector<std::uint32_t>& varying() const { return varying_; }  // value tracks whose value changes
+  // The same tracks as a running clip reads them, in the same order: the binding, the kind and
+  // the keys (those of the track's key list, which the data holds).
+  struct Changing {
+    std::uint32_t target;
+    TrackKind kind;
+    const Key* keys;
+    std::size_t count;
+  };
+  const std::vector<Changing>& changing() const { return changing_; }
   const std::vector<std::uint32_t>& events() const { return events_; }    // event tracks
   // The first clip of that name, or null.
   const Clip* clip(std::string_view name) const;
@@ -82,6 +91,7 @@ class TimelineData {
   std::vector<Clip> clips_;
   std::uint32_t targets_ = 0;
   std::vector<std::uint32_t> varying_;
+  std::vector<Changing> changing_;
   std::vector<std::uint32_t> events_;
   std::map<std::string, std::uint32_t, std::less<>> clipIndex_;  // the first clip of each name
 };
