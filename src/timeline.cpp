@@ -24,57 +24,55 @@ const char* trackKindName(TrackKind k) {
   return "?";
 }
 
+namespace {
+
+Value3 valueOf(const Key& key) { return {{key.v[0], key.v[1], key.v[2]}}; }
+
 // The value at `frame` of keys [k, end) whose first key after that frame is `next`.
-static Value3 valueAt(const Key* k, const Key* end, int frame, const Key* next) {
-  Value3 out;
-  if (next == k) {
-    std::copy(std::begin(k->v), std::end(k->v), out.v);
-    return out;
-  }
+Value3 valueAt(const Key* k, const Key* end, int frame, const Key* next) {
+  if (next == k) return valueOf(*k);
   const Key& a = *(next - 1);
-  if (a.frame == frame || !a.tween || next == end) {
-    std::copy(std::begin(a.v), std::end(a.v), out.v);
-    return out;
-  }
+  if (a.frame == frame || !a.tween || next == end) return valueOf(a);
   const Key& b = *next;
-  if (!(b.frame > a.frame)) {  // keys out of order (a list made by hand): hold
-    std::copy(std::begin(a.v), std::end(a.v), out.v);
-    return out;
-  }
+  if (!(b.frame > a.frame)) return valueOf(a);  // keys out of order (a list made by hand): hold
   // In doubles: frames at the ends of int are as far apart as int goes.
   double t = (double(frame) - a.frame) / (double(b.frame) - a.frame);
+  Value3 out;
   for (int i = 0; i < 3; ++i) out.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
   return out;
 }
 
-static const Key* firstAfter(const Key* from, const Key* to, int frame) {
+const Key* firstAfter(const Key* from, const Key* to, int frame) {
   return std::upper_bound(from, to, frame, [](int f, const Key& key) { return f < key.frame; });
 }
 
-Value3 evaluate(const KeyList& list, int frame) {
-  const Key* k = list.keys.data();
-  const Key* end = k + list.keys.size();
-  if (k == end) return {};
-  return valueAt(k, end, frame, firstAfter(k, end, frame));
-}
-
-Value3 evaluate(const Key* k, std::size_t count, int frame, std::uint32_t& cursor) {
-  if (count == 0) return {};
+// The value of `count` keys at `frame`, as evaluate() gives it, found from `cursor` (which it
+// moves): a key or two on from where it stood, as a clip plays on, or searched for where the
+// frame lies before it (a loop, a replay) or far ahead. Any cursor finds the same key.
+Value3 evaluateFrom(const Key* k, std::size_t count, int frame, std::uint32_t& cursor) {
   const Key* end = k + count;
-  // Every key before the cursor is at or before the frame: the first one after it is a key or
-  // two on, as a clip plays on; after a jump back (a loop, a replay) it is searched for.
+  // Every key before the cursor is at or before the frame.
   const Key* next = k + std::min<std::size_t>(cursor, count);
   if (next != k && (next - 1)->frame > frame) {
     next = firstAfter(k, next, frame);
   } else {
     for (int steps = 0; next != end && next->frame <= frame; ++next)
-      if (++steps == 4) {  // a jump ahead
+      if (++steps == 4) {
         next = firstAfter(next, end, frame);
         break;
       }
   }
   cursor = static_cast<std::uint32_t>(next - k);
   return valueAt(k, end, frame, next);
+}
+
+}  // namespace
+
+Value3 evaluate(const KeyList& list, int frame) {
+  const Key* k = list.keys.data();
+  const Key* end = k + list.keys.size();
+  if (k == end) return {};
+  return valueAt(k, end, frame, firstAfter(k, end, frame));
 }
 
 // Whether a value track holds one value throughout: one key, or every key the same value.
@@ -216,7 +214,7 @@ static int zOrder(double v) {
   return v <= lo ? std::numeric_limits<int>::min() : v >= hi ? std::numeric_limits<int>::max() : static_cast<int>(v);
 }
 
-void applyValue(TrackKind kind, Node& n, const Value3& v) {
+static inline void apply(TrackKind kind, Node& n, const Value3& v) {
   switch (kind) {
     case TrackKind::Visibility: n.visible = v.v[0] != 0; break;
     case TrackKind::ZOrder: n.localZ = zOrder(v.v[0]); break;
@@ -228,6 +226,8 @@ void applyValue(TrackKind kind, Node& n, const Value3& v) {
     default: break;
   }
 }
+
+void applyValue(TrackKind kind, Node& n, const Value3& v) { apply(kind, n, v); }
 
 void Timeline::gotoFrame(int frame) {
   frame_ = frame;
@@ -245,7 +245,8 @@ void Timeline::show(int frame) {
   if (cursors_.size() != changing.size()) cursors_.assign(changing.size(), 0);
   for (std::size_t i = 0; i < changing.size(); ++i) {
     auto& c = changing[i];
-    if (Node* n = bound(c.target)) applyValue(c.kind, *n, evaluate(c.keys, c.count, frame, cursors_[i]));
+    if (c.count == 0) continue;
+    if (Node* n = bound(c.target)) apply(c.kind, *n, evaluateFrom(c.keys, c.count, frame, cursors_[i]));
   }
 }
 

@@ -41,9 +41,6 @@ struct Value3 {
 // The value of a key list at `frame`: the last key at or before it, tweened linearly to the
 // next key where its flag is on; the first key's value before it, the last key's after it.
 Value3 evaluate(const KeyList& list, int frame);
-// The same of `count` keys, found from `cursor` (which it moves): a key or two from where it
-// stood, or a search where the frame lies before it. Any cursor gives the same value.
-Value3 evaluate(const Key* keys, std::size_t count, int frame, std::uint32_t& cursor);
 
 struct Clip {
   std::string name;
