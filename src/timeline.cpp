@@ -242,7 +242,7 @@ void Timeline::show(int frame) {
   frame_ = frame;
   if (!bound()) return;
   auto& changing = data_->changing();
-  if (cursors_.size() != changing.size()) cursors_.assign(changing.size(), 0);
+  if (cursors_.size() != changing.size()) cursors_.assign(changing.size(), 0);  // tracks added
   for (std::size_t i = 0; i < changing.size(); ++i) {
     auto& c = changing[i];
     if (c.count == 0) continue;
@@ -314,6 +314,9 @@ bool Timeline::play(std::string_view name, bool loop) {
   shown_ = 0;
   long length = long(clip_.endIndex) - clip_.startIndex + 1;
   playing_ = loop ? length > 0 : length > 1;
+  // Room for the cursors of the running clip, made here so that the steps that show its frames
+  // take no memory.
+  if (cursors_.size() != data_->changing().size()) cursors_.assign(data_->changing().size(), 0);
   gotoFrame(clip_.startIndex);
   Busy busy(busy_);
   deliver(clip_.startIndex);

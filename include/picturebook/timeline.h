@@ -226,7 +226,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   int frame_ = 0;
   double elapsed_ = 0;  // frames since the clip's first frame
   long shown_ = 0;      // whole frames of `elapsed_` already shown
-  std::vector<std::uint32_t> cursors_;  // of each value track that changes (see evaluate)
+  std::vector<std::uint32_t> cursors_;  // of each changing track: where its next key was found
   unsigned long plays_ = 0, stops_ = 0;  // to tell when a listener played or stopped
 };
 
