@@ -164,13 +164,17 @@ void Timeline::watchEach() {
   indices_.reset();
 }
 
-Node* Timeline::bound(std::uint32_t target) const {
-  if (block_) return target < indices_->size() ? block_->node((*indices_)[target]) : nullptr;
+Node* Timeline::watched(std::uint32_t target) const {
   if (target >= bindings_.size()) return nullptr;
   Node* n = bindings_[target];
   if (!n) return nullptr;
   auto& w = alive_[target];
   return !w.expired() || unowned(w) ? n : nullptr;
+}
+
+Node* Timeline::bound(std::uint32_t target) const {
+  if (!block_) return watched(target);
+  return target < indices_->size() ? block_->node((*indices_)[target]) : nullptr;
 }
 
 TimelineDataWriter& Timeline::own() {

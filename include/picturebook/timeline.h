@@ -203,6 +203,8 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   TimelineDataWriter& own();
   // Watches each bound node itself from now on, not through a block.
   void watchEach();
+  // A binding's node watched by the timeline itself (not through a block), or null.
+  Node* watched(std::uint32_t target) const;
 
   // Whether the bound nodes are there still.
   bool bound() const { return !guarded_ || !tree_.expired(); }
