@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +39,8 @@ struct LayoutData {
   std::uint64_t bytes = 0;     // expanded YAML of its descriptions, each embed counted
   NodePtr prototype;           // the tree the properties come from, kept whole
   std::vector<NodeData> nodes;
-  std::size_t blockBytes = 0;  // the memory of one instance's nodes (see NodeBlock)
+  // The memory of one instance's nodes (see NodeBlock), once the first instance has shown it.
+  mutable std::atomic<std::size_t> blockBytes{0};
   TimelineBinding timeline;            // the layout's own
   std::vector<TimelineBinding> inner;  // inner roots' timelines, in tree order
 };

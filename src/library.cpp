@@ -155,17 +155,15 @@ LayoutDataPtr Library::Inner::resolve(std::string_view module) {
     root = buildPrototype(*this, *d, own, data->bytes);
   }
   Flattener(*data).run(root, own);
-  // The memory a block for one instance's nodes takes: asked for by copies made once.
-  NodeBlock::Hold sizing(NodeBlock::make(0, 0));
-  for (auto& n : data->nodes) n.proto->copy(&*sizing);
-  data->blockBytes = sizing->sized();
   return data;
 }
 
 LayoutResult instantiate(const LayoutData& d) {
   // Every node in one block, made in tree order (parents first): node i of the block is node
-  // i of the layout.
-  NodeBlock::Hold block(NodeBlock::make(d.blockBytes, static_cast<std::uint32_t>(d.nodes.size())));
+  // i of the layout. The block takes what the first instance's nodes asked for; that one has
+  // them on the heap.
+  const std::size_t bytes = d.blockBytes.load(std::memory_order_relaxed);
+  NodeBlock::Hold block(NodeBlock::make(bytes, static_cast<std::uint32_t>(d.nodes.size())));
   LayoutResult r;
   for (auto& nd : d.nodes) {
     NodePtr n = nd.proto->copy(&*block);
@@ -180,6 +178,7 @@ LayoutResult instantiate(const LayoutData& d) {
   };
   r.animation = bind(d.timeline, 0);
   for (auto& b : d.inner) block->node(b.holder)->setAnimation(bind(b, b.holder));
+  if (bytes == 0) d.blockBytes.store(block->sized(), std::memory_order_relaxed);
   return r;
 }
 
