@@ -19,8 +19,8 @@ namespace pb {
 // in. A created timeline finds the nodes it binds here.
 class NodeBlock {
  public:
-  // A block of `bytes` (what sized() gave for the same nodes) for `nodes` nodes, with one hold
-  // for the caller (see Hold).
+  // A block of `bytes` (what sized() gave for the same nodes; 0: every node on the heap) for
+  // `nodes` nodes, with one hold for the caller (see Hold).
   static NodeBlock* make(std::size_t bytes, std::uint32_t nodes);
   NodeBlock(const NodeBlock&) = delete;
   NodeBlock& operator=(const NodeBlock&) = delete;
