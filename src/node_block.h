@@ -79,7 +79,9 @@ class NodeBlock {
       p->~U();
     }
     template <class U>
-    bool operator==(const Allocator<U>& o) const noexcept { return block == o.block; }
+    bool operator==(const Allocator<U>& o) const noexcept {
+      return block == o.block;
+    }
   };
 
   void* take(std::size_t bytes, std::size_t align);

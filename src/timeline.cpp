@@ -145,8 +145,9 @@ Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
 
 Timeline::Timeline(TimelineDataPtr data, const NodeBlock& block,
                    std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame)
-    : duration(data->duration()), timeSpeed(data->timeSpeed()), data_(std::move(data)), block_(&block),
-      indices_(std::move(indices)), tree_(tree.weak_from_this()), guarded_(true), frame_(frame) {}
+    : duration(data->duration()), timeSpeed(data->timeSpeed()), data_(std::move(data)),
+      block_(&block), indices_(std::move(indices)), tree_(tree.weak_from_this()), guarded_(true),
+      frame_(frame) {}
 
 const std::vector<Node*>& Timeline::bindings() const {
   if (block_) {
@@ -250,7 +251,8 @@ void Timeline::show(int frame) {
   for (std::size_t i = 0; i < changing.size(); ++i) {
     auto& c = changing[i];
     if (c.count == 0) continue;
-    if (Node* n = bound(c.target)) apply(c.kind, *n, evaluateFrom(c.keys, c.count, frame, cursors_[i]));
+    if (Node* n = bound(c.target))
+      apply(c.kind, *n, evaluateFrom(c.keys, c.count, frame, cursors_[i]));
   }
 }
 

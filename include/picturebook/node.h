@@ -95,7 +95,8 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   explicit Node(NodeKind kind);
   virtual ~Node();
   // A copy has the node's properties only: no parent, children, named values or timeline.
-  Node(const Node& other) : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
+  Node(const Node& other)
+      : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
   Node& operator=(const Node&) = delete;
   // A new node of the same kind with the same properties (see the copy constructor), made in
   // `block` (the memory of one instance's nodes, where create makes them) where one is given.
