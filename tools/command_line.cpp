@@ -216,6 +216,12 @@ struct Words {
   bool help = false, version = false;
 };
 
+const Flag* flagNamed(std::string_view name) {
+  for (auto& f : kFlags)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
 Words split(int argc, const char* const* argv) {
   Words w;
   bool optionsEnd = false;
@@ -230,10 +236,7 @@ Words split(int argc, const char* const* argv) {
     else if (a == "--version") w.version = true;
     else {
       auto eq = a.find('=');
-      std::string name = a.substr(0, eq);
-      const Flag* flag = nullptr;
-      for (auto& f : kFlags)
-        if (f.name == name) flag = &f;
+      const Flag* flag = flagNamed(std::string_view(a).substr(0, eq));
       if (!flag || (!flag->value && eq != std::string::npos)) {
         w.unknown.push_back(a);
         continue;
