@@ -328,6 +328,24 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "\"playing\":false}\n");
 }
 
+// The complete small component of res/README.md, written from the reference alone, passes the
+// check as it stands there, and plays its event.
+TEST(Tool, TheFormatReferencesComponentExamplePassesTheCheck) {
+  const std::string reference = slurp(std::filesystem::path(PB_RES_DIR) / "README.md");
+  const std::string head = "```yaml\n# res/";
+  auto at = reference.find(head + "toy/Lamp.yaml\n");
+  ASSERT_NE(at, std::string::npos) << "res/README.md holds no example `# res/toy/Lamp.yaml`";
+  auto from = at + head.size(), end = reference.find("\n```\n", from);
+  ASSERT_NE(end, std::string::npos);
+  std::string path = reference.substr(from, reference.find('\n', from) - from);
+  Folder res({{path, reference.substr(reference.find('\n', from) + 1, end - reference.find('\n', from))}});
+  auto check = tool(res.res() + "check toy.Lamp");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out, "1 module checked, 0 findings\n");
+  auto play = tool(res.res() + "play toy.Lamp act2");
+  EXPECT_EQ(play.out, "clip act2 frames 0-10 at time speed 0.5\nframe 10: music_click\nends at frame 10\n") << play.err;
+}
+
 TEST(Tool, ListIsAligned) {
   auto r = tool("list");
   ASSERT_EQ(r.status, 0);
