@@ -1,15 +1,12 @@
-#include "picturebook/atlas.h"
+#include "atlas.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "picturebook/description.h"
+#include "paths.h"
 #include "picturebook/layout_error.h"
-#include "picturebook/library.h"
 
 namespace pb {
-
-SpriteFrameCache& SpriteFrameCache::shared() { return Library::shared().frames(); }
 
 // Reads the frame keys of a sprite-sheet property list: the keys of its `frames` dictionary.
 static std::unordered_set<std::string> readFrameKeys(const std::filesystem::path& file) {

@@ -1,4 +1,4 @@
-#include "picturebook/registry.h"
+#include "registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,14 +7,15 @@
 
 #include "compiled.h"
 #include "embedded.h"
-#include "picturebook/layout_error.h"
-#include "picturebook/library.h"
+#include "inserts.h"
 #include "nearest.h"
+#include "paths.h"
+#include "picturebook/layout_error.h"
+#include "reader.h"
 #include "scoped.h"
+#include "standins.h"
 
 namespace pb {
-
-Registry& Registry::shared() { return Library::shared().registry(); }
 
 Registry::Registry() {
   if (const char* dir = std::getenv("PICTUREBOOK_RES"); dir && *dir) dir_ = dir;
@@ -66,10 +67,10 @@ void Registry::loadSources() {
 }
 
 void Registry::readStandins() {
-  auto it = files_.find(standinsFile());
+  auto it = files_.find(kStandinsFile);
   if (it == files_.end()) return;
-  const std::string file = displayPath(standinsFile());
-  auto ready = ready_.find(standinsFile());
+  const std::string file = displayPath(kStandinsFile);
+  auto ready = ready_.find(kStandinsFile);
   auto entries = ready != ready_.end() ? loadStandinList(ready->second) : readStandinList(it->second, file);
   for (auto& e : entries) {
     std::string place = quote(e.path);
@@ -104,10 +105,10 @@ std::vector<Registry::Module> Registry::modules() {
   loadSources();
   std::vector<Module> out;
   for (auto& [file, text] : files_) {
-    if (file == standinsFile()) continue;
-    std::string path = file.substr(0, file.size() - 5);
-    std::replace(path.begin(), path.end(), '/', '.');
-    if (!validModulePath(path)) continue;
+    if (file == kStandinsFile) continue;
+    auto module = moduleOfFile(file);
+    if (!module) continue;
+    const std::string& path = *module;
     auto broken = [&, text = text](std::string error) {
       auto kind = describedKind(text);
       out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error), kind.has_value()});
@@ -129,7 +130,7 @@ std::vector<Registry::Module> Registry::modules() {
 bool Registry::exists(std::string_view module) {
   if (!validModulePath(module)) return false;
   loadSources();
-  return standins_.count(module) || (files_.count(moduleFile(module)) && moduleFile(module) != standinsFile());
+  return standins_.count(module) || (files_.count(moduleFile(module)) && moduleFile(module) != kStandinsFile);
 }
 
 std::vector<std::string> Registry::nearestModules(std::string_view module) {
@@ -137,10 +138,8 @@ std::vector<std::string> Registry::nearestModules(std::string_view module) {
   try {
     loadSources();
     for (auto& [file, _] : files_) {
-      if (file == standinsFile() || file.size() < 5) continue;
-      std::string path = file.substr(0, file.size() - 5);
-      std::replace(path.begin(), path.end(), '/', '.');
-      if (validModulePath(path)) paths.push_back(path);
+      if (file == kStandinsFile) continue;
+      if (auto path = moduleOfFile(file)) paths.push_back(*path);
     }
     for (auto& [path, _] : standins_) paths.push_back(path);
   } catch (const LayoutError&) {
@@ -165,7 +164,7 @@ DescriptionPtr Registry::description(std::string_view module) {
     throw LayoutError(shown(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
-  if (file == standinsFile())
+  if (file == kStandinsFile)
     throw LayoutError(displayPath(file), "", "the list of stand-ins is not a layout module");
   // A fragment being read already inserts itself: the reader of the insert names the place.
   if (auto cycle = cycleThrough(parsing_, module))

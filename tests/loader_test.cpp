@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "picturebook/layout_error.h"
-#include "picturebook/registry.h"
+#include "registry.h"
 #include "support.h"
 
 using namespace pb;

@@ -5,10 +5,7 @@
 
 #include "nearest.h"
 #include "picturebook/layout_error.h"
-
-#ifndef PICTUREBOOK_VERSION
-#define PICTUREBOOK_VERSION "unknown"
-#endif
+#include "picturebook/version.h"
 
 namespace pb::tool {
 

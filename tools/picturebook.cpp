@@ -11,10 +11,9 @@
 
 #include "command_line.h"
 #include "json.h"
+#include "library_inner.h"
 #include "nearest.h"
-#include "picturebook/layout_check.h"
-#include "picturebook/layout_error.h"
-#include "picturebook/library.h"
+#include "picturebook/picturebook.h"
 #include "print.h"
 
 using namespace pb;
@@ -125,7 +124,7 @@ double finiteNumber(const Request& r, const char* what, const std::string& text)
 void print(const json& j) { std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n"; }
 
 int listModules(Library& lib, const Request& r) {
-  auto modules = lib.registry().modules();
+  auto modules = lib.inner().registry().modules();
   if (r.options.asJson) {
     json mods = json::array();
     for (auto& m : modules)
@@ -268,14 +267,14 @@ int checkModules(Library& lib, const Request& r) {
     findings = checkAll(lib);
   } else {
     for (auto& m : r.words)
-      if (!lib.registry().exists(m)) throw Refusal(r, lib.registry().unknownModule(m));
+      if (!lib.inner().registry().exists(m)) throw Refusal(r, lib.inner().registry().unknownModule(m));
     // A finding of a layout that several of them embed is reported once.
     std::unordered_set<std::string> seen;
     for (auto& m : r.words)
       for (auto& f : checkModule(lib, m))
         if (seen.insert(f.text()).second) findings.push_back(std::move(f));
   }
-  std::size_t count = r.words.empty() ? lib.registry().modules().size() : r.words.size();
+  std::size_t count = r.words.empty() ? lib.inner().registry().modules().size() : r.words.size();
   if (r.options.asJson) {
     json list = json::array();
     for (auto& f : findings)
@@ -298,12 +297,12 @@ const std::pair<const char*, Run> kRuns[] = {
 // The shared library, reading from the folders the options name.
 Library& library(const Options& o) {
   Library& lib = Library::shared();
-  if (!o.res.empty()) lib.registry().setResourceDir(o.res);
+  if (!o.res.empty()) lib.setResourceDir(o.res);
   if (!o.art.empty()) {
     if (!std::filesystem::is_directory(o.art)) throw LayoutError(shown(o.art, 256), "", "no such art folder");
-    lib.frames().setArtDirectory(o.art);
+    lib.setArtDirectory(o.art);
   }
-  lib.frames().setStrict(o.strict);
+  lib.setStrict(o.strict);
   return lib;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "picturebook/atlas.h"
+#include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 
 namespace pb {

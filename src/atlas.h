@@ -7,17 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "picturebook/geometry.h"
+#include "picturebook/sprite_frame.h"
 
 namespace pb {
-
-struct SpriteFrame {
-  std::string name;   // "bedroom/texture/t_beizi_2.png"
-  std::string atlas;  // the atlas that holds it, or the file itself for plain images
-  Size size;
-  bool placeholder = false;
-};
-using FramePtr = std::shared_ptr<const SpriteFrame>;
 
 // The sprite-frame cache that every layout shares. No artwork ships with the library: an
 // atlas whose file is absent becomes a placeholder atlas whose frames are made on first use
@@ -25,8 +17,6 @@ using FramePtr = std::shared_ptr<const SpriteFrame>;
 // file is an error naming it and the layout that asked.
 class SpriteFrameCache {
  public:
-  // The cache of the shared library (Library::shared()).
-  static SpriteFrameCache& shared();
   // Changes whenever frames made so far may no longer be what a load would give: the cache
   // cleared, strict mode or the art folder changed.
   std::uint64_t generation() const { return generation_; }
@@ -40,6 +30,7 @@ class SpriteFrameCache {
     artDir_ = std::move(dir);
     ++generation_;
   }
+  const std::filesystem::path& artDirectory() const { return artDir_; }
 
   // Loads an atlas; one that the cache already holds costs one lookup.
   void loadAtlas(std::string_view plist, std::string_view requester);
