@@ -161,7 +161,11 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
       {"pose bedroom.TDoor", 2, "picturebook pose: FRAME is required"},
       {"tree bedroom.TDoor:d9", 1, "picturebook tree: no node `d9` in bedroom.TDoor; did you mean `d1` or `d2`?"},
       {"tree", 2, "picturebook tree: MODULE[:NODE] is required"},
-      {"tree bedroom.tdoor", 1, "res/bedroom/tdoor.yaml: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
+      // No file is read for a module that is not there: the command says it, as `check` does.
+      {"tree bedroom.tdoor", 1, "picturebook tree: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
+      {"find bedroom.TDor x", 1, "picturebook find: no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?"},
+      {"tree ../secret", 1, "picturebook tree: `../secret` is not a module path (a name or folder.name, of letters, "
+                            "digits and _)"},
       {"check TDoor", 1, "picturebook check: no layout module `TDoor`; did you mean `bedroom.TDoor`?"},
       {"play bedroom.TBeizi act9", 1,
        "picturebook play: no clip `act9` in the timeline of bedroom.TBeizi; its clips: act2, act3, act4, act1, act5 and act6"},
@@ -185,10 +189,10 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
   // A missing layout folder is one mistake, named on the command line or in the environment.
   auto flag = tool("--res /nonexistent/pb-res tree MainScene"), env = tool("tree MainScene", "PICTUREBOOK_RES=/nonexistent/pb-res ");
   EXPECT_EQ(flag.status, 1);
-  EXPECT_EQ(flag.err, "/nonexistent/pb-res: no such layout folder\n");
+  EXPECT_EQ(flag.err, "picturebook tree: no layout folder `/nonexistent/pb-res`\n");
   EXPECT_EQ(env.status, flag.status);
   EXPECT_EQ(env.err, flag.err);
-  EXPECT_EQ(tool("--art /nonexistent/pb-art tree MainScene").err, "/nonexistent/pb-art: no such art folder\n");
+  EXPECT_EQ(tool("--art /nonexistent/pb-art tree MainScene").err, "picturebook tree: no art folder `/nonexistent/pb-art`\n");
   // A miss of `find` is an answer, with the names spelt nearest.
   auto r = tool("find MainScene bgg");
   EXPECT_EQ(r.status, 0);

@@ -299,7 +299,7 @@ Library& library(const Options& o) {
   Library& lib = Library::shared();
   if (!o.res.empty()) lib.setResourceDir(o.res);
   if (!o.art.empty()) {
-    if (!std::filesystem::is_directory(o.art)) throw LayoutError(shown(o.art, 256), "", "no such art folder");
+    if (!std::filesystem::is_directory(o.art)) throw LayoutError("", "", "no art folder `" + shown(o.art, 256) + "`");
     lib.setArtDirectory(o.art);
   }
   lib.setStrict(o.strict);
@@ -318,7 +318,8 @@ int run(const Request& r) {
     std::cerr << "picturebook " << e.command << ": " << e.what() << "\n";
     return 1;
   } catch (const LayoutError& e) {
-    std::cerr << e.what() << "\n";
+    // Where no file was read, the command that asked says it, as it says a refusal.
+    std::cerr << (e.file().empty() ? "picturebook " + std::string(r.command->name) + ": " : "") << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "picturebook " << r.command->name << ": " << e.what() << "\n";

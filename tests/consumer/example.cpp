@@ -31,7 +31,8 @@ int main() {
 
   try {
     pb::create("bedroom.TDor");
-  } catch (const pb::LayoutError& e) {              // the file, the place and the reason
+  } catch (const pb::LayoutError& e) {              // FILE:LINE: place: reason (here the reason
+                                                    // alone: no file was read)
     std::cout << e.what() << "\n";
   }
 }
