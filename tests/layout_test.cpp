@@ -128,7 +128,7 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
     res.create("Broken");
     FAIL();
   } catch (const LayoutError& e) {
-    EXPECT_EQ(e.what(), res.path("Broken.yaml") + ":4: nodes[0] `p`: unknown key `colour` for a panel");
+    EXPECT_EQ(e.what(), res.path("Broken.yaml") + ":4: nodes[0] `p`: unknown key `colour` for a panel; did you mean `color`?");
   }
   try {
     res.create("Embeds");

@@ -511,6 +511,26 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    atlas: ../x.plist\n    frame: f\n"},
                                           {"x.plist", "<plist/>"}},
        {"--art", "$ART", "--strict", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: `atlas` `../x.plist`" + artwork, ""},
+      // Misspellings, with the nearest suggested.
+      {"a misspelt key", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    pso: [1, 2]\n"}},
+       {"tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: unknown key `pso` for an image; did you mean `pos`?", ""},
+      {"a misspelt kind of node", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panle: p\n"}},
+       {"tree", "S"}, 1, "$RES/S.yaml:3: nodes[0]: unknown node kind `panle`; did you mean `panel`?", ""},
+      {"a misspelt kind of layout", std::map<std::string, std::string>{{"res/S.yaml", "kind: compnent\n"}}, {"tree", "S"}, 1,
+       "$RES/S.yaml:1: kind: must be scene, view, component or fragment; did you mean `component`?", ""},
+      {"a misspelt key of a bone", std::map<std::string, std::string>{{"res/t/R.yaml", replaced(embedding("")["res/t/R.yaml"],
+                                                                                                    "position:", "postion:")}},
+       {"tree", "t.R"}, 1, "$RES/t/R.yaml:6: bones[0]: unknown key `postion`; did you mean `position`?", ""},
+      {"an alias of no anchor, among merged maps",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    <<: &a {pos: [1, 2]}\n"
+                                                         "  - panel: q\n    <<: [*a, *nowhere]\n"}},
+       {"tree", "S"}, 1,
+       "$RES/S.yaml:6: the alias `*nowhere` names no anchor `&nowhere` written before it (YAML: the referenced anchor "
+       "is not defined)", ""},
+      {"a missing atlas, in strict mode, names the path looked for",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\natlas: zz_1\nnodes:\n  - image: i\n    frame: f\n"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:4: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for $ART/zz/texture/zz_1.plist", ""},
       {"a position past any screen",
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [1e300, 0]\n"}},
        {"--json", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `p`: `pos` is beyond 1000000 either way", ""},
@@ -548,7 +568,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
     auto r = tool(args, folder.dir());
     EXPECT_EQ(r.status, c.status) << r.err;
     const std::string res = (folder.dir() / "res").string();
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), replaced(c.err, "$RES", res));
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), replaced(replaced(c.err, "$RES", res), "$ART", (folder.dir() / "art").string()));
     EXPECT_NE(r.out.find(replaced(c.out, "$RES", res)), std::string::npos) << r.out;
   }
 }
