@@ -6,7 +6,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "command_line.h"
@@ -268,11 +267,7 @@ int checkModules(Library& lib, const Request& r) {
   } else {
     for (auto& m : r.words)
       if (!lib.inner().registry().exists(m)) throw Refusal(r, lib.inner().registry().unknownModule(m));
-    // A finding of a layout that several of them embed is reported once.
-    std::unordered_set<std::string> seen;
-    for (auto& m : r.words)
-      for (auto& f : checkModule(lib, m))
-        if (seen.insert(f.text()).second) findings.push_back(std::move(f));
+    findings = checkModules(lib, r.words);
   }
   std::size_t count = r.words.empty() ? lib.inner().registry().modules().size() : r.words.size();
   if (r.options.asJson) {
