@@ -30,6 +30,7 @@ NodePtr findNode(Node& root, std::string_view key);
 // runs the timeline of the component it holds, so the root's update() advances them); a
 // component's is its rig's, which the root does not run: root->runTimeline(animation) makes
 // root->update() advance it, or the caller steps it itself.
+// A result that holds nothing (made empty, or moved from) answers nothing.
 struct LayoutResult {
   NodePtr root;
   TimelinePtr animation;
