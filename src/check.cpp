@@ -187,11 +187,12 @@ class Checker {
                         std::to_string(d_.duration), line);
       if (alwaysHolds(kind) && k.tween)
         find(where, "key at frame " + std::to_string(k.frame) + " must hold", line);
-      if (kind == TrackKind::Alpha || kind == TrackKind::Color)
-        for (int i = 0; i < (kind == TrackKind::Color ? 3 : 1); ++i)
-          if (!(k.v[i] >= 0 && k.v[i] <= 255)) {  // NaN too
+      const TrackKindInfo& info = trackKindInfo(kind);
+      if (info.outside)  // a range narrower than every number's
+        for (int i = 0; i < info.numbers; ++i)
+          if (!(k.v[i] >= info.lo && k.v[i] <= info.hi)) {  // NaN too
             find(where, "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) +
-                            " is outside 0..255", line);
+                            " is outside " + num(info.lo) + ".." + num(info.hi), line);
             break;
           }
     }
@@ -275,16 +276,17 @@ class Checker {
         from = i + 1;
       }
     }
-    static const std::map<std::string, TrackKind> props = {
-        {"visible", TrackKind::Visibility}, {"alpha", TrackKind::Alpha},
-        {"color", TrackKind::Color},        {"pos", TrackKind::Position},
-        {"scale", TrackKind::Scale},        {"skew", TrackKind::Skew},
-        {"z", TrackKind::ZOrder}};
+    // The property a statement names: the track kind of that statement name.
+    auto propertyKind = [](std::string_view prop) -> std::optional<TrackKind> {
+      for (auto& info : kTrackKindInfo)
+        if (info.statement && prop == info.statement) return info.kind;
+      return std::nullopt;
+    };
     for (auto part : parts) {
       auto ps = part.find(' ');
       std::string prop(part.substr(0, ps));
       std::string_view value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
-      auto k = props.find(prop);
+      auto kind = propertyKind(prop);
       double want[3] = {0, 0, 0};
       // A `*` for a number of a pair leaves it open: "pos (*, 106.4)" states the height alone.
       std::string text(value);
@@ -302,19 +304,18 @@ class Checker {
           ++i;
         }
       }
-      if (k == props.end() || !parseValue(text, k->second, want)) {
+      if (!kind || !parseValue(text, *kind, want)) {
         find(place, "cannot read " + quote(part));
         continue;
       }
-      auto found = tracks_.find({node, k->second});
+      auto found = tracks_.find({node, *kind});
       const TrackData* track = found == tracks_.end() ? nullptr : found->second;
       if (!track) {
         find(place, quote(name) + " has no " + prop + " track");
         continue;
       }
       Value3 got = evaluate(*track->keys, frame);
-      int n = (k->second == TrackKind::Color) ? 3
-              : (k->second == TrackKind::Position || k->second == TrackKind::Scale || k->second == TrackKind::Skew) ? 2 : 1;
+      int n = trackKindInfo(*kind).numbers;
       // Each number keeps its own written precision.
       std::vector<double> tol;
       {
@@ -331,7 +332,7 @@ class Checker {
       if (!ok) {
         std::string g = n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
                                                        : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
-        if (k->second == TrackKind::Visibility) g = got.v[0] ? "shown" : "hidden";
+        if (*kind == TrackKind::Visibility) g = got.v[0] ? "shown" : "hidden";
         find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + prop + " is " + g +
                         ", stated " + std::string(value));
       }

@@ -105,23 +105,13 @@ KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& 
   return list;
 }
 
-const char* Reader::builtShape(TrackKind kind) {
-  switch (kind) {
-    case TrackKind::Visibility: return "shown or hidden";
-    case TrackKind::Alpha: return "a number";
-    case TrackKind::ZOrder: return "a whole number";
-    case TrackKind::Position: return "[x, y]";
-    default: return "one number or [x, y]";
-  }
-}
-
 Built Reader::built(const YAML::Node& n, const std::string& place) {
   allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
   Built b;
   auto val = [&](const char* key, TrackKind kind, double out[3]) {
     auto v = n[key];
     auto text = v.IsScalar() ? v.Scalar() : std::string();
-    std::string expected = std::string("`") + key + "` expects " + builtShape(kind);
+    std::string expected = std::string("`") + key + "` expects " + trackKindInfo(kind).builtForm;
     if (v.IsSequence()) {
       text = "(";
       for (std::size_t i = 0; i < v.size(); ++i) {

@@ -59,8 +59,6 @@ class Reader : public ValueReader {
   // The line of each `;`-separated part of a key list written as a scalar, found in the
   // text from where the scalar starts (its value is folded, the text is not).
   void segmentLines(const YAML::Node& n, std::vector<int>& out) const;
-  // A built value as written inside { }.
-  static const char* builtShape(TrackKind kind);
   KeyListPtr zorderKey(int z);
   // White at every frame of an alpha list, with the same tween flags.
   KeyListPtr whiteLike(const KeyListPtr& alpha);
@@ -70,7 +68,7 @@ class Reader : public ValueReader {
 
   std::string_view source_;  // the text being read
   std::string atlas_;
-  std::map<std::string, KeyListPtr> shared_[9];
+  std::map<std::string, KeyListPtr> shared_[kTrackKinds];  // the key lists read, by kind
   std::map<const KeyList*, KeyListPtr> white_;
   std::map<int, KeyListPtr> zkeys_;
   std::size_t nodes_ = 0;            // read so far, for kMaxNodes

@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "picturebook/node.h"
+#include "picturebook/track_kind.h"
 
 namespace pb {
-
-enum class TrackKind { Visibility, ZOrder, Color, Alpha, Position, Scale, Skew, Event, Blend };
-const char* trackKindName(TrackKind k);
-// Visibility, z-order and event keys never tween.
-inline bool alwaysHolds(TrackKind k) {
-  return k == TrackKind::Visibility || k == TrackKind::ZOrder || k == TrackKind::Event;
-}
 
 struct Key {
   int frame = 0;
