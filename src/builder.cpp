@@ -104,16 +104,16 @@ class Builder {
   NodePtr component(Timeline& tl) {
     auto root = std::make_shared<Skeleton>();
     root->name = d_.rootName();
-    root->tag = 0;
-    root->debugDrawLength = 20;
+    root->tag = kRigDefaults.tag;
+    root->debugDrawLength = kRigDefaults.debugDrawLength;
     std::vector<std::pair<NodePtr, std::vector<NodePtr>>> made;
     for (auto& b : d_.bones) {
       auto bone = std::make_shared<Bone>();
-      bone->blend = BlendFunc{1, 771};
+      bone->blend = kRigDefaults.boneBlend;
       bone->name = b.name;
       bone->localZ = b.z;
-      bone->tag = 0;
-      bone->debugDrawLength = 20;
+      bone->tag = kRigDefaults.tag;
+      bone->debugDrawLength = kRigDefaults.debugDrawLength;
       root->addChild(bone);
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
@@ -121,7 +121,7 @@ class Builder {
         sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name, s.line);
         sp->name = s.name;
         sp->localZ = s.z;
-        sp->tag = 0;
+        sp->tag = kRigDefaults.tag;
         sp->cascadeColor = sp->cascadeOpacity = true;
         if (s.anchor) sp->anchor = *s.anchor;
         if (s.scale) { sp->scaleX = s.scale->x; sp->scaleY = s.scale->y; }
@@ -138,7 +138,7 @@ class Builder {
       made.push_back({bone, std::move(skins)});
     }
     tl.duration = d_.duration;
-    tl.timeSpeed = 0.5;
+    tl.timeSpeed = kRigDefaults.timeSpeed;
     forEachRigTrack(d_, [&](const RigTrack& t) {
       if (!t.keys) return;
       auto& [bone, skins] = made[t.bone];
@@ -152,6 +152,7 @@ class Builder {
 
   void common(Node& n, const NodeDesc& d) {
     n.name = d.name;
+    n.touch = builtDefaults(n.kind).touch;
     n.cascadeColor = n.cascadeOpacity = true;
     applyProperties(d, n);
   }
@@ -326,17 +327,16 @@ NodePtr buildPrototype(Library::Inner& library, const Description& d, Timeline& 
 NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& timeline) {
   if (kind == Description::Kind::View) {
     auto root = std::make_shared<Node>(NodeKind::Layer);
-    root->name = "Layer";
+    root->name = rootName(kind, module);
     root->layout = LayoutComponent{};
     root->layout->hasSize = true;
     return root;
   }
   auto rig = std::make_shared<Skeleton>();
-  auto dot = module.rfind('.');
-  rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
-  rig->tag = 0;
-  rig->debugDrawLength = 20;
-  timeline.timeSpeed = 0.5;
+  rig->name = rootName(kind, module);
+  rig->tag = kRigDefaults.tag;
+  rig->debugDrawLength = kRigDefaults.debugDrawLength;
+  timeline.timeSpeed = kRigDefaults.timeSpeed;
   timeline.addClip({"act1", 0, 0});
   return rig;
 }

@@ -199,8 +199,7 @@ const NodeProperty kNodeProperties[] = {
      [](const NodeDesc& d, Node& n) { if (d.percent) as<ProgressBar>(n).percent = *d.percent; }},
     {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blend(v, c.place); },
      [](const NodeDesc& d, Node& n) {
-       // Sprites blend {1, 771} and particles {770, 1} unless they say otherwise.
-       n.blend = d.blend.value_or(n.kind == NodeKind::Sprite ? BlendFunc{1, 771} : BlendFunc{770, 1});
+       n.blend = d.blend ? d.blend : builtDefaults(n.kind).blend;
      }},
     {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.str(v, c.place, "name"); }},
     {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed", 0, kMaxMagnitude, "a time speed (0 or more)"); }},
@@ -251,7 +250,7 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
     });
     if (!known) fail(it.first, place, "unknown key " + quote(name) + " for a " + kind);
   }
-  if (bit(d.kind) & kBackground) d.bgOpacity = 102;  // the recorded background opacity, as a rule
+  d.bgOpacity = builtDefaults(nodeKind(d.kind)).bgOpacity;  // recorded, as a rule, on backgrounds
   PropertyContext c{*this, n, keys, place, depth};
   for (auto& p : kNodeProperties) {
     if (!(p.kinds & bit(d.kind))) continue;
