@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "node_properties.h"
+#include "pins.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "scoped.h"
@@ -57,6 +58,14 @@ NodePtr LayoutResult::node(std::string_view key) const { return asNode((*this)[k
 
 namespace {
 
+// A layout component before the placement rule: of a stored size (`sized`) or none.
+LayoutComponent sizedLayout(Size size, bool sized = true) {
+  LayoutComponent lc;
+  lc.hasSize = sized;
+  lc.size = size;
+  return lc;
+}
+
 class Builder {
  public:
   Builder(Library::Inner& lib, const Description& d, std::uint64_t& bytes) : lib_(lib), d_(d), bytes_(bytes) {}
@@ -69,9 +78,7 @@ class Builder {
     Size area = kDesignArea;
     if (d_.kind == Description::Kind::View) {
       root->size = d_.size;
-      root->layout = LayoutComponent{};
-      root->layout->hasSize = true;
-      root->layout->size = d_.size;
+      root->layout = sizedLayout(d_.size);
       area = d_.size;
     }
     for (auto& n : d_.nodes) build(n, *root, area, 1);
@@ -97,8 +104,8 @@ class Builder {
       return cache.frame(atlas, frame, size, requester);
     });
   }
-  FramePtr file(const std::string& path, Size size, const std::string& name, int line) {
-    return artwork("", name, line, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
+  FramePtr file(const std::string& path, Size size, const char* what, const std::string& name, int line) {
+    return artwork(what, name, line, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
   }
 
   NodePtr component(Timeline& tl) {
@@ -117,21 +124,10 @@ class Builder {
       root->addChild(bone);
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
-        auto sp = std::make_shared<Sprite>();
-        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name, s.line);
-        sp->name = s.name;
-        sp->localZ = s.z;
-        sp->tag = kRigDefaults.tag;
-        sp->cascadeColor = sp->cascadeOpacity = true;
-        if (s.anchor) sp->anchor = *s.anchor;
-        if (s.scale) { sp->scaleX = s.scale->x; sp->scaleY = s.scale->y; }
-        if (s.skew) { sp->skewX = s.skew->x; sp->skewY = s.skew->y; }
-        sp->size = s.size;
-        sp->layout = LayoutComponent{};
-        sp->layout->hasSize = true;
-        sp->layout->size = s.size;
-        deriveLayout(*sp, Size{});
-        sp->blend = d_.skinBlend;
+        const NodeDesc skin = skinNode(s);
+        NodePtr sp = make(skin, "skin ");
+        common(*sp, skin);
+        place(*sp, skin, Size{}, true);
         bone->addChild(sp);
         skins.push_back(sp);
       }
@@ -150,6 +146,26 @@ class Builder {
     return root;
   }
 
+  // A skin as the node entry it builds: a sprite with the rig's tag, its z-order and the rig's
+  // skin blend, sized, in a bone of no size.
+  NodeDesc skinNode(const SkinDesc& s) const {
+    NodeDesc n;
+    n.kind = NodeDesc::Kind::Sprite;
+    n.name = s.name;
+    n.line = s.line;
+    n.frame = s.frame;
+    n.atlas = s.atlas;
+    n.tag = kRigDefaults.tag;
+    n.z = s.z;
+    n.anchor = s.anchor;
+    n.scale = s.scale;
+    n.skew = s.skew;
+    n.size = s.size;
+    n.blend = d_.skinBlend;
+    return n;
+  }
+
+  // The name and what the table of properties sets, on a node as made (or an embedded root).
   void common(Node& n, const NodeDesc& d) {
     n.name = d.name;
     n.touch = builtDefaults(n.kind).touch;
@@ -158,21 +174,20 @@ class Builder {
   }
 
   void place(Node& n, const NodeDesc& d, Size parent, bool sized) {
-    n.layout = LayoutComponent{};
+    n.layout = sizedLayout(n.size, sized);
     auto& lc = *n.layout;
-    lc.hasSize = sized;
-    lc.size = n.size;
     if (d.centreEdges) lc.horizontalEdge = lc.verticalEdge = LayoutComponent::kCentre;
     deriveLayout(n, parent);  // percents and margins by the rule, then the flags
     lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
     lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
     for (auto& [k, v] : d.pins)
-      if (double* field = pinField(lc, k)) *field = v;
+      if (const Pin* pin = pinNamed(k)) pin->field(lc) = v;
   }
 
   // A node of the entry's kind with its artwork from the frame cache; its properties come
-  // from the table of properties (common()).
-  NodePtr make(const NodeDesc& d) {
+  // from the table of properties (common()). An error about the artwork names the node after
+  // `what` ("skin ").
+  NodePtr make(const NodeDesc& d, const char* what = "") {
     Size sz = d.size.value_or(Size{});
     switch (d.kind) {
       case NodeDesc::Kind::Panel: return std::make_shared<Panel>();
@@ -181,19 +196,19 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = file(d.file, sz, d.name, d.line);
+          p->frame = file(d.file, sz, what, d.name, d.line);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+          p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
-        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
-        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Text: return std::make_shared<Text>();
@@ -202,18 +217,18 @@ class Builder {
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        file(d.file, {}, d.name, d.line);
+        file(d.file, {}, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
@@ -268,14 +283,8 @@ class Builder {
     LayoutResult inner = instantiate(*embedded(d, depth));
     Node& n = *inner.root;
     n.values["animation"] = inner.animation;
-    n.name = d.name;
-    n.tag = d.tag;
-    n.cascadeColor = n.cascadeOpacity = true;
-    if (d.pos) n.position = *d.pos;
-    if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; }
-    if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; }
-    Size before = n.size;
-    if (d.size) n.size = *d.size;
+    const Size before = n.size;
+    common(n, d);  // the inner name, tag, position, scale, rotation-skew and size
     place(n, d, parentSize, d.size.has_value());
     if (n.size != before) relayout(n);  // a full-screen view given another size
     inner.animation->timeSpeed = d.speed;
@@ -328,8 +337,7 @@ NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& 
   if (kind == Description::Kind::View) {
     auto root = std::make_shared<Node>(NodeKind::Layer);
     root->name = rootName(kind, module);
-    root->layout = LayoutComponent{};
-    root->layout->hasSize = true;
+    root->layout = sizedLayout(Size{});
     return root;
   }
   auto rig = std::make_shared<Skeleton>();

@@ -16,6 +16,7 @@
 #include "node_properties.h"
 #include "number.h"
 #include "paths.h"
+#include "pins.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "standins.h"
@@ -381,8 +382,10 @@ class Checker {
                                   n.size.value_or(Size{}), parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins) {
-          double r = pinValue(rule, k);
-          if (!(std::fabs(r - v) <= (k.starts_with("percent") ? 0.00015 : 0.0015)))
+          const Pin* pin = pinNamed(k);
+          if (!pin) continue;  // the reader takes no other
+          double r = pin->get(rule);
+          if (!(std::fabs(r - v) <= (pin->kind == Pin::Margin ? 0.0015 : 0.00015)))
             find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r), n.line);
         }
       }

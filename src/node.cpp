@@ -274,18 +274,6 @@ void deriveLayout(Node& n, Size parent) {
   lc.derivedIn = parent;
 }
 
-double* pinField(LayoutComponent& lc, std::string_view pin) {
-  if (pin == "left") return &lc.left;
-  if (pin == "right") return &lc.right;
-  if (pin == "top") return &lc.top;
-  if (pin == "bottom") return &lc.bottom;
-  if (pin == "percentX") return &lc.percentPos.x;
-  if (pin == "percentY") return &lc.percentPos.y;
-  if (pin == "percentW") return &lc.percentSize.x;
-  if (pin == "percentH") return &lc.percentSize.y;
-  return nullptr;
-}
-
 void relayout(Node& node) {
   Size parent = node.size;
   if (node.kind == NodeKind::Scene && parent.w == 0 && parent.h == 0) parent = kDesignArea;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "paths.h"
+#include "pins.h"
 #include "reader.h"
 
 namespace pb {
@@ -142,11 +143,8 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},  // read with `frame`
     {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
-       auto& a = c.at("atlas");
-       std::string atlas = a ? c.r.artPath(a, c.place, "atlas", resolveAtlas(c.r.str(a, c.place, "atlas"))) : c.r.fileAtlas();
-       if (atlas.empty()) c.r.fail(c.node, c.place, "no atlas: set `atlas` on the file or the node");
-       d.atlas = atlas;
-       d.frame = c.r.artPath(v, c.place, "frame", resolveFrame(c.r.str(v, c.place, "frame"), atlas));
+       d.atlas = c.r.frameAtlas(c.at("atlas"), c.node, c.place, "node");
+       d.frame = c.r.framePath(v, c.place, d.atlas);
      }},
     {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
     {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {

@@ -291,10 +291,9 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
   s.name = str(n["skin"], bonePlace, "skin");
   std::string place = "skin " + quote(s.name);
-  s.atlas = n["atlas"] ? artPath(n["atlas"], place, "atlas", resolveAtlas(str(n["atlas"], place, "atlas"))) : atlas_;
-  if (s.atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the skin");
+  s.atlas = frameAtlas(n["atlas"], n, place, "skin");
   if (!n["frame"]) fail(n, place, "a skin needs `frame`");
-  s.frame = artPath(n["frame"], place, "frame", resolveFrame(str(n["frame"], place, "frame"), s.atlas));
+  s.frame = framePath(n["frame"], place, s.atlas);
   if (!n["size"]) fail(n, place, "a skin needs its drawn `size`");
   s.size = size(n["size"], place, "size");
   if (n["anchor"]) s.anchor = pair(n["anchor"], place, "anchor");
@@ -312,6 +311,17 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   if (n["built"]) s.built = built(n["built"], place);
   s.repeatsName = n["repeatsName"] && flag(n["repeatsName"], place, "repeatsName");
   return s;
+}
+
+std::string Reader::frameAtlas(const YAML::Node& atlas, const YAML::Node& at, const std::string& place,
+                               const char* what) {
+  std::string a = atlas ? artPath(atlas, place, "atlas", resolveAtlas(str(atlas, place, "atlas"))) : atlas_;
+  if (a.empty()) fail(at, place, std::string("no atlas: set `atlas` on the file or the ") + what);
+  return a;
+}
+
+std::string Reader::framePath(const YAML::Node& frame, const std::string& place, const std::string& atlas) {
+  return artPath(frame, place, "frame", resolveFrame(str(frame, place, "frame"), atlas));
 }
 
 KeyListPtr Reader::zorderKey(int z) {

@@ -48,8 +48,12 @@ class Reader : public ValueReader {
   std::vector<NodeDesc> children(const YAML::Node& n, const std::string& place, int depth) {
     return nodeList(n, place, depth);
   }
-  // The atlas the file sets for its nodes and skins; empty where it sets none.
-  const std::string& fileAtlas() const { return atlas_; }
+  // The atlas of a node's or a skin's frame (`at`): its own `atlas` (a name or a path), else
+  // the file's; `what` ("node", "skin") names it in the error where there is neither.
+  std::string frameAtlas(const YAML::Node& atlas, const YAML::Node& at, const std::string& place,
+                         const char* what);
+  // The path of a frame in `atlas`.
+  std::string framePath(const YAML::Node& frame, const std::string& place, const std::string& atlas);
 
  private:
   std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "defaults.h"
+#include "pins.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 
@@ -75,17 +76,15 @@ void layoutWords(const Node& n, std::vector<std::string>& w) {
   if (!n.parent() || n.parent()->kind == NodeKind::ListView) return;
   LayoutComponent rule = placementRule(n.position, n.anchor, n.size, l.derivedIn);
   std::string pins;
-  for (const char* pin : kPinNames) {
-    if (std::string_view(pin).starts_with("percent")) {
-      bool followsParent = (pin == std::string_view("percentX") || pin == std::string_view("percentY"))
-                               ? (l.percentPosXEnabled || l.percentPosYEnabled)
-                               : (l.percentWidthEnabled || l.percentHeightEnabled);
-      if (followsParent) continue;  // shown above
-    }
-    double stored = pinValue(l, pin), derived = round4(pinValue(rule, pin));
+  for (const Pin& pin : kPins) {
+    bool followsParent = pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
+                         : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
+                                                          : false;
+    if (followsParent) continue;  // shown above
+    double stored = pin.get(l), derived = round4(pin.get(rule));
     if (std::fabs(stored - derived) <= 0.00005) continue;
     if (!pins.empty()) pins += ' ';
-    pins += pin;
+    pins += pin.name;
     pins += '=';
     pins += num(stored);
   }
