@@ -63,19 +63,9 @@ class Checker {
     for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
   }
 
-  // For the statements: the node each name finds (the shallowest, first in child order), and
-  // the track of each node and property (the last one, where several drive it).
+  // For the statements: the track of each node and property (the last one, where several
+  // drive it).
   void index() {
-    std::vector<const Node*> level{data_->prototype.get()}, next;
-    while (!level.empty()) {
-      next.clear();
-      for (const Node* parent : level)
-        for (auto& c : parent->children()) {
-          named_.emplace(c->name, c.get());
-          next.push_back(c.get());
-        }
-      level.swap(next);
-    }
     auto& own = data_->timeline;
     for (auto& tr : own.data->tracks())
       tracks_[{data_->nodes[own.bind[tr.target]].proto, tr.kind}] = &tr;
@@ -255,8 +245,7 @@ class Checker {
     std::string name(t.substr(0, sp));
     // `bone/skin`: a node that the lookup does not reach (a repeated name), through its parent.
     auto slash = name.find('/');
-    auto named = named_.find(name.substr(0, slash));
-    const Node* node = named == named_.end() ? nullptr : named->second;
+    const Node* node = search(*data_->prototype, name.substr(0, slash));  // as the lookup finds it
     while (node && slash != std::string::npos) {
       auto next = name.find('/', slash + 1);
       auto child = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
@@ -397,7 +386,6 @@ class Checker {
   const Description& d_;
   std::vector<Finding>& out_;
   LayoutDataPtr data_;
-  std::unordered_map<std::string, const Node*> named_;  // see index()
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
   LayoutResult player_;  // the instance that plays the clips of `plays`
 };
