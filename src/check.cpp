@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <limits>
 #include <sstream>
@@ -228,33 +229,65 @@ class Checker {
     return tol + 1e-9;
   }
 
-  // "FRAME: NODE PROP VALUE[, PROP VALUE ...]"
+  // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each
+  // value stated, within the precision it is written in.
   void statement(const Statement& s) {
     const std::string place = "expect at";
     auto find = [&](const std::string& where, const std::string& reason) { Checker::find(where, reason, s.line); };
-    std::string_view t = s.text;
-    auto colon = t.find(':');
+    std::string_view rest;
+    const int frame = statementFrame(s.text, rest);
+    if (frame < 0 || frame > d_.duration) return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
+    auto sp = rest.find(' ');
+    std::string name(rest.substr(0, sp));
+    const Node* node = statementNode(name);
+    if (!node) return find(place, "no node " + quote(name));
+    for (auto part : splitProperties(sp == std::string_view::npos ? std::string_view() : trim(rest.substr(sp)))) {
+      auto stated = readStated(part);
+      if (!stated) {
+        find(place, "cannot read " + quote(part));
+        continue;
+      }
+      auto track = tracks_.find({node, stated->kind});
+      if (track == tracks_.end()) {
+        find(place, quote(name) + " has no " + stated->prop + " track");
+        continue;
+      }
+      Value3 got = evaluate(*track->second->keys, frame);
+      if (!agrees(*stated, got))
+        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop + " is " +
+                        shownValue(stated->kind, got) + ", stated " + std::string(stated->value));
+    }
+  }
+
+  // The frame a statement starts with ("12: ..."), and in `rest` what follows it; -1 where it
+  // starts with none.
+  static int statementFrame(std::string_view text, std::string_view& rest) {
+    auto colon = text.find(':');
     int frame = -1;
     try {
-      if (colon != std::string_view::npos) frame = std::stoi(std::string(t.substr(0, colon)));
+      if (colon != std::string_view::npos) frame = std::stoi(std::string(text.substr(0, colon)));
     } catch (...) {
     }
-    if (frame < 0 || frame > d_.duration) return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
-    t = trim(t.substr(colon + 1));
-    auto sp = t.find(' ');
-    std::string name(t.substr(0, sp));
-    // `bone/skin`: a node that the lookup does not reach (a repeated name), through its parent.
+    if (frame >= 0) rest = trim(text.substr(colon + 1));
+    return frame;
+  }
+
+  // The node a statement names: as the lookup finds the name, or `bone/skin`, a node that the
+  // lookup does not reach (a repeated name), through its parent. Null where there is none.
+  const Node* statementNode(const std::string& name) const {
     auto slash = name.find('/');
-    const Node* node = search(*data_->prototype, name.substr(0, slash));  // as the lookup finds it
+    const Node* node = search(*data_->prototype, name.substr(0, slash));
     while (node && slash != std::string::npos) {
       auto next = name.find('/', slash + 1);
       auto child = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
       node = child.get();
       slash = next;
     }
-    if (!node) return find(place, "no node " + quote(name));
-    t = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
-    // Split the properties on commas outside parentheses.
+    return node;
+  }
+
+  // The properties of a statement: split on commas outside parentheses.
+  static std::vector<std::string_view> splitProperties(std::string_view t) {
     std::vector<std::string_view> parts;
     int depth = 0;
     std::size_t from = 0;
@@ -266,67 +299,74 @@ class Checker {
         from = i + 1;
       }
     }
-    // The property a statement names: the track kind of that statement name.
-    auto propertyKind = [](std::string_view prop) -> std::optional<TrackKind> {
-      for (auto& info : kTrackKindInfo)
-        if (info.statement && prop == info.statement) return info.kind;
-      return std::nullopt;
-    };
-    for (auto part : parts) {
-      auto ps = part.find(' ');
-      std::string prop(part.substr(0, ps));
-      std::string_view value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
-      auto kind = propertyKind(prop);
-      double want[3] = {0, 0, 0};
-      // A `*` for a number of a pair leaves it open: "pos (*, 106.4)" states the height alone.
-      std::string text(value);
-      bool open[3] = {false, false, false};
-      if (text.starts_with('(')) {
-        std::size_t i = 0, at = 1;
-        while (i < 3 && at < text.size()) {
-          auto end = text.find_first_of(",)", at);
-          if (end == std::string::npos) break;
-          if (trim(std::string_view(text).substr(at, end - at)) == "*") {
-            open[i] = true;
-            text.replace(text.find('*', at), 1, "0");
-          }
-          at = text.find_first_of(",)", at) + 1;
-          ++i;
+    return parts;
+  }
+
+  // One property of a statement, "PROP VALUE": the track kind of the property, its value as
+  // written and the numbers it states; a `*` for a number of a pair leaves it open ("pos (*,
+  // 106.4)" states the height alone).
+  struct Stated {
+    std::string prop;
+    std::string_view value;
+    TrackKind kind;
+    double want[3] = {0, 0, 0};
+    bool open[3] = {false, false, false};
+  };
+  static std::optional<Stated> readStated(std::string_view part) {
+    auto ps = part.find(' ');
+    Stated st;
+    st.prop = std::string(part.substr(0, ps));
+    st.value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
+    std::string text(st.value);
+    if (text.starts_with('(')) {
+      std::size_t i = 0, at = 1;
+      while (i < 3 && at < text.size()) {
+        auto end = text.find_first_of(",)", at);
+        if (end == std::string::npos) break;
+        if (trim(std::string_view(text).substr(at, end - at)) == "*") {
+          st.open[i] = true;
+          text[text.find('*', at)] = '0';
         }
-      }
-      if (!kind || !parseValue(text, *kind, want)) {
-        find(place, "cannot read " + quote(part));
-        continue;
-      }
-      auto found = tracks_.find({node, *kind});
-      const TrackData* track = found == tracks_.end() ? nullptr : found->second;
-      if (!track) {
-        find(place, quote(name) + " has no " + prop + " track");
-        continue;
-      }
-      Value3 got = evaluate(*track->keys, frame);
-      int n = trackKindInfo(*kind).numbers;
-      // Each number keeps its own written precision.
-      std::vector<double> tol;
-      {
-        std::string v(value);
-        for (char& c : v) if (c == '(' || c == ')' || c == ',') c = ' ';
-        std::istringstream in(v);
-        std::string w;
-        while (in >> w) tol.push_back(tolerance(w));
-        while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
-      }
-      bool ok = true;
-      for (int i = 0; i < n; ++i)
-        ok = ok && (open[i] || near(got.v[i], want[i], tol[static_cast<std::size_t>(i)]));
-      if (!ok) {
-        std::string g = n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
-                                                       : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
-        if (*kind == TrackKind::Visibility) g = got.v[0] ? "shown" : "hidden";
-        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + prop + " is " + g +
-                        ", stated " + std::string(value));
+        at = text.find_first_of(",)", at) + 1;
+        ++i;
       }
     }
+    auto kind = propertyKind(st.prop);
+    if (!kind || !parseValue(text, *kind, st.want)) return std::nullopt;
+    st.kind = *kind;
+    return st;
+  }
+
+  // The track kind that a statement's property names.
+  static std::optional<TrackKind> propertyKind(std::string_view prop) {
+    for (auto& info : kTrackKindInfo)
+      if (info.statement && prop == info.statement) return info.kind;
+    return std::nullopt;
+  }
+
+  // Whether the value a track gives agrees with the one stated: each number within half a
+  // unit of its own last written decimal, open ones aside.
+  static bool agrees(const Stated& st, const Value3& got) {
+    const int n = trackKindInfo(st.kind).numbers;
+    std::vector<double> tol;
+    std::string v(st.value);
+    for (char& c : v) if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(v);
+    std::string w;
+    while (in >> w) tol.push_back(tolerance(w));
+    while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
+    bool ok = true;
+    for (int i = 0; i < n; ++i)
+      ok = ok && (st.open[i] || near(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)]));
+    return ok;
+  }
+
+  // A track's value as a statement writes it.
+  static std::string shownValue(TrackKind kind, const Value3& got) {
+    if (kind == TrackKind::Visibility) return got.v[0] ? "shown" : "hidden";
+    const int n = trackKindInfo(kind).numbers;
+    return n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
+                                           : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
   }
 
   void plays(const std::string& clip, const Statement& s) {

@@ -180,9 +180,7 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
 
 void Reader::readComponent(const YAML::Node& root, Description& d) {
   if (root["nodes"]) fail(root["nodes"], "nodes", "a component has bones, not nodes");
-  if (root["blend"]) {
-    d.skinBlend = blend(root["blend"], "blend");
-  }
+  if (root["blend"]) d.skinBlend = blend(root["blend"], "blend");
   if (!root["pose"]) fail(root, "", "a component names its saved-pose frame in `pose`");
   d.pose = whole(root["pose"], "pose", "pose", 0, kMaxFrame);
   d.boneTracks = root["boneTracks"] && flag(root["boneTracks"], "boneTracks", "boneTracks");
@@ -190,6 +188,15 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
     fail(root, "bones", "a component needs a list of bones");
   int i = 0;
   for (auto b : root["bones"]) d.bones.push_back(bone(b, i++, d.boneTracks));
+  checkRigNames(d);
+  giveZOrders(d);
+  readClips(root, d);
+  for (const char* k : {"clips", "pose", "blend", "bones"})
+    if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
+  if (auto e = root["expect"]) readExpect(e, d);
+}
+
+void Reader::checkRigNames(const Description& d) {
   std::set<std::string> names;  // a lookup by name reaches every bone and skin
   for (auto& b : d.bones)
     if (!names.insert(b.name).second)
@@ -209,6 +216,9 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
         throw LayoutError(file_, place, "two nodes of the rig share the name " + quote(s.name), s.line);
       firstBone.emplace(s.name, &b);
     }
+}
+
+void Reader::giveZOrders(Description& d) {
   int z = static_cast<int>(d.bones.size());
   for (auto& b : d.bones) {
     b.z = z--;
@@ -217,6 +227,9 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
       if (!d.boneTracks) s.zorder = zorderKey(s.z);
     }
   }
+}
+
+void Reader::readClips(const YAML::Node& root, Description& d) {
   if (!root["clips"] || !root["clips"].IsSequence()) fail(root, "clips", "a component needs clips");
   for (auto c : root["clips"]) {
     if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
@@ -229,26 +242,25 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
     d.clips.push_back(std::move(clip));
     d.clipLines.push_back(lineOf(c));
   }
-  for (const char* k : {"clips", "pose", "blend", "bones"})
-    if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
-  if (auto e = root["expect"]) {
-    allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
-    if (e["tracks"]) d.expect.tracks = whole(e["tracks"], "expect", "tracks", 0);
-    if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
-    if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
-    if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
-    for (const char* k : {"tracks", "keys", "holds", "duration"})
-      if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
-    if (e["at"]) {
-      if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
-      for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
-    }
-    if (e["plays"]) {
-      if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
-      for (auto p : e["plays"])
-        d.expect.plays.push_back({key(p.first, "expect plays"),
-                                  {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
-    }
+}
+
+void Reader::readExpect(const YAML::Node& e, Description& d) {
+  allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
+  if (e["tracks"]) d.expect.tracks = whole(e["tracks"], "expect", "tracks", 0);
+  if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
+  if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
+  if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
+  for (const char* k : {"tracks", "keys", "holds", "duration"})
+    if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
+  if (e["at"]) {
+    if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
+    for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
+  }
+  if (e["plays"]) {
+    if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
+    for (auto p : e["plays"])
+      d.expect.plays.push_back({key(p.first, "expect plays"),
+                                {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
   }
 }
 

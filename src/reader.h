@@ -57,7 +57,16 @@ class Reader : public ValueReader {
 
  private:
   std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text);
+  // A component: its skin blend, saved pose, bones with their skins, clips and stated values.
   void readComponent(const YAML::Node& root, Description& d);
+  // Bones and skins bear names the lookup tells apart (or knowingly repeat one: `repeatsName`).
+  void checkRigNames(const Description& d);
+  // The z-orders a rig gives: bones N down to 1 in creation order, skins their bone's (0
+  // where the bones carry the z-order tracks), with the skins' z-order keys.
+  void giveZOrders(Description& d);
+  void readClips(const YAML::Node& root, Description& d);
+  // `expect`: the stated counts, statements and plays, for the check.
+  void readExpect(const YAML::Node& e, Description& d);
   BoneDesc bone(const YAML::Node& n, int index, bool boneTracks);
   SkinDesc skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks);
   // The line of each `;`-separated part of a key list written as a scalar, found in the
