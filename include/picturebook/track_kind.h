@@ -60,7 +60,9 @@ constexpr const TrackKindInfo& trackKindInfo(TrackKind k) {
   return kTrackKindInfo[static_cast<std::size_t>(k)];
 }
 constexpr const char* trackKindName(TrackKind k) { return trackKindInfo(k).name; }
-// Visibility, z-order and event keys never tween.
+// Visibility, z-order and event keys never tween: a track of such a kind holds each key until
+// the next whatever the key's tween flag says (its keys are made holding as the track is
+// added, so evaluation and every instance see them so).
 constexpr bool alwaysHolds(TrackKind k) { return trackKindInfo(k).holds; }
 
 }  // namespace pb
