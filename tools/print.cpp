@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "defaults.h"
+#include "pins.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 
@@ -61,10 +63,6 @@ std::optional<BlendFunc> skinBlend(const Node& rig) {
   return shared;
 }
 
-bool touchByDefault(NodeKind k) {
-  return k == NodeKind::Button || k == NodeKind::ListView || k == NodeKind::PageView;
-}
-
 // What a node's layout component holds beyond what the placement rule gives it: percents
 // that follow the parent, centred edges, stored values the rule does not give (pins).
 void layoutWords(const Node& n, std::vector<std::string>& w) {
@@ -78,17 +76,15 @@ void layoutWords(const Node& n, std::vector<std::string>& w) {
   if (!n.parent() || n.parent()->kind == NodeKind::ListView) return;
   LayoutComponent rule = placementRule(n.position, n.anchor, n.size, l.derivedIn);
   std::string pins;
-  for (const char* pin : kPinNames) {
-    if (std::string_view(pin).starts_with("percent")) {
-      bool followsParent = (pin == std::string_view("percentX") || pin == std::string_view("percentY"))
-                               ? (l.percentPosXEnabled || l.percentPosYEnabled)
-                               : (l.percentWidthEnabled || l.percentHeightEnabled);
-      if (followsParent) continue;  // shown above
-    }
-    double stored = pinValue(l, pin), derived = round4(pinValue(rule, pin));
+  for (const Pin& pin : kPins) {
+    bool followsParent = pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
+                         : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
+                                                          : false;
+    if (followsParent) continue;  // shown above
+    double stored = pin.get(l), derived = round4(pin.get(rule));
     if (std::fabs(stored - derived) <= 0.00005) continue;
     if (!pins.empty()) pins += ' ';
-    pins += pin;
+    pins += pin.name;
     pins += '=';
     pins += num(stored);
   }
@@ -161,7 +157,7 @@ std::vector<std::string> properties(const Node& n) {
   auto add = [&](std::string s) { w.push_back(std::move(s)); };
   const bool rig = inRig(n);
   const Node* bone = rig && n.kind == NodeKind::Sprite ? n.parent() : nullptr;
-  if (n.tag && !(rig && *n.tag == 0) && !(n.kind == NodeKind::Skeleton && *n.tag == 0)) add("tag=" + std::to_string(*n.tag));
+  if (n.tag && !(rig && *n.tag == kRigDefaults.tag) && !(n.kind == NodeKind::Skeleton && *n.tag == kRigDefaults.tag)) add("tag=" + std::to_string(*n.tag));
   int z = 0;  // what the rig gives it
   if (rig && n.kind == NodeKind::Bone) z = boneZ(n);
   if (n.parent() && n.parent()->kind == NodeKind::ListView) z = indexIn(n);  // item k has z-order k
@@ -175,19 +171,19 @@ std::vector<std::string> properties(const Node& n) {
   if (n.skewX != 0 || n.skewY != 0) add("skew=" + pair(n.skewX, n.skewY));
   if (n.opacity != 255) add("opacity=" + num(n.opacity));
   if (n.color != Color{}) add("color=" + colour(n.color));
-  if (n.touch != touchByDefault(n.kind) && takesTaps(n.kind)) add(n.touch ? "touch" : "no touch");
+  if (n.touch != builtDefaults(n.kind).touch && takesTaps(n.kind)) add(n.touch ? "touch" : "no touch");
   if (n.kind == NodeKind::Skeleton)
-    if (auto b = skinBlend(n); b && *b != BlendFunc{770, 771}) add("skinBlend=" + blend(*b));
+    if (auto b = skinBlend(n); b && *b != kRigDefaults.skinBlend) add("skinBlend=" + blend(*b));
   if (n.blend && n.kind != NodeKind::Bone) {
-    BlendFunc usual = n.kind == NodeKind::ParticleEmitter ? BlendFunc{770, 1} : BlendFunc{1, 771};
-    if (bone) usual = skinBlend(*bone->parent()).value_or(BlendFunc{770, 771});
+    auto usual = builtDefaults(n.kind).blend;
+    if (bone) usual = skinBlend(*bone->parent()).value_or(kRigDefaults.skinBlend);
     if (*n.blend != usual) add("blend=" + blend(*n.blend));
   }
   switch (n.kind) {
     case NodeKind::Panel: {
       auto& p = static_cast<const Panel&>(n);
       if (p.drawsBackground()) add("bg=" + colour(p.bgColor));
-      if (p.bgOpacity != 102) add("bgOpacity=" + std::to_string(p.bgOpacity));
+      if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) add("bgOpacity=" + std::to_string(p.bgOpacity));
       break;
     }
     case NodeKind::ImageView: {
@@ -200,7 +196,7 @@ std::vector<std::string> properties(const Node& n) {
       add("frame=" + quoted(p.normalImage));
       if (!p.title.empty()) add("title=" + quoted(p.title));
       if (p.titleFont) add("titleFont=" + quoted(*p.titleFont));
-      if (p.titleSize != 14) add("titleSize=" + num(p.titleSize));
+      if (p.titleSize != builtDefaults(n.kind).titleSize) add("titleSize=" + num(p.titleSize));
       if (p.titleColor) add("titleColor=" + colour(*p.titleColor));
       if (p.nineSlice)
         add("capInsets=" + tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}));
@@ -222,12 +218,12 @@ std::vector<std::string> properties(const Node& n) {
       auto& p = static_cast<const ListView&>(n);
       if (p.direction != 1) add("direction=" + std::to_string(p.direction));
       if (p.gravity != 0) add("gravity=" + std::to_string(p.gravity));
-      if (p.bgOpacity != 102) add("bgOpacity=" + std::to_string(p.bgOpacity));
+      if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) add("bgOpacity=" + std::to_string(p.bgOpacity));
       break;
     }
     case NodeKind::PageView: {
       auto& p = static_cast<const PageView&>(n);
-      if (p.bgOpacity != 102) add("bgOpacity=" + std::to_string(p.bgOpacity));
+      if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) add("bgOpacity=" + std::to_string(p.bgOpacity));
       break;
     }
     case NodeKind::ProgressBar: {
