@@ -7,6 +7,7 @@
 
 #include "nearest.h"
 #include "paths.h"
+#include "pins.h"
 #include "reader.h"
 
 namespace pb {
@@ -143,11 +144,8 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},  // read with `frame`
     {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
-       auto& a = c.at("atlas");
-       std::string atlas = a ? c.r.artPath(a, c.place, "atlas", resolveAtlas(c.r.str(a, c.place, "atlas"))) : c.r.fileAtlas();
-       if (atlas.empty()) c.r.fail(c.node, c.place, "no atlas: set `atlas` on the file or the node");
-       d.atlas = atlas;
-       d.frame = c.r.artPath(v, c.place, "frame", resolveFrame(c.r.str(v, c.place, "frame"), atlas));
+       d.atlas = c.r.frameAtlas(c.at("atlas"), c.node, c.place, "node");
+       d.frame = c.r.framePath(v, c.place, d.atlas);
      }},
     {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
     {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {
@@ -200,8 +198,7 @@ const NodeProperty kNodeProperties[] = {
      [](const NodeDesc& d, Node& n) { if (d.percent) as<ProgressBar>(n).percent = *d.percent; }},
     {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blend(v, c.place); },
      [](const NodeDesc& d, Node& n) {
-       // Sprites blend {1, 771} and particles {770, 1} unless they say otherwise.
-       n.blend = d.blend.value_or(n.kind == NodeKind::Sprite ? BlendFunc{1, 771} : BlendFunc{770, 1});
+       n.blend = d.blend ? d.blend : builtDefaults(n.kind).blend;
      }},
     {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.str(v, c.place, "name"); }},
     {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed", 0, kMaxMagnitude, "a time speed (0 or more)"); }},
@@ -266,7 +263,7 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
     });
     if (!known) fail(it.first, place, unknownKey(name, kind, d.kind));
   }
-  if (bit(d.kind) & kBackground) d.bgOpacity = 102;  // the recorded background opacity, as a rule
+  d.bgOpacity = builtDefaults(nodeKind(d.kind)).bgOpacity;  // recorded, as a rule, on backgrounds
   PropertyContext c{*this, n, keys, place, depth};
   for (auto& p : kNodeProperties) {
     if (!(p.kinds & bit(d.kind))) continue;

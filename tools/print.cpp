@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "defaults.h"
+#include "pins.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 
@@ -64,10 +66,6 @@ std::optional<BlendFunc> skinBlend(const Node& rig) {
   return shared;
 }
 
-bool touchByDefault(NodeKind k) {
-  return k == NodeKind::Button || k == NodeKind::ListView || k == NodeKind::PageView;
-}
-
 // What a node's layout component holds beyond what the placement rule gives it: percents
 // that follow the parent, centred edges, stored values the rule does not give (pins).
 void layoutWords(const Node& n, std::vector<std::string>& w) {
@@ -81,17 +79,15 @@ void layoutWords(const Node& n, std::vector<std::string>& w) {
   if (!n.parent() || n.parent()->kind == NodeKind::ListView) return;
   LayoutComponent rule = placementRule(n.position, n.anchor, n.size, l.derivedIn);
   std::string pins;
-  for (const char* pin : kPinNames) {
-    if (std::string_view(pin).starts_with("percent")) {
-      bool followsParent = (pin == std::string_view("percentX") || pin == std::string_view("percentY"))
-                               ? (l.percentPosXEnabled || l.percentPosYEnabled)
-                               : (l.percentWidthEnabled || l.percentHeightEnabled);
-      if (followsParent) continue;  // shown above
-    }
-    double stored = pinValue(l, pin), derived = round4(pinValue(rule, pin));
+  for (const Pin& pin : kPins) {
+    bool followsParent = pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
+                         : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
+                                                          : false;
+    if (followsParent) continue;  // shown above
+    double stored = pin.get(l), derived = round4(pin.get(rule));
     if (std::fabs(stored - derived) <= 0.00005) continue;
     if (!pins.empty()) pins += ' ';
-    pins += pin;
+    pins += pin.name;
     pins += '=';
     pins += num(stored);
   }
@@ -186,10 +182,10 @@ int placeZ(const Node& n, const Place& place) {
 }
 
 // Tag, z-order and visibility, where they differ from what the node's place gives it (a
-// rig gives itself, its bones and its skins tag 0).
+// rig gives itself, its bones and its skins its tag).
 void placeWords(const Node& n, const Place& place, Words& w) {
   bool rigTag = place.rig || n.kind == NodeKind::Skeleton;
-  if (n.tag && !(rigTag && *n.tag == 0)) w.push_back("tag=" + std::to_string(*n.tag));
+  if (n.tag && !(rigTag && *n.tag == kRigDefaults.tag)) w.push_back("tag=" + std::to_string(*n.tag));
   if (n.localZ != placeZ(n, place)) w.push_back("z=" + std::to_string(n.localZ));
   if (!n.visible) w.push_back("hidden");
 }
@@ -203,18 +199,18 @@ void transformWords(const Node& n, Words& w) {
 }
 
 // The blend a node of its kind gets in its place: a skin the one its rig's skins share.
-BlendFunc usualBlend(const Node& n, const Place& place) {
-  if (place.bone) return skinBlend(*place.bone->parent()).value_or(BlendFunc{770, 771});
-  return n.kind == NodeKind::ParticleEmitter ? BlendFunc{770, 1} : BlendFunc{1, 771};
+std::optional<BlendFunc> usualBlend(const Node& n, const Place& place) {
+  if (place.bone) return skinBlend(*place.bone->parent()).value_or(kRigDefaults.skinBlend);
+  return builtDefaults(n.kind).blend;
 }
 
 // Opacity, colour, touch and blends, where they differ from the kind's.
 void lookWords(const Node& n, const Place& place, Words& w) {
   if (n.opacity != 255) w.push_back("opacity=" + num(n.opacity));
   if (n.color != Color{}) w.push_back("color=" + colour(n.color));
-  if (n.touch != touchByDefault(n.kind) && takesTaps(n.kind)) w.push_back(n.touch ? "touch" : "no touch");
+  if (n.touch != builtDefaults(n.kind).touch && takesTaps(n.kind)) w.push_back(n.touch ? "touch" : "no touch");
   if (n.kind == NodeKind::Skeleton)
-    if (auto b = skinBlend(n); b && *b != BlendFunc{770, 771}) w.push_back("skinBlend=" + blend(*b));
+    if (auto b = skinBlend(n); b && *b != kRigDefaults.skinBlend) w.push_back("skinBlend=" + blend(*b));
   if (n.blend && n.kind != NodeKind::Bone && *n.blend != usualBlend(n, place)) w.push_back("blend=" + blend(*n.blend));
 }
 
@@ -222,7 +218,7 @@ void lookWords(const Node& n, const Place& place, Words& w) {
 void panelWords(const Node& n, Words& w) {
   auto& p = static_cast<const Panel&>(n);
   if (p.drawsBackground()) w.push_back("bg=" + colour(p.bgColor));
-  if (p.bgOpacity != 102) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void imageWords(const Node& n, Words& w) {
@@ -235,7 +231,7 @@ void buttonWords(const Node& n, Words& w) {
   w.push_back("frame=" + quoted(p.normalImage));
   if (!p.title.empty()) w.push_back("title=" + quoted(p.title));
   if (p.titleFont) w.push_back("titleFont=" + quoted(*p.titleFont));
-  if (p.titleSize != 14) w.push_back("titleSize=" + num(p.titleSize));
+  if (p.titleSize != builtDefaults(n.kind).titleSize) w.push_back("titleSize=" + num(p.titleSize));
   if (p.titleColor) w.push_back("titleColor=" + colour(*p.titleColor));
   if (p.nineSlice) w.push_back("capInsets=" + tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}));
 }
@@ -256,12 +252,12 @@ void listWords(const Node& n, Words& w) {
   auto& p = static_cast<const ListView&>(n);
   if (p.direction != 1) w.push_back("direction=" + std::to_string(p.direction));
   if (p.gravity != 0) w.push_back("gravity=" + std::to_string(p.gravity));
-  if (p.bgOpacity != 102) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void pageWords(const Node& n, Words& w) {
   auto& p = static_cast<const PageView&>(n);
-  if (p.bgOpacity != 102) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void progressWords(const Node& n, Words& w) {
