@@ -443,9 +443,28 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   return out;
 }
 
+namespace {
+
+// Adds the findings of `module` that `out` does not hold yet: a finding that several modules
+// share (of a layout they embed) is reported once.
+void checkOnce(Library& lib, const std::string& module, std::unordered_set<std::string>& seen,
+               std::vector<Finding>& out) {
+  for (auto& f : checkModule(lib, module))
+    if (seen.insert(f.text()).second) out.push_back(std::move(f));
+}
+
+}  // namespace
+
+std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {
+  std::vector<Finding> out;
+  std::unordered_set<std::string> seen;
+  for (auto& m : modules) checkOnce(lib, m, seen, out);
+  return out;
+}
+
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
-  std::unordered_set<std::string> seen;  // a finding that several modules share is reported once
+  std::unordered_set<std::string> seen;
   auto& registry = lib.inner().registry();
   for (auto& [file, _] : registry.sources()) {
     if (file == kStandinsFile) continue;
@@ -454,8 +473,7 @@ std::vector<Finding> checkAll(Library& lib) {
       out.push_back({registry.displayPath(file), "", "the file's path is no module path"});
       continue;
     }
-    for (auto& f : checkModule(lib, *module))
-      if (seen.insert(f.text()).second) out.push_back(std::move(f));
+    checkOnce(lib, *module, seen, out);
   }
   return out;
 }

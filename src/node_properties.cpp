@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "nearest.h"
 #include "paths.h"
 #include "pins.h"
 #include "reader.h"
@@ -210,6 +211,16 @@ const NodeProperty kNodeProperties[] = {
      }},
 };
 
+// "unknown key `pso` for an image; did you mean `pos`?": the keys that kind takes spelt
+// nearest.
+std::string unknownKey(const std::string& key, const std::string& kindName, NodeDesc::Kind kind) {
+  std::vector<std::string> keys;
+  for (auto& p : kNodeProperties)
+    if (p.key && (p.kinds & bit(kind))) keys.emplace_back(p.key);
+  bool vowel = std::string_view("aeiou").find(kindName.front()) != std::string_view::npos;
+  return "unknown key " + quote(key) + (vowel ? " for an " : " for a ") + kindName + didYouMean(nearestNames(key, keys));
+}
+
 }  // namespace
 
 void applyProperties(const NodeDesc& d, Node& n) {
@@ -220,7 +231,11 @@ void applyProperties(const NodeDesc& d, Node& n) {
 NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
   auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
                         [&](const NodeKindEntry& e) { return kind == e.key; });
-  if (k == std::end(kNodeKinds)) fail(n, where, "unknown node kind " + quote(kind));
+  if (k == std::end(kNodeKinds)) {
+    std::vector<std::string> kinds{"insert"};
+    for (auto& e : kNodeKinds) kinds.emplace_back(e.key);
+    fail(n, where, "unknown node kind " + quote(kind) + didYouMean(nearestNames(kind, kinds)));
+  }
   count(n, where);
   NodeDesc d;
   d.kind = k->kind;
@@ -246,7 +261,7 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
     bool known = std::any_of(std::begin(kNodeProperties), std::end(kNodeProperties), [&](const NodeProperty& p) {
       return p.key && name == p.key && (p.kinds & bit(d.kind));
     });
-    if (!known) fail(it.first, place, "unknown key " + quote(name) + " for a " + kind);
+    if (!known) fail(it.first, place, unknownKey(name, kind, d.kind));
   }
   d.bgOpacity = builtDefaults(nodeKind(d.kind)).bgOpacity;  // recorded, as a rule, on backgrounds
   PropertyContext c{*this, n, keys, place, depth};

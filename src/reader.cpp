@@ -4,6 +4,7 @@
 #include <set>
 
 #include "merge_keys.h"
+#include "nearest.h"
 #include "paths.h"
 #include "scoped.h"
 #include "yaml_scan.h"
@@ -159,7 +160,12 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
   allow(root, "", {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones",
                    "clips", "expect"});
   auto kind = kindNamed(root["kind"] ? str(root["kind"], "", "kind") : std::string());
-  if (!kind) fail(root["kind"], "kind", "must be scene, view, component or fragment");
+  if (!kind)
+    fail(root["kind"], "kind",
+         "must be scene, view, component or fragment" +
+             (root["kind"] && root["kind"].IsScalar()
+                  ? didYouMean(nearestNames(root["kind"].Scalar(), {"scene", "view", "component", "fragment"}))
+                  : std::string()));
   d->kind = *kind;
   if (root["atlas"]) atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
 
