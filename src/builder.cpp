@@ -4,61 +4,22 @@
 #include <cmath>
 
 #include "node_properties.h"
+#include "pins.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "scoped.h"
 
 namespace pb {
 
-// The shallowest child named `key`, level by level in child order.
-static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found) {
-  std::vector<const Node*> level{&root}, next;
-  while (!level.empty()) {
-    next.clear();
-    for (const Node* parent : level) {
-      for (auto& c : parent->children())
-        if (c->name == key) {
-          if (found) *found = c;
-          return c.get();
-        }
-      for (auto& c : parent->children()) next.push_back(c.get());
-    }
-    level.swap(next);
-  }
-  return nullptr;
-}
-
-const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
-
-std::optional<NamedValue> lookup(Node& root, std::string_view key) {
-  if (key == "animation")
-    if (auto t = root.animation()) return NamedValue(std::move(t));
-  std::string k(key);
-  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
-  NodePtr hit;
-  if (!searchLevels(root, key, &hit)) return std::nullopt;
-  root.values.emplace(k, hit);
-  return NamedValue(hit);
-}
-
-// The node of an answer, or none (no answer, or a timeline).
-static NodePtr asNode(const std::optional<NamedValue>& v) {
-  auto* n = v ? std::get_if<NodePtr>(&*v) : nullptr;
-  return n ? *n : nullptr;
-}
-
-NodePtr findNode(Node& root, std::string_view key) { return asNode(lookup(root, key)); }
-
-std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
-  if (key == "root") return root ? std::optional<NamedValue>(root) : std::nullopt;
-  if (key == "animation") return animation ? std::optional<NamedValue>(animation) : std::nullopt;
-  if (!root) return std::nullopt;  // a result that holds nothing (yet) answers nothing
-  return lookup(*root, key);
-}
-
-NodePtr LayoutResult::node(std::string_view key) const { return asNode((*this)[key]); }
-
 namespace {
+
+// A layout component before the placement rule: of a stored size (`sized`) or none.
+LayoutComponent sizedLayout(Size size, bool sized = true) {
+  LayoutComponent lc;
+  lc.hasSize = sized;
+  lc.size = size;
+  return lc;
+}
 
 class Builder {
  public:
@@ -72,9 +33,7 @@ class Builder {
     Size area = kDesignArea;
     if (d_.kind == Description::Kind::View) {
       root->size = d_.size;
-      root->layout = LayoutComponent{};
-      root->layout->hasSize = true;
-      root->layout->size = d_.size;
+      root->layout = sizedLayout(d_.size);
       area = d_.size;
     }
     for (auto& n : d_.nodes) build(n, *root, area, 1);
@@ -100,48 +59,37 @@ class Builder {
       return cache.frame(atlas, frame, size, requester);
     });
   }
-  FramePtr file(const std::string& path, Size size, const std::string& name, int line) {
-    return artwork("", name, line, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
+  FramePtr file(const std::string& path, Size size, const char* what, const std::string& name, int line) {
+    return artwork(what, name, line, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
   }
 
   NodePtr component(Timeline& tl) {
     auto root = std::make_shared<Skeleton>();
     root->name = d_.rootName();
-    root->tag = 0;
-    root->debugDrawLength = 20;
+    root->tag = kRigDefaults.tag;
+    root->debugDrawLength = kRigDefaults.debugDrawLength;
     std::vector<std::pair<NodePtr, std::vector<NodePtr>>> made;
     for (auto& b : d_.bones) {
       auto bone = std::make_shared<Bone>();
-      bone->blend = BlendFunc{1, 771};
+      bone->blend = kRigDefaults.boneBlend;
       bone->name = b.name;
       bone->localZ = b.z;
-      bone->tag = 0;
-      bone->debugDrawLength = 20;
+      bone->tag = kRigDefaults.tag;
+      bone->debugDrawLength = kRigDefaults.debugDrawLength;
       root->addChild(bone);
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
-        auto sp = std::make_shared<Sprite>();
-        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name, s.line);
-        sp->name = s.name;
-        sp->localZ = s.z;
-        sp->tag = 0;
-        sp->cascadeColor = sp->cascadeOpacity = true;
-        if (s.anchor) sp->anchor = *s.anchor;
-        if (s.scale) { sp->scaleX = s.scale->x; sp->scaleY = s.scale->y; }
-        if (s.skew) { sp->skewX = s.skew->x; sp->skewY = s.skew->y; }
-        sp->size = s.size;
-        sp->layout = LayoutComponent{};
-        sp->layout->hasSize = true;
-        sp->layout->size = s.size;
-        deriveLayout(*sp, Size{});
-        sp->blend = d_.skinBlend;
+        const NodeDesc skin = skinNode(s);
+        NodePtr sp = make(skin, "skin ");
+        common(*sp, skin);
+        place(*sp, skin, Size{}, true);
         bone->addChild(sp);
         skins.push_back(sp);
       }
       made.push_back({bone, std::move(skins)});
     }
     tl.duration = d_.duration;
-    tl.timeSpeed = 0.5;
+    tl.timeSpeed = kRigDefaults.timeSpeed;
     forEachRigTrack(d_, [&](const RigTrack& t) {
       if (!t.keys) return;
       auto& [bone, skins] = made[t.bone];
@@ -153,28 +101,48 @@ class Builder {
     return root;
   }
 
+  // A skin as the node entry it builds: a sprite with the rig's tag, its z-order and the rig's
+  // skin blend, sized, in a bone of no size.
+  NodeDesc skinNode(const SkinDesc& s) const {
+    NodeDesc n;
+    n.kind = NodeDesc::Kind::Sprite;
+    n.name = s.name;
+    n.line = s.line;
+    n.frame = s.frame;
+    n.atlas = s.atlas;
+    n.tag = kRigDefaults.tag;
+    n.z = s.z;
+    n.anchor = s.anchor;
+    n.scale = s.scale;
+    n.skew = s.skew;
+    n.size = s.size;
+    n.blend = d_.skinBlend;
+    return n;
+  }
+
+  // The name and what the table of properties sets, on a node as made (or an embedded root).
   void common(Node& n, const NodeDesc& d) {
     n.name = d.name;
+    n.touch = builtDefaults(n.kind).touch;
     n.cascadeColor = n.cascadeOpacity = true;
     applyProperties(d, n);
   }
 
   void place(Node& n, const NodeDesc& d, Size parent, bool sized) {
-    n.layout = LayoutComponent{};
+    n.layout = sizedLayout(n.size, sized);
     auto& lc = *n.layout;
-    lc.hasSize = sized;
-    lc.size = n.size;
     if (d.centreEdges) lc.horizontalEdge = lc.verticalEdge = LayoutComponent::kCentre;
     deriveLayout(n, parent);  // percents and margins by the rule, then the flags
     lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
     lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
     for (auto& [k, v] : d.pins)
-      if (double* field = pinField(lc, k)) *field = v;
+      if (const Pin* pin = pinNamed(k)) pin->field(lc) = v;
   }
 
   // A node of the entry's kind with its artwork from the frame cache; its properties come
-  // from the table of properties (common()).
-  NodePtr make(const NodeDesc& d) {
+  // from the table of properties (common()). An error about the artwork names the node after
+  // `what` ("skin ").
+  NodePtr make(const NodeDesc& d, const char* what = "") {
     Size sz = d.size.value_or(Size{});
     switch (d.kind) {
       case NodeDesc::Kind::Panel: return std::make_shared<Panel>();
@@ -183,19 +151,19 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = file(d.file, sz, d.name, d.line);
+          p->frame = file(d.file, sz, what, d.name, d.line);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+          p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
-        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
-        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Text: return std::make_shared<Text>();
@@ -204,18 +172,18 @@ class Builder {
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, sz, "", d.name, d.line);
+        p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        file(d.file, {}, d.name, d.line);
+        file(d.file, {}, what, d.name, d.line);
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
@@ -269,14 +237,8 @@ class Builder {
   void embed(const NodeDesc& d, Node& parent, Size parentSize, std::size_t depth) {
     LayoutResult inner = instantiate(*embedded(d, depth));
     Node& n = *inner.root;
-    n.name = d.name;
-    n.tag = d.tag;
-    n.cascadeColor = n.cascadeOpacity = true;
-    if (d.pos) n.position = *d.pos;
-    if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; }
-    if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; }
-    Size before = n.size;
-    if (d.size) n.size = *d.size;
+    const Size before = n.size;
+    common(n, d);  // the inner name, tag, position, scale, rotation-skew and size
     place(n, d, parentSize, d.size.has_value());
     if (n.size != before) relayout(n);  // a full-screen view given another size
     inner.animation->timeSpeed = d.speed;
@@ -328,17 +290,15 @@ NodePtr buildPrototype(Library::Inner& library, const Description& d, Timeline& 
 NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& timeline) {
   if (kind == Description::Kind::View) {
     auto root = std::make_shared<Node>(NodeKind::Layer);
-    root->name = "Layer";
-    root->layout = LayoutComponent{};
-    root->layout->hasSize = true;
+    root->name = rootName(kind, module);
+    root->layout = sizedLayout(Size{});
     return root;
   }
   auto rig = std::make_shared<Skeleton>();
-  auto dot = module.rfind('.');
-  rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
-  rig->tag = 0;
-  rig->debugDrawLength = 20;
-  timeline.timeSpeed = 0.5;
+  rig->name = rootName(kind, module);
+  rig->tag = kRigDefaults.tag;
+  rig->debugDrawLength = kRigDefaults.debugDrawLength;
+  timeline.timeSpeed = kRigDefaults.timeSpeed;
   timeline.addClip({"act1", 0, 0});
   return rig;
 }

@@ -18,16 +18,18 @@ int Description::lineOf(std::string_view key) const {
   return 0;
 }
 
-std::string Description::rootName() const {
+std::string rootName(Description::Kind kind, std::string_view module) {
   switch (kind) {
-    case Kind::Scene: return "Scene";
-    case Kind::View: return "Layer";
+    case Description::Kind::Scene: return "Scene";
+    case Description::Kind::View: return "Layer";
     default: {
       auto dot = module.rfind('.');
-      return dot == std::string::npos ? module : module.substr(dot + 1);
+      return std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
     }
   }
 }
+
+std::string Description::rootName() const { return pb::rootName(kind, module); }
 
 const KeyListPtr& emptyKeys() {
   static const KeyListPtr empty = std::make_shared<const KeyList>();

@@ -44,7 +44,7 @@ void Registry::loadSources() {
     }
   } else {
     if (!std::filesystem::is_directory(dir_))
-      throw LayoutError(shown(dir_.string(), 256), "", "no such layout folder");
+      throw LayoutError("", "", "no layout folder `" + shown(dir_.string(), 256) + "`");
     for (auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
       if (!e.is_regular_file() || e.path().extension() != ".yaml") continue;
       std::ifstream in(e.path(), std::ios::binary);
@@ -161,7 +161,7 @@ std::optional<Description::Kind> Registry::standin(std::string_view module) {
 
 DescriptionPtr Registry::description(std::string_view module) {
   if (!validModulePath(module))
-    throw LayoutError(shown(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
+    throw LayoutError("", "", quote(module) + " is not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
   if (file == kStandinsFile)
@@ -177,7 +177,7 @@ DescriptionPtr Registry::description(std::string_view module) {
                                                " levels deep: " + chain + std::string(module));
   }
   auto src = text(file);
-  if (!src) throw LayoutError(displayPath(file), "", unknownModule(module));
+  if (!src) throw LayoutError("", "", unknownModule(module));  // no file read: none is named
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);

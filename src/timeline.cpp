@@ -9,21 +9,6 @@
 
 namespace pb {
 
-const char* trackKindName(TrackKind k) {
-  switch (k) {
-    case TrackKind::Visibility: return "visible";
-    case TrackKind::ZOrder: return "zorder";
-    case TrackKind::Color: return "color";
-    case TrackKind::Alpha: return "alpha";
-    case TrackKind::Position: return "position";
-    case TrackKind::Scale: return "scale";
-    case TrackKind::Skew: return "skew";
-    case TrackKind::Event: return "events";
-    case TrackKind::Blend: return "blend";
-  }
-  return "?";
-}
-
 namespace {
 
 Value3 valueOf(const Key& key) { return {{key.v[0], key.v[1], key.v[2]}}; }

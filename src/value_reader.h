@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "key_list.h"
+#include "nearest.h"
 #include "picturebook/geometry.h"
 #include "picturebook/layout_error.h"
 
@@ -41,7 +42,8 @@ class ValueReader {
       if (std::none_of(std::begin(keys), std::end(keys), [&](const char* a) { return k == a; }))
         fail(it.first, place, "unknown key " + quote(k) +
                                   (k.find(')') != std::string::npos
-                                       ? " (inside { } write a pair as [x, y])" : ""));
+                                       ? " (inside { } write a pair as [x, y])"
+                                       : didYouMean(nearestNames(k, std::vector<std::string>(std::begin(keys), std::end(keys))))));
     }
   }
   // A map key: a plain name, never a list or a map.

@@ -134,7 +134,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0] `p`[0] `q`", 4, "an alias names a node list that holds it"},
       {"a key the embedding does not use",
        {{"S.yaml", scene + "  - embed: x.Y\n    pos: [1, 2]\n    z: 5\n"}},
-       "S.yaml", "nodes[0] `x.Y`", 5, "unknown key `z` for a embed"},
+       "S.yaml", "nodes[0] `x.Y`", 5, "unknown key `z` for an embed"},
       {"nan in a key list", {{"S.yaml", rig("        alpha: \"0: 255; 3: nan\"\n")}},
        "S.yaml", "skin `s` alpha, key 2 \"3: nan\"", 14, "not a finite number"},
       {"infinity in a pair", {{"S.yaml", scene + "  - panel: p\n    pos: [.inf, 0]\n"}},
@@ -211,12 +211,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       // Names shown escaped, on one line, and cut when long.
       {"a name holding a newline, a tab, a vertical tab and NUL",
        {{"S.yaml", scene + "  - panel: \"a\\nb\\tc\\vd\\0\"\n    colour: 1\n"}},
-       "S.yaml", "nodes[0] `a\\nb\\tc\\x0bd\\x00`", 4, "unknown key `colour` for a panel"},
+       "S.yaml", "nodes[0] `a\\nb\\tc\\x0bd\\x00`", 4, "unknown key `colour` for a panel; did you mean `color`?"},
       {"an escape of no character", {{"S.yaml", scene + "  - panel: \"\\ud800\"\n"}},
        "S.yaml", "", 3, "not YAML: invalid unicode: 55296"},  // the YAML reader's own words
       {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
        "S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`", 4,
-       "unknown key `colour` for a panel"},
+       "unknown key `colour` for a panel; did you mean `color`?"},
       // Aliases counted in bytes.
       {"a long name repeated by aliases", {{"S.yaml", nameBomb()}},
        "S.yaml", "", 11, "the description expands to more than 8388608 bytes (aliases repeat what they name)"},

@@ -8,7 +8,8 @@ namespace pb {
 
 // One clear error about a layout: the file, the line in it (0 where there is none), the
 // place (the node, bone, key list or key the error is about) and the reason. what() is
-// "FILE:LINE: place: reason", the form editors jump to.
+// "FILE:LINE: place: reason", the form editors jump to; an error where no file was read (a
+// module or folder that is not there) has no file, and what() is "reason".
 class LayoutError : public std::runtime_error {
  public:
   LayoutError(std::string file, std::string place, std::string reason, int line = 0)
@@ -26,7 +27,7 @@ class LayoutError : public std::runtime_error {
       s += ':';
       s += std::to_string(line);
     }
-    s += ": ";
+    if (!s.empty()) s += ": ";
     if (!place.empty()) {
       s += place;
       s += ": ";
