@@ -390,6 +390,7 @@ std::string towerOfScales() {
 TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
   const std::string door = slurp(fs::path(PB_RES_DIR) / "bedroom/TDoor.yaml");
   const std::string artwork = " is no path inside the art folder (a relative name, without `.` or `..` parts)";
+  const std::string imageOfAtlas = "kind: scene\nnodes:\n  - image: i\n    atlas: t_1\n    frame: f\n";
   struct Case {
     const char* what;
     std::optional<std::map<std::string, std::string>> files;  // none: the compiled-in layouts
@@ -424,6 +425,26 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    atlas: ../x.plist\n    frame: f\n"},
                                           {"x.plist", "<plist/>"}},
        {"--art", "$ART", "--strict", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: `atlas` `../x.plist`" + artwork, ""},
+      {"an empty atlas, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas}, {"art/t/texture/t_1.plist", ""}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file is empty", ""},
+      {"an atlas cut short, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas},
+                                          {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict><key>f.png</key>"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its `frames` dictionary is not "
+       "closed", ""},
+      {"an atlas of no frames dictionary, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas}, {"art/t/texture/t_1.plist", "<plist><dict/></plist>"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no property list with a "
+       "`frames` dictionary", ""},
+      {"a frame an atlas does not list, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas},
+                                          {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict/></dict></plist>"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"", ""},
       {"a position past any screen",
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [1e300, 0]\n"}},
        {"--json", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `p`: `pos` is beyond 1000000 either way", ""},
