@@ -412,7 +412,7 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
   std::unordered_set<std::string> seen;  // a finding that several modules share is reported once
-  for (auto& [file, _] : lib.registry().sources()) {
+  for (auto& file : lib.registry().files()) {
     if (file == "standins.yaml") continue;
     std::string module = file.substr(0, file.size() - 5);
     std::replace(module.begin(), module.end(), '/', '.');

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "picturebook/description.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/registry.h"
 #include "support.h"
@@ -217,6 +221,11 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
        "S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`", 4,
        "unknown key `colour` for a panel"},
+      // Sizes, told before a file is read.
+      {"a file past the size limit", {{"S.yaml", scene + std::string(kMaxYamlBytes, '#')}},
+       "S.yaml", "", 0, "the file is larger than 8388608 bytes"},
+      {"stand-ins past the size limit", {{"S.yaml", scene}, {"standins.yaml", "#" + std::string(kMaxYamlBytes, ' ')}},
+       "standins.yaml", "", 0, "the file is larger than 8388608 bytes"},
       // Aliases counted in bytes.
       {"a long name repeated by aliases", {{"S.yaml", nameBomb()}},
        "S.yaml", "", 11, "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
@@ -258,4 +267,47 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       }
     EXPECT_TRUE(listed);
   }
+}
+
+TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {
+  namespace fs = std::filesystem;
+  pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {"sub/T.yaml", "kind: view\nsize: [1, 1]\n"}});
+  const fs::path outside = fs::path(res.path("S.yaml")).parent_path().string() + "-outside.yaml";
+  std::ofstream(outside) << "kind: scene\n";
+  fs::create_symlink("../S.yaml", res.path("sub/In.yaml"));
+  fs::create_symlink(outside, res.path("Out.yaml"));
+  fs::create_symlink("L2.yaml", res.path("L1.yaml"));  // a loop
+  fs::create_symlink("L1.yaml", res.path("L2.yaml"));
+  fs::create_symlink("none.yaml", res.path("Gone.yaml"));
+  fs::create_symlink(".", res.path("again"));  // a link to a folder: not followed
+  struct Case {
+    const char* module;
+    const char* file;
+    const char* reason;  // empty: it reads
+  };
+  const Case cases[] = {
+      {"S", "S.yaml", ""},
+      {"sub.In", "sub/In.yaml", ""},
+      {"Out", "Out.yaml", "a link to a file outside the layout folder: not read"},
+      {"L1", "L1.yaml", "a loop of symbolic links: skipped"},
+      {"Gone", "Gone.yaml", "a symbolic link to no file: skipped"},
+  };
+  std::string findings;
+  for (auto& f : checkAll(res.library())) findings += f.text() + "\n";
+  auto modules = res.registry().modules();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    auto listed = std::find_if(modules.begin(), modules.end(), [&](auto& m) { return m.path == c.module; });
+    ASSERT_NE(listed, modules.end());
+    const std::string error = *c.reason ? res.path(c.file) + ": " + c.reason : "";
+    EXPECT_EQ(listed->error, error);
+    if (*c.reason) {
+      EXPECT_NE(findings.find(error + "\n"), std::string::npos) << findings;
+      EXPECT_THROW(res.create(c.module), LayoutError);
+    } else {
+      EXPECT_NO_THROW(res.create(c.module));
+    }
+  }
+  EXPECT_EQ(modules.size(), std::size(cases) + 2);  // sub.T and L2 besides
+  fs::remove(outside);
 }

@@ -50,24 +50,48 @@ class Registry {
   // The path a description file (relative to res/) is read from, as errors name it: the
   // folder's path joined to it, or res/ and it for the compiled-in ones.
   std::string displayPath(const std::string& file) const;
-  // The description files' paths relative to res/, with their text.
+  // The description files' paths relative to res/, sorted (standins.yaml among them).
+  std::vector<std::string> files();
+  // The description files' paths relative to res/, with their text: every file read (a file
+  // that does not read has no text; its modules' errors say why).
   std::vector<std::pair<std::string, std::string>> sources();
 
  private:
+  // A description file: the compiled-in text, or where a folder's file is and its size (it
+  // is read when a description is asked for, not before), or why it is not read.
+  struct File {
+    std::string_view text;        // compiled-in
+    std::filesystem::path source;  // in a folder
+    std::uintmax_t size = 0;
+    std::string problem;  // a link that leaves the folder or leads nowhere: never read
+  };
   void loadSources();
+  void scanFolder();
   void readStandins();
-  std::optional<std::string_view> text(const std::string& file);
+  // The text of a file (read into `holder` from a folder); throws LayoutError naming the file
+  // where it is not read, cannot be, or is larger than kMaxYamlBytes.
+  std::string_view text(const std::string& file, const File& f, std::string& holder) const;
+  // The kind a file's text names, also where it does not read as a description.
+  std::optional<Description::Kind> kindOf(const std::string& file, const File& f) const;
   std::string standinsFile() const { return "standins.yaml"; }
 
   std::filesystem::path dir_;
   std::uint64_t generation_ = 0;
   bool loaded_ = false;
-  std::map<std::string, std::string_view, std::less<>> files_;  // res-relative path -> text
-  std::vector<std::unique_ptr<std::string>> read_;  // the texts read from a folder
+  std::map<std::string, File, std::less<>> files_;  // by res-relative path
   std::map<std::string, std::string_view, std::less<>> ready_;  // compiled-in ready forms
   std::map<std::string, Description::Kind, std::less<>> standins_;
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first
+  // The module paths, listed when first asked for, and the nearest of them to each name.
+  bool pathsListed_ = false;
+  std::vector<std::string> modulePaths_;
+  std::map<std::string, std::vector<std::string>, std::less<>> nearest_;
+  void forgetPaths() {
+    pathsListed_ = false;
+    modulePaths_.clear();
+    nearest_.clear();
+  }
 };
 
 }  // namespace pb
