@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <unordered_map>
 
 #include "picturebook/atlas.h"
 #include "picturebook/timeline.h"
@@ -41,17 +42,28 @@ bool inRig(const Node& n) {
   return false;
 }
 
-int indexIn(const Node& n) {
+// What the printing of one tree works out once rather than at every node that asks: the
+// place of each node among its siblings, and the blend the skins of each rig share.
+struct Known {
+  std::unordered_map<const Node*, int> index;
+  std::unordered_map<const Node*, std::optional<BlendFunc>> skinBlends;
+};
+
+int indexIn(const Node& n, Known* known) {
+  if (known)
+    if (auto it = known->index.find(&n); it != known->index.end()) return it->second;
   auto& siblings = n.parent()->children();
   for (std::size_t i = 0; i < siblings.size(); ++i)
     if (siblings[i].get() == &n) return static_cast<int>(i);
   return 0;
 }
 // The z-order a rig gives a bone: N down to 1 in creation order.
-int boneZ(const Node& bone) { return static_cast<int>(bone.parent()->children().size()) - indexIn(bone); }
+int boneZ(const Node& bone, Known* known) {
+  return static_cast<int>(bone.parent()->children().size()) - indexIn(bone, known);
+}
 
 // The blend every skin of a rig shares, where they share one.
-std::optional<BlendFunc> skinBlend(const Node& rig) {
+std::optional<BlendFunc> sharedSkinBlend(const Node& rig) {
   std::optional<BlendFunc> shared;
   for (auto& bone : rig.children())
     for (auto& skin : bone->children()) {
@@ -59,6 +71,12 @@ std::optional<BlendFunc> skinBlend(const Node& rig) {
       shared = skin->blend;
     }
   return shared;
+}
+std::optional<BlendFunc> skinBlend(const Node& rig, Known* known) {
+  if (!known) return sharedSkinBlend(rig);
+  auto [it, fresh] = known->skinBlends.try_emplace(&rig);
+  if (fresh) it->second = sharedSkinBlend(rig);
+  return it->second;
 }
 
 bool touchByDefault(NodeKind k) {
@@ -148,24 +166,26 @@ std::vector<std::string> timelineWords(const Timeline& t) {
   return w;
 }
 
-void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* own) {
-  wrapped(out, properties(n), depth * 2);
+std::vector<std::string> words(const Node& n, Known* known);
+
+void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* own, Known& known) {
+  wrapped(out, words(n, &known), depth * 2);
   if (const Timeline* t = own ? own : n.animation().get()) wrapped(out, timelineWords(*t), depth * 2 + 2);
-  for (auto& c : n.children()) tree(out, *c, depth + 1, nullptr);
+  int i = 0;
+  for (auto& c : n.children()) known.index.emplace(c.get(), i++);
+  for (auto& c : n.children()) tree(out, *c, depth + 1, nullptr, known);
 }
 
-}  // namespace
-
-std::vector<std::string> properties(const Node& n) {
+std::vector<std::string> words(const Node& n, Known* known) {
   std::vector<std::string> w{std::string(kindName(n.kind)) + " " + n.name};
   auto add = [&](std::string s) { w.push_back(std::move(s)); };
   const bool rig = inRig(n);
   const Node* bone = rig && n.kind == NodeKind::Sprite ? n.parent() : nullptr;
   if (n.tag && !(rig && *n.tag == 0) && !(n.kind == NodeKind::Skeleton && *n.tag == 0)) add("tag=" + std::to_string(*n.tag));
   int z = 0;  // what the rig gives it
-  if (rig && n.kind == NodeKind::Bone) z = boneZ(n);
-  if (n.parent() && n.parent()->kind == NodeKind::ListView) z = indexIn(n);  // item k has z-order k
-  if (bone && bone->kind == NodeKind::Bone && n.localZ == boneZ(*bone)) z = n.localZ;
+  if (rig && n.kind == NodeKind::Bone) z = boneZ(n, known);
+  if (n.parent() && n.parent()->kind == NodeKind::ListView) z = indexIn(n, known);  // item k has z-order k
+  if (bone && bone->kind == NodeKind::Bone && n.localZ == boneZ(*bone, known)) z = n.localZ;
   if (n.localZ != z) add("z=" + std::to_string(n.localZ));
   if (!n.visible) add("hidden");
   if (n.anchor != defaultAnchor(n.kind)) add("anchor=" + pair(n.anchor.x, n.anchor.y));
@@ -177,10 +197,10 @@ std::vector<std::string> properties(const Node& n) {
   if (n.color != Color{}) add("color=" + colour(n.color));
   if (n.touch != touchByDefault(n.kind) && takesTaps(n.kind)) add(n.touch ? "touch" : "no touch");
   if (n.kind == NodeKind::Skeleton)
-    if (auto b = skinBlend(n); b && *b != BlendFunc{770, 771}) add("skinBlend=" + blend(*b));
+    if (auto b = skinBlend(n, known); b && *b != BlendFunc{770, 771}) add("skinBlend=" + blend(*b));
   if (n.blend && n.kind != NodeKind::Bone) {
     BlendFunc usual = n.kind == NodeKind::ParticleEmitter ? BlendFunc{770, 1} : BlendFunc{1, 771};
-    if (bone) usual = skinBlend(*bone->parent()).value_or(BlendFunc{770, 771});
+    if (bone) usual = skinBlend(*bone->parent(), known).value_or(BlendFunc{770, 771});
     if (*n.blend != usual) add("blend=" + blend(*n.blend));
   }
   switch (n.kind) {
@@ -250,6 +270,10 @@ std::vector<std::string> properties(const Node& n) {
   return w;
 }
 
+}  // namespace
+
+std::vector<std::string> properties(const Node& n) { return words(n, nullptr); }
+
 std::string describe(const Node& n) {
   std::string s;
   for (auto& w : properties(n)) s += (s.empty() ? "" : " ") + w;
@@ -265,7 +289,8 @@ std::string pathOf(const Node& n) {
 }
 
 void printTree(std::ostream& out, const Node& root, const Timeline* own) {
-  tree(out, root, 0, own && (!own->clips().empty() || !own->tracks().empty()) ? own : nullptr);
+  Known known;
+  tree(out, root, 0, own && (!own->clips().empty() || !own->tracks().empty()) ? own : nullptr, known);
 }
 
 }  // namespace pb
