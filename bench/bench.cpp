@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout.h"
-#include "picturebook/library.h"
-#include "picturebook/registry.h"
+#include "library_inner.h"
+#include "registry.h"
 
 // Every allocation of the process is counted (one thread). Memory of every form of new comes
 // from malloc or aligned_alloc, so free releases it.
@@ -134,7 +134,7 @@ bool constant(const Track& t) {
 }  // namespace
 
 static void AtlasReload(benchmark::State& state) {
-  auto& cache = SpriteFrameCache::shared();
+  auto& cache = Library::shared().inner().frames();
   cache.loadAtlas("common/texture/common_2.plist", "bench");
   for (auto _ : state) cache.loadAtlas("common/texture/common_2.plist", "bench");
 }
@@ -263,7 +263,7 @@ static void registerModule(const std::string& path, bool component) {
 }
 
 int main(int argc, char** argv) {
-  for (auto& m : Registry::shared().modules()) {
+  for (auto& m : Library::shared().inner().registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
     registerModule(m.path, m.kind == Description::Kind::Component);
   }

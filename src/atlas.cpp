@@ -1,14 +1,11 @@
-#include "picturebook/atlas.h"
+#include "atlas.h"
 
 #include <fstream>
 
-#include "picturebook/description.h"
+#include "paths.h"
 #include "picturebook/layout_error.h"
-#include "picturebook/library.h"
 
 namespace pb {
-
-SpriteFrameCache& SpriteFrameCache::shared() { return Library::shared().frames(); }
 
 namespace {
 

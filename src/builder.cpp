@@ -1,13 +1,12 @@
+#include "builder.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "picturebook/atlas.h"
-#include "picturebook/description.h"
+#include "node_properties.h"
+#include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "scoped.h"
-#include "picturebook/layout.h"
-#include "picturebook/library.h"
-#include "picturebook/registry.h"
 
 namespace pb {
 
@@ -60,7 +59,7 @@ namespace {
 
 class Builder {
  public:
-  Builder(Library& lib, const Description& d, std::uint64_t& bytes) : lib_(lib), d_(d), bytes_(bytes) {}
+  Builder(Library::Inner& lib, const Description& d, std::uint64_t& bytes) : lib_(lib), d_(d), bytes_(bytes) {}
 
   // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
   NodePtr build(Timeline& timeline) {
@@ -265,7 +264,7 @@ class Builder {
   }
 
   void embed(const NodeDesc& d, Node& parent, Size parentSize, std::size_t depth) {
-    LayoutResult inner = Library::instantiate(*embedded(d, depth));
+    LayoutResult inner = instantiate(*embedded(d, depth));
     Node& n = *inner.root;
     n.values["animation"] = inner.animation;
     n.name = d.name;
@@ -311,7 +310,7 @@ class Builder {
     for (auto& c : d.children) build(c, *n, n->size, depth + 1);
   }
 
-  Library& lib_;
+  Library::Inner& lib_;
   const Description& d_;
   std::uint64_t& bytes_;
   std::size_t count_ = 0;  // nodes of this layout, those it embeds included
@@ -319,7 +318,7 @@ class Builder {
 
 }  // namespace
 
-NodePtr buildPrototype(Library& library, const Description& d, Timeline& timeline, std::uint64_t& bytes) {
+NodePtr buildPrototype(Library::Inner& library, const Description& d, Timeline& timeline, std::uint64_t& bytes) {
   return Builder(library, d, bytes).build(timeline);
 }
 

@@ -9,14 +9,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "picturebook/description.h"
-#include "picturebook/layout_error.h"
+#include "description.h"
 #include "key_list.h"
-#include "picturebook/layout.h"
-#include "picturebook/library.h"
+#include "library_inner.h"
 #include "nearest.h"
+#include "node_properties.h"
 #include "number.h"
-#include "picturebook/registry.h"
+#include "paths.h"
+#include "picturebook/layout.h"
+#include "picturebook/layout_error.h"
+#include "standins.h"
 
 namespace pb {
 
@@ -24,7 +26,7 @@ namespace {
 
 class Checker {
  public:
-  Checker(Library& lib, const Description& d, std::vector<Finding>& out)
+  Checker(Library::Inner& lib, const Description& d, std::vector<Finding>& out)
       : lib_(lib), d_(d), out_(out) {}
 
   void run() {
@@ -74,7 +76,7 @@ class Checker {
       level.swap(next);
     }
     auto& own = data_->timeline;
-    for (auto& tr : own.data->tracks)
+    for (auto& tr : own.data->tracks())
       tracks_[{data_->nodes[own.bind[tr.target]].proto, tr.kind}] = &tr;
   }
 
@@ -132,11 +134,11 @@ class Checker {
   // The stated counts of tracks, keys and holds and the duration.
   void counts() {
     auto& tl = *data_->timeline.data;
-    if (d_.expect.tracks && static_cast<int>(tl.tracks.size()) != *d_.expect.tracks)
+    if (d_.expect.tracks && static_cast<int>(tl.tracks().size()) != *d_.expect.tracks)
       find("expect tracks", "states " + std::to_string(*d_.expect.tracks) + ", built " +
-                                std::to_string(tl.tracks.size()), d_.lineOf("expect tracks"));
+                                std::to_string(tl.tracks().size()), d_.lineOf("expect tracks"));
     std::size_t keys = 0, holds = 0;
-    for (auto& t : tl.tracks)
+    for (auto& t : tl.tracks())
       for (auto& k : t.keys->keys) {
         ++keys;
         holds += !k.tween;
@@ -145,9 +147,9 @@ class Checker {
       find("expect keys", "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys), d_.lineOf("expect keys"));
     if (d_.expect.holds && static_cast<int>(holds) != *d_.expect.holds)
       find("expect holds", "states " + std::to_string(*d_.expect.holds) + " hold keys, built " + std::to_string(holds), d_.lineOf("expect holds"));
-    if (d_.expect.duration && tl.duration != *d_.expect.duration)
+    if (d_.expect.duration && tl.duration() != *d_.expect.duration)
       find("expect duration", "states " + std::to_string(*d_.expect.duration) + " frames, built " +
-                                  std::to_string(tl.duration), d_.lineOf("expect duration"));
+                                  std::to_string(tl.duration()), d_.lineOf("expect duration"));
   }
 
   void rigTrack(const RigTrack& t) {
@@ -339,7 +341,7 @@ class Checker {
   void plays(const std::string& clip, const Statement& s) {
     const std::string place = "expect plays " + shown(clip);
     auto find = [&](const std::string& where, const std::string& reason) { Checker::find(where, reason, s.line); };
-    if (!player_.root) player_ = lib_.create(d_.module);  // one instance plays every clip
+    if (!player_.root) player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
     auto& tl = *player_.animation;
     std::string got;
     tl.setEventListener([&](std::string_view name, int frame) {
@@ -387,7 +389,7 @@ class Checker {
     }
   }
 
-  Library& lib_;
+  Library::Inner& lib_;
   const Description& d_;
   std::vector<Finding>& out_;
   LayoutDataPtr data_;
@@ -401,8 +403,8 @@ class Checker {
 std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   std::vector<Finding> out;
   try {
-    auto d = lib.registry().description(module);
-    Checker(lib, *d, out).run();
+    auto d = lib.inner().registry().description(module);
+    Checker(lib.inner(), *d, out).run();
   } catch (const LayoutError& e) {
     out.push_back({e.file(), e.place(), e.reason(), e.line()});
   }
@@ -412,15 +414,15 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
   std::unordered_set<std::string> seen;  // a finding that several modules share is reported once
-  for (auto& file : lib.registry().files()) {
-    if (file == "standins.yaml") continue;
-    std::string module = file.substr(0, file.size() - 5);
-    std::replace(module.begin(), module.end(), '/', '.');
-    if (!validModulePath(module)) {
-      out.push_back({lib.registry().displayPath(file), "", "the file's path is no module path"});
+  auto& registry = lib.inner().registry();
+  for (auto& file : registry.files()) {
+    if (file == kStandinsFile) continue;
+    auto module = moduleOfFile(file);
+    if (!module) {
+      out.push_back({registry.displayPath(file), "", "the file's path is no module path"});
       continue;
     }
-    for (auto& f : checkModule(lib, module))
+    for (auto& f : checkModule(lib, *module))
       if (seen.insert(f.text()).second) out.push_back(std::move(f));
   }
   return out;

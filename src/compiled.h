@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "picturebook/description.h"
+#include "description.h"
 
 namespace pb {
 

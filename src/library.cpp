@@ -1,13 +1,18 @@
-#include "picturebook/library.h"
+#include "library_inner.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
+#include "builder.h"
 #include "picturebook/layout_error.h"
 #include "scoped.h"
+#include "timeline_data.h"
 
 namespace pb {
+
+Library::Library() : inner_(std::make_unique<Inner>()) {}
+Library::~Library() = default;
 
 Library& Library::shared() {
   static Library library;
@@ -21,10 +26,17 @@ LayoutResult create(std::string_view module, const CallbackProvider& provider) {
 // The provider is only handed on to embedded layouts, and no layout calls it: the resolved
 // data needs none of it.
 LayoutResult Library::create(std::string_view module, const CallbackProvider&) {
-  return instantiate(*layout(module));
+  return instantiate(*inner_->layout(module));
 }
 
-void Library::dropStale() {
+void Library::setResourceDir(std::filesystem::path dir) { inner_->registry().setResourceDir(std::move(dir)); }
+const std::filesystem::path& Library::resourceDir() const { return inner_->registry().resourceDir(); }
+void Library::setStrict(bool strict) { inner_->frames().setStrict(strict); }
+bool Library::strict() const { return inner_->frames().strict(); }
+void Library::setArtDirectory(std::filesystem::path dir) { inner_->frames().setArtDirectory(std::move(dir)); }
+const std::filesystem::path& Library::artDirectory() const { return inner_->frames().artDirectory(); }
+
+void Library::Inner::dropStale() {
   if (registry_.generation() == registryGeneration_ && frames_.generation() == framesGeneration_)
     return;
   resolved_.clear();
@@ -32,14 +44,14 @@ void Library::dropStale() {
   framesGeneration_ = frames_.generation();
 }
 
-std::string Library::resolvingChain(std::string_view next) const {
+std::string Library::Inner::resolvingChain(std::string_view next) const {
   std::string chain;
   for (auto& m : resolving_) chain += (chain.empty() ? "" : " -> ") + m;
   if (!next.empty()) chain += (chain.empty() ? "" : " -> ") + std::string(next);
   return chain;
 }
 
-LayoutDataPtr Library::embedded(std::string_view module, std::size_t depth) {
+LayoutDataPtr Library::Inner::embedded(std::string_view module, std::size_t depth) {
   const std::size_t above = depthAbove_;
   depthAbove_ += depth;
   try {
@@ -52,7 +64,7 @@ LayoutDataPtr Library::embedded(std::string_view module, std::size_t depth) {
   }
 }
 
-LayoutDataPtr Library::layout(std::string_view module) {
+LayoutDataPtr Library::Inner::layout(std::string_view module) {
   dropStale();
   if (auto it = resolved_.find(module); it != resolved_.end()) return it->second;
   auto data = resolve(module);
@@ -71,9 +83,9 @@ class Flattener {
     out_.prototype = root;
     node(*root, -1);
     // The layout's own timeline: its tracks as built, its duration and speed as set.
-    auto data = std::make_shared<TimelineData>(*own.data());
-    data->duration = own.duration;
-    data->timeSpeed = own.timeSpeed;
+    auto data = std::make_shared<TimelineDataWriter>(*own.data());
+    data->setDuration(own.duration);
+    data->setTimeSpeed(own.timeSpeed);
     out_.timeline = binding(own, data);
     for (auto& [holder, t] : inner_) {
       auto b = binding(*t, t->data());
@@ -113,7 +125,7 @@ class Flattener {
 
 }  // namespace
 
-LayoutDataPtr Library::resolve(std::string_view module) {
+LayoutDataPtr Library::Inner::resolve(std::string_view module) {
   auto data = std::make_shared<LayoutData>();
   data->module = std::string(module);
   Timeline own;
@@ -138,7 +150,7 @@ LayoutDataPtr Library::resolve(std::string_view module) {
   return data;
 }
 
-LayoutResult Library::instantiate(const LayoutData& d) {
+LayoutResult instantiate(const LayoutData& d) {
   // The nodes made so far, by index: on the stack for layouts of up to kSmall nodes.
   constexpr std::size_t kSmall = 256;
   std::array<Node*, kSmall> small;

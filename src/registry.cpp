@@ -1,4 +1,4 @@
-#include "picturebook/registry.h"
+#include "registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,14 +6,15 @@
 
 #include "compiled.h"
 #include "embedded.h"
-#include "picturebook/layout_error.h"
-#include "picturebook/library.h"
+#include "inserts.h"
 #include "nearest.h"
+#include "paths.h"
+#include "picturebook/layout_error.h"
+#include "reader.h"
 #include "scoped.h"
+#include "standins.h"
 
 namespace pb {
-
-Registry& Registry::shared() { return Library::shared().registry(); }
 
 Registry::Registry() {
   if (const char* dir = std::getenv("PICTUREBOOK_RES"); dir && *dir) dir_ = dir;
@@ -121,15 +122,15 @@ std::string_view Registry::text(const std::string& file, const File& f, std::str
 }
 
 void Registry::readStandins() {
-  auto it = files_.find(standinsFile());
+  auto it = files_.find(kStandinsFile);
   if (it == files_.end()) return;
-  const std::string file = displayPath(standinsFile());
-  auto ready = ready_.find(standinsFile());
+  const std::string file = displayPath(kStandinsFile);
+  auto ready = ready_.find(kStandinsFile);
   std::vector<StandinEntry> entries;
   try {
     std::string holder;
     entries = ready != ready_.end() ? loadStandinList(ready->second)
-                                    : readStandinList(text(standinsFile(), it->second, holder), file);
+                                    : readStandinList(text(kStandinsFile, it->second, holder), file);
   } catch (const std::bad_alloc&) {
     throw LayoutError(file, "", "not enough memory to read the list of stand-ins");
   }
@@ -189,10 +190,10 @@ std::vector<Registry::Module> Registry::modules() {
   loadSources();
   std::vector<Module> out;
   for (auto& [file, f] : files_) {
-    if (file == standinsFile()) continue;
-    std::string path = file.substr(0, file.size() - 5);
-    std::replace(path.begin(), path.end(), '/', '.');
-    if (!validModulePath(path)) continue;
+    if (file == kStandinsFile) continue;
+    auto module = moduleOfFile(file);
+    if (!module) continue;
+    const std::string& path = *module;
     auto broken = [&, &f = f](std::string error) {
       auto kind = kindOf(file, f);
       out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error), kind.has_value()});
@@ -214,7 +215,7 @@ std::vector<Registry::Module> Registry::modules() {
 bool Registry::exists(std::string_view module) {
   if (!validModulePath(module)) return false;
   loadSources();
-  return standins_.count(module) || (files_.count(moduleFile(module)) && moduleFile(module) != standinsFile());
+  return standins_.count(module) || (files_.count(moduleFile(module)) && moduleFile(module) != kStandinsFile);
 }
 
 std::vector<std::string> Registry::nearestModules(std::string_view module) {
@@ -226,10 +227,8 @@ std::vector<std::string> Registry::nearestModules(std::string_view module) {
   // The module paths are listed once per reading; each name asked for is answered once.
   if (!pathsListed_) {
     for (auto& [file, _] : files_) {
-      if (file == standinsFile() || file.size() < 5) continue;
-      std::string path = file.substr(0, file.size() - 5);
-      std::replace(path.begin(), path.end(), '/', '.');
-      if (validModulePath(path)) modulePaths_.push_back(path);
+      if (file == kStandinsFile) continue;
+      if (auto path = moduleOfFile(file)) modulePaths_.push_back(*path);
     }
     for (auto& [path, _] : standins_) modulePaths_.push_back(path);
     pathsListed_ = true;
@@ -256,7 +255,7 @@ DescriptionPtr Registry::description(std::string_view module) {
     throw LayoutError(shown(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   std::string file = moduleFile(module);
-  if (file == standinsFile())
+  if (file == kStandinsFile)
     throw LayoutError(displayPath(file), "", "the list of stand-ins is not a layout module");
   // A fragment being read already inserts itself: the reader of the insert names the place.
   if (auto cycle = cycleThrough(parsing_, module))

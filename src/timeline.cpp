@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "timeline_data.h"
+
 namespace pb {
 
 const char* trackKindName(TrackKind k) {
@@ -48,28 +50,22 @@ static bool holdsOneValue(const KeyList& list) {
   return true;
 }
 
-void TimelineData::addTrack(TrackData t) {
-  auto index = static_cast<std::uint32_t>(tracks.size());
-  targets = std::max(targets, t.target + 1);
-  if (t.kind == TrackKind::Event) events.push_back(index);
-  else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) varying.push_back(index);
-  tracks.push_back(std::move(t));
+void TimelineDataWriter::addTrack(TrackData t) {
+  auto index = static_cast<std::uint32_t>(tracks_.size());
+  targets_ = std::max(targets_, t.target + 1);
+  if (t.kind == TrackKind::Event) events_.push_back(index);
+  else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) varying_.push_back(index);
+  tracks_.push_back(std::move(t));
 }
 
-void TimelineData::addClip(Clip c) {
-  clipIndex.emplace(c.name, static_cast<std::uint32_t>(clips.size()));
-  clips.push_back(std::move(c));
-  indexed = clips.size();
+void TimelineDataWriter::addClip(Clip c) {
+  clipIndex_.emplace(c.name, static_cast<std::uint32_t>(clips_.size()));
+  clips_.push_back(std::move(c));
 }
 
 const Clip* TimelineData::clip(std::string_view name) const {
-  if (indexed == clips.size()) {
-    auto it = clipIndex.find(name);
-    return it == clipIndex.end() ? nullptr : &clips[it->second];
-  }
-  for (auto& c : clips)  // clips pushed without addClip
-    if (c.name == name) return &c;
-  return nullptr;
+  auto it = clipIndex_.find(name);
+  return it == clipIndex_.end() ? nullptr : &clips_[it->second];
 }
 
 // A weak pointer that no shared pointer ever owned (not one whose node is gone).
@@ -93,7 +89,7 @@ Timeline::Timeline() : data_(emptyData()) {}
 
 Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
                    const NodePtr& tree)
-    : duration(data->duration), timeSpeed(data->timeSpeed), data_(std::move(data)),
+    : duration(data->duration()), timeSpeed(data->timeSpeed()), data_(std::move(data)),
       bindings_(std::move(bindings)), alive_(watch(bindings_)), tree_(tree), guarded_(tree != nullptr),
       frame_(frame) {}
 
@@ -104,11 +100,11 @@ Node* Timeline::bound(std::uint32_t target) const {
   return !w.expired() || unowned(w) ? n : nullptr;
 }
 
-TimelineData& Timeline::own() {
+TimelineDataWriter& Timeline::own() {
   // Shared data is never changed: the first track or clip added copies it into data of this
   // timeline's own (which its copies may share until they add to theirs).
   if (!(own_ && data_ == own_ && own_.use_count() == 2)) {  // held by own_ and data_ alone
-    own_ = std::make_shared<TimelineData>(*data_);
+    own_ = std::make_shared<TimelineDataWriter>(*data_);
     data_ = own_;
   }
   return *own_;
@@ -125,10 +121,10 @@ void Timeline::addTrack(Track t) {
 void Timeline::addClip(Clip c) { own().addClip(std::move(c)); }
 
 const std::vector<Track>& Timeline::tracks() const {
-  if (view_.size() != data_->tracks.size()) {
+  if (view_.size() != data_->tracks().size()) {
     view_.clear();
-    view_.reserve(data_->tracks.size());
-    for (auto& t : data_->tracks) view_.push_back({t.kind, bindings_[t.target], t.keys});
+    view_.reserve(data_->tracks().size());
+    for (auto& t : data_->tracks()) view_.push_back({t.kind, bindings_[t.target], t.keys});
   }
   return view_;
 }
@@ -151,7 +147,7 @@ void applyValue(TrackKind kind, Node& n, const Value3& v) {
 void Timeline::gotoFrame(int frame) {
   frame_ = frame;
   if (!bound()) return;
-  for (auto& t : data_->tracks) {
+  for (auto& t : data_->tracks()) {
     if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || !t.keys || t.keys->keys.empty()) continue;
     if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame));
   }
@@ -160,8 +156,8 @@ void Timeline::gotoFrame(int frame) {
 void Timeline::show(int frame) {
   frame_ = frame;
   if (!bound()) return;
-  auto& tracks = data_->tracks;
-  for (std::uint32_t i : data_->varying) {
+  auto& tracks = data_->tracks();
+  for (std::uint32_t i : data_->varying()) {
     auto& t = tracks[i];
     if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame));
   }
@@ -171,8 +167,8 @@ bool Timeline::deliver(int frame) {
   if (!listener_) return true;
   const TimelineDataPtr data = data_;  // a listener that adds tracks or clips leaves these be
   const unsigned long plays = plays_, stops = stops_;
-  for (std::uint32_t i : data->events) {
-    const KeyListPtr& keys = data->tracks[i].keys;
+  for (std::uint32_t i : data->events()) {
+    const KeyListPtr& keys = data->tracks()[i].keys;
     if (!keys) continue;
     // The keys of this frame, found by frame: keys ascend by frame.
     auto& k = keys->keys;

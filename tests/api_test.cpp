@@ -9,7 +9,7 @@
 
 #include "key_list.h"
 #include "picturebook/layout.h"
-#include "picturebook/registry.h"
+#include "library_inner.h"
 
 using namespace pb;
 
@@ -335,7 +335,7 @@ class Stress {
 
 TEST(Api, SeededStressStaysSound) {
   std::vector<std::string> modules;
-  for (auto& m : Registry::shared().modules())
+  for (auto& m : Library::shared().inner().registry().modules())
     if (m.error.empty()) modules.push_back(m.path);
   ASSERT_FALSE(modules.empty());
   for (unsigned seed = 1; seed <= 150; ++seed) {

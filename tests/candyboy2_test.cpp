@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout.h"
 #include "picturebook/timeline.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout.h"
 #include "support.h"
 

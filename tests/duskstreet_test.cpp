@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout.h"
 #include "support.h"
 #include "picturebook/timeline.h"

@@ -6,12 +6,15 @@
 #include <sstream>
 
 #include "compiled.h"
+#include "inserts.h"
+#include "paths.h"
+#include "reader.h"
 #include "json.h"
 #include "print.h"
 #include "picturebook/layout_error.h"
-#include "picturebook/library.h"
+#include "library_inner.h"
 #include "picturebook/layout.h"
-#include "picturebook/registry.h"
+#include "registry.h"
 #include "support.h"
 
 using namespace pb;
@@ -154,32 +157,32 @@ TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   Library lib;
   const std::string atlas = "bedroom/texture/bedroom_4.plist";
   lib.create("bedroom.TBeizi");
-  EXPECT_TRUE(lib.frames().holdsAtlas(atlas));
-  lib.frames().clear();
+  EXPECT_TRUE(lib.inner().frames().holdsAtlas(atlas));
+  lib.inner().frames().clear();
   lib.create("bedroom.TBeizi");  // loads its atlas again
-  EXPECT_TRUE(lib.frames().holdsAtlas(atlas));
-  lib.frames().setStrict(true);  // no atlas files at all: every frame is missing
+  EXPECT_TRUE(lib.inner().frames().holdsAtlas(atlas));
+  lib.inner().frames().setStrict(true);  // no atlas files at all: every frame is missing
   EXPECT_THROW(lib.create("bedroom.TBeizi"), LayoutError);
-  lib.frames().setStrict(false);
+  lib.inner().frames().setStrict(false);
   EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
 }
 
 TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   // Every compiled-in description, read from its ready form, against its YAML text.
   Library ready;
-  for (auto& m : ready.registry().modules()) {
+  for (auto& m : ready.inner().registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
     SCOPED_TRACE(m.path);
-    auto a = ready.registry().description(m.path);
-    auto text = ready.registry().sources();
+    auto a = ready.inner().registry().description(m.path);
+    auto text = ready.inner().registry().sources();
     auto it = std::find_if(text.begin(), text.end(), [&](auto& s) { return s.first == moduleFile(m.path); });
     ASSERT_NE(it, text.end());
     auto b = parseDescription(m.path, it->second);
-    expandInserts(*b, [&](const std::string& f) { return ready.registry().description(f); });
+    expandInserts(*b, [&](const std::string& f) { return ready.inner().registry().description(f); });
     EXPECT_EQ(compileDescription(*a), compileDescription(*b));
   }
   EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
-  auto good = compileDescription(*ready.registry().description("bedroom.TDoor"));
+  auto good = compileDescription(*ready.inner().registry().description("bedroom.TDoor"));
   EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"), LayoutError);
 }
 

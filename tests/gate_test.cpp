@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout.h"
 #include "support.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/layout.h"
-#include "picturebook/library.h"
+#include "library_inner.h"
 #include "support.h"
 
 using namespace pb;
@@ -141,7 +141,7 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
 
 TEST(Atlases, LoadedOnceAndStrictModeNamesWhatIsMissing) {
   Library lib;  // a cache of its own
-  auto& cache = lib.frames();
+  auto& cache = lib.inner().frames();
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
   auto f1 = cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");

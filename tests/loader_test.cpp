@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "picturebook/description.h"
+#include "description.h"
 #include "picturebook/layout_error.h"
-#include "picturebook/registry.h"
+#include "registry.h"
 #include "support.h"
 
 using namespace pb;

@@ -6,14 +6,14 @@
 #include <limits>
 #include <sstream>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout_check.h"
 #include "picturebook/layout_error.h"
 #include "key_list.h"
 #include "picturebook/layout.h"
-#include "picturebook/library.h"
+#include "library_inner.h"
 #include "print.h"
-#include "picturebook/registry.h"
+#include "registry.h"
 #include "support.h"
 #include "picturebook/timeline.h"
 
@@ -65,7 +65,7 @@ struct Player {
 }  // namespace
 
 TEST(RuntimeRelayout, EveryLayoutAsBuiltStaysAsBuilt) {
-  for (auto& m : Registry::shared().modules()) {
+  for (auto& m : Library::shared().inner().registry().modules()) {
     if (!m.error.empty()) continue;
     SCOPED_TRACE(m.path);
     auto r = create(m.path);
@@ -230,7 +230,7 @@ TEST(RuntimeCheck, PoseRangesBoneZOrdersAndPercentPins) {
 
 TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
   Library lib;  // a cache of its own
-  auto& cache = lib.frames();
+  auto& cache = lib.inner().frames();
   auto art = std::filesystem::temp_directory_path() / "pb-art-runtime";
   std::filesystem::create_directories(art / "real/texture");
   std::ofstream(art / "real/texture/real_1.plist")

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "picturebook/atlas.h"
+#include "atlas.h"
 #include "picturebook/layout_check.h"
 #include "picturebook/layout.h"
-#include "picturebook/library.h"
+#include "library_inner.h"
 #include "picturebook/timeline.h"
 
 namespace pbtest {
@@ -32,7 +32,7 @@ class TempRes {
       std::filesystem::create_directories(p.parent_path());
       std::ofstream(p) << text;
     }
-    lib_.registry().setResourceDir(dir_);
+    lib_.inner().registry().setResourceDir(dir_);
   }
   ~TempRes() { std::filesystem::remove_all(dir_); }
   TempRes(const TempRes&) = delete;
@@ -41,7 +41,7 @@ class TempRes {
   // The path of one of its files, as errors name it.
   std::string path(const std::string& file) const { return (dir_ / file).lexically_normal().string(); }
   pb::Library& library() { return lib_; }
-  pb::Registry& registry() { return lib_.registry(); }
+  pb::Registry& registry() { return lib_.inner().registry(); }
   pb::LayoutResult create(std::string_view module) { return lib_.create(module); }
   std::vector<pb::Finding> check(const std::string& module) { return pb::checkModule(lib_, module); }
 

@@ -7,7 +7,7 @@
 
 #include "picturebook/layout.h"
 #include "support.h"
-#include "picturebook/registry.h"
+#include "registry.h"
 
 using namespace pb;
 

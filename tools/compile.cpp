@@ -4,7 +4,6 @@
 // would from a res/ folder.
 //
 //   picturebook_compile RES_DIR FILE SYMBOL OUT.cpp     FILE relative to RES_DIR
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,8 +11,10 @@
 #include <string>
 
 #include "compiled.h"
-#include "picturebook/description.h"
+#include "paths.h"
 #include "picturebook/layout_error.h"
+#include "reader.h"
+#include "standins.h"
 
 namespace {
 
@@ -44,18 +45,17 @@ int main(int argc, char** argv) {
   const std::string text = ss.str();
 
   std::string ready;
-  std::string module = file.size() > 5 ? file.substr(0, file.size() - 5) : file;
-  std::replace(module.begin(), module.end(), '/', '.');
-  if (file == "standins.yaml") {
+  auto module = pb::moduleOfFile(file);
+  if (file == pb::kStandinsFile) {
     try {
       ready = pb::compileStandinList(pb::readStandinList(text, "res/" + file));
       if (ready.empty()) ready.push_back('\n');  // none, but ready
     } catch (const std::exception&) {
       ready.clear();
     }
-  } else if (pb::validModulePath(module)) {
+  } else if (module) {
     try {
-      ready = pb::compileDescription(*pb::parseDescription(module, text));
+      ready = pb::compileDescription(*pb::parseDescription(*module, text));
     } catch (const std::exception&) {
       ready.clear();  // reported when the layout is used
     }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "picturebook/atlas.h"
+#include "picturebook/sprite_frame.h"
 #include "picturebook/geometry.h"
 
 namespace pb {

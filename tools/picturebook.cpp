@@ -11,16 +11,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "picturebook/layout_check.h"
-#include "picturebook/layout_error.h"
 #include "json.h"
-#include "picturebook/library.h"
+#include "library_inner.h"
 #include "nearest.h"
+#include "picturebook/picturebook.h"
 #include "print.h"
-
-#ifndef PICTUREBOOK_VERSION
-#define PICTUREBOOK_VERSION "unknown"
-#endif
 
 using namespace pb;
 using json = nlohmann::ordered_json;
@@ -37,14 +32,12 @@ struct Options {
 
 // A command line the tool cannot take (exit 2), said by the command it concerns.
 struct UsageError : std::runtime_error {
-  UsageError(std::string command, const std::string& why)
-      : std::runtime_error(why), command(std::move(command)) {}
+  UsageError(std::string by, const std::string& why) : std::runtime_error(why), command(std::move(by)) {}
   std::string command;
 };
 // A request the layouts cannot answer: no such node, clip or frame (exit 1).
 struct Refusal : std::runtime_error {
-  Refusal(std::string command, const std::string& why)
-      : std::runtime_error(why), command(std::move(command)) {}
+  Refusal(std::string by, const std::string& why) : std::runtime_error(why), command(std::move(by)) {}
   std::string command;
 };
 
@@ -289,7 +282,7 @@ double finiteNumber(const std::string& command, const char* what, const std::str
 void print(const json& j) { std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n"; }
 
 int listModules(Library& lib, const Options& o) {
-  auto modules = lib.registry().modules();
+  auto modules = lib.inner().registry().modules();
   if (o.asJson) {
     json mods = json::array();
     for (auto& m : modules)
@@ -412,11 +405,11 @@ int checkModules(Library& lib, const Options& o) {
     findings = checkAll(lib);
   } else {
     for (auto& m : o.checkOnly) {
-      if (!lib.registry().exists(m)) throw Refusal("check", lib.registry().unknownModule(m));
+      if (!lib.inner().registry().exists(m)) throw Refusal("check", lib.inner().registry().unknownModule(m));
       for (auto& f : checkModule(lib, m)) findings.push_back(f);
     }
   }
-  std::size_t count = o.checkOnly.empty() ? lib.registry().modules().size() : o.checkOnly.size();
+  std::size_t count = o.checkOnly.empty() ? lib.inner().registry().modules().size() : o.checkOnly.size();
   if (o.asJson) {
     json list = json::array();
     for (auto& f : findings)
@@ -550,9 +543,9 @@ int main(int argc, char** argv) {
 
   try {
     Library& lib = Library::shared();
-    if (!o.res.empty()) lib.registry().setResourceDir(o.res);
-    if (!o.art.empty()) lib.frames().setArtDirectory(o.art);
-    lib.frames().setStrict(o.strict);
+    if (!o.res.empty()) lib.setResourceDir(o.res);
+    if (!o.art.empty()) lib.setArtDirectory(o.art);
+    lib.setStrict(o.strict);
 
     if (*list) return listModules(lib, o);
     if (*tree) return showTree(lib, o, false);

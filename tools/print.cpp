@@ -5,7 +5,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "picturebook/atlas.h"
+#include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 
 namespace pb {

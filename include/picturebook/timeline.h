@@ -54,23 +54,33 @@ struct TrackData {
 // What every instance of a timeline shares, immutable once made: the duration and time speed
 // it starts with, the tracks in the order they were added, the clips in declared order, and
 // what follows from them: which tracks change value over the timeline (the others hold one
-// value, which the builder has set already) and which deliver events.
-struct TimelineData {
-  int duration = 0;
-  double timeSpeed = 1.0;
-  std::vector<TrackData> tracks;
-  std::vector<Clip> clips;
-  std::uint32_t targets = 0;            // bindings an instance holds
-  std::vector<std::uint32_t> varying;   // value tracks whose value changes
-  std::vector<std::uint32_t> events;    // event tracks
-  std::map<std::string, std::uint32_t, std::less<>> clipIndex;  // the first clip of each name
-  std::size_t indexed = 0;  // clips in clipIndex (all, unless some were pushed by hand)
-  void addTrack(TrackData t);
-  void addClip(Clip c);
+// value, which the builder has set already) and which deliver events. Only the library makes
+// it (a timeline's tracks and clips, the resolution of a layout).
+class TimelineData {
+ public:
+  int duration() const { return duration_; }
+  double timeSpeed() const { return timeSpeed_; }
+  const std::vector<TrackData>& tracks() const { return tracks_; }
+  const std::vector<Clip>& clips() const { return clips_; }
+  std::uint32_t targets() const { return targets_; }                  // bindings an instance holds
+  const std::vector<std::uint32_t>& varying() const { return varying_; }  // value tracks whose value changes
+  const std::vector<std::uint32_t>& events() const { return events_; }    // event tracks
   // The first clip of that name, or null.
   const Clip* clip(std::string_view name) const;
+
+ protected:
+  int duration_ = 0;
+  double timeSpeed_ = 1.0;
+  std::vector<TrackData> tracks_;
+  std::vector<Clip> clips_;
+  std::uint32_t targets_ = 0;
+  std::vector<std::uint32_t> varying_;
+  std::vector<std::uint32_t> events_;
+  std::map<std::string, std::uint32_t, std::less<>> clipIndex_;  // the first clip of each name
 };
 using TimelineDataPtr = std::shared_ptr<const TimelineData>;
+
+struct TimelineDataWriter;  // inside the library
 
 // A track as the timeline shows it: its kind, the node it is bound to and its keys.
 struct Track {
@@ -109,7 +119,7 @@ class Timeline {
   // The tracks in order, each with the node it is bound to: a view made when first asked for
   // (and again after a track is added); creating and playing never make it.
   const std::vector<Track>& tracks() const;
-  const std::vector<Clip>& clips() const { return data_->clips; }
+  const std::vector<Clip>& clips() const { return data_->clips(); }
   const TimelineDataPtr& data() const { return data_; }
   // The nodes bound as the timeline was made; see bound() for those still there.
   const std::vector<Node*>& bindings() const { return bindings_; }
@@ -124,7 +134,7 @@ class Timeline {
   // Sets every bound node to its value at `frame`.
   void gotoFrame(int frame);
   // The tracks that take part in a frame shown by a running clip: those whose value changes.
-  std::size_t liveTracks() const { return data_->varying.size(); }
+  std::size_t liveTracks() const { return data_->varying().size(); }
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
   // False where the timeline has no such clip.
@@ -152,13 +162,13 @@ class Timeline {
   bool deliver(int frame);
   // Shows a frame of a running clip: only the tracks whose value changes.
   void show(int frame);
-  TimelineData& own();
+  TimelineDataWriter& own();
 
   // Whether the bound nodes are there still.
   bool bound() const { return !guarded_ || !tree_.expired(); }
 
   TimelineDataPtr data_;
-  std::shared_ptr<TimelineData> own_;  // data_, where this timeline made it
+  std::shared_ptr<TimelineDataWriter> own_;  // data_, where this timeline made it
   std::vector<Node*> bindings_;
   std::vector<std::weak_ptr<Node>> alive_;  // of each binding, to tell when it is gone
   mutable std::vector<Track> view_;  // the view tracks() gives, made on demand

@@ -1,7 +1,7 @@
 #include <iostream>
 #include <string_view>
 
-#include <picturebook/layout.h>
+#include <picturebook/picturebook.h>
 
 int main() {
   auto scene = pb::create("BedRoomScene");          // a new, independent tree and timeline

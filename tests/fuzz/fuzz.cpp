@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "picturebook/layout_check.h"
-#include "picturebook/description.h"
+#include "reader.h"
 #include "picturebook/layout_error.h"
 #include "json.h"
-#include "picturebook/library.h"
+#include "library_inner.h"
 #include "print.h"
 
 namespace fs = std::filesystem;
@@ -223,7 +223,7 @@ bool one(Library& lib, const Corpus& c, const std::string& file, const std::stri
       } catch (const LayoutError&) {
       }
     }
-    lib.registry().setResourceDir(c.work);  // reads the folder again, as --res does
+    lib.inner().registry().setResourceDir(c.work);  // reads the folder again, as --res does
     if (file == "standins.yaml") {
       for (std::size_t i = 0; i < c.modules.size() && i < 3; ++i) exercise(lib, c.modules[i]);
     } else {

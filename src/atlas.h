@@ -7,17 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "picturebook/geometry.h"
+#include "picturebook/sprite_frame.h"
 
 namespace pb {
-
-struct SpriteFrame {
-  std::string name;   // "bedroom/texture/t_beizi_2.png"
-  std::string atlas;  // the atlas that holds it, or the file itself for plain images
-  Size size;
-  bool placeholder = false;
-};
-using FramePtr = std::shared_ptr<const SpriteFrame>;
 
 // The largest atlas file (a sprite sheet's property list) the cache reads.
 inline constexpr std::uintmax_t kMaxAtlasBytes = 64u << 20;
@@ -30,8 +22,6 @@ inline constexpr std::uintmax_t kMaxAtlasBytes = 64u << 20;
 // kMaxAtlasBytes); outside strict mode such an atlas is a placeholder.
 class SpriteFrameCache {
  public:
-  // The cache of the shared library (Library::shared()).
-  static SpriteFrameCache& shared();
   // Changes whenever frames made so far may no longer be what a load would give: the cache
   // cleared, strict mode or the art folder changed.
   std::uint64_t generation() const { return generation_; }
@@ -45,6 +35,7 @@ class SpriteFrameCache {
     artDir_ = std::move(dir);
     ++generation_;
   }
+  const std::filesystem::path& artDirectory() const { return artDir_; }
 
   // Loads an atlas; one that the cache already holds costs one lookup.
   void loadAtlas(std::string_view plist, std::string_view requester);

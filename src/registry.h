@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "picturebook/description.h"
+#include "description.h"
 
 namespace pb {
 
@@ -18,13 +18,12 @@ class Registry {
  public:
   // Reads the folder PICTUREBOOK_RES names, or the compiled-in descriptions.
   Registry();
-  // The registry of the shared library (Library::shared()).
-  static Registry& shared();
   // Changes each time the descriptions are read from elsewhere.
   std::uint64_t generation() const { return generation_; }
 
   // Reads descriptions from `dir` instead of the compiled-in ones; empty: compiled-in.
   void setResourceDir(std::filesystem::path dir);
+  const std::filesystem::path& resourceDir() const { return dir_; }
 
   struct Module {
     std::string path;
@@ -73,7 +72,6 @@ class Registry {
   std::string_view text(const std::string& file, const File& f, std::string& holder) const;
   // The kind a file's text names, also where it does not read as a description.
   std::optional<Description::Kind> kindOf(const std::string& file, const File& f) const;
-  std::string standinsFile() const { return "standins.yaml"; }
 
   std::filesystem::path dir_;
   std::uint64_t generation_ = 0;

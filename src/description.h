@@ -1,7 +1,8 @@
 #pragma once
+// The parsed description of a layout: what the reader (reader.h) makes of its YAML, or what is
+// loaded from its ready form (compiled.h); the builder and the check read it.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "picturebook/layout_error.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
 
@@ -93,13 +93,6 @@ struct NodeDesc {
   std::vector<NodeDesc> children;  // or a list's items
 };
 
-// The node kind a description entry builds (an embed's root counts as a plain node).
-NodeKind nodeKind(NodeDesc::Kind k);
-// Sets on `n` every property of its kind that the description gives, by the same table of
-// properties that decides what the reader accepts (artwork aside: frames and files come from
-// the frame cache, set by the builder).
-void applyProperties(const NodeDesc& d, Node& n);
-
 struct Statement {
   int line = 0;
   std::string text;
@@ -182,18 +175,6 @@ void forEachRigTrack(const Description& d, F&& f) {
   }
 }
 
-// Finds the fragment that an `insert` names.
-using FragmentSource = std::function<DescriptionPtr(const std::string& module)>;
-
-// Thrown by a FragmentSource that refuses a fragment: one being read already (it inserts
-// itself, directly or through others; reason(): "inserts itself: a -> b -> a"), or one that
-// would nest fragments more than kMaxFragmentDepth deep. The reader that asked turns it into
-// a LayoutError naming its own file and the `insert`.
-class InsertRefused : public LayoutError {
- public:
-  InsertRefused(std::string file, std::string reason)
-      : LayoutError(std::move(file), "", std::move(reason)) {}
-};
 // Fragments inserting fragments: at most this many levels below the layout.
 inline constexpr std::size_t kMaxFragmentDepth = 8;
 // Nodes, bones and skins of one description (aliases and inserts expanded), and of one
@@ -203,41 +184,5 @@ inline constexpr std::size_t kMaxNodes = 100000;
 // descriptions one `create` is made of (each embedded layout counted as often as it is
 // embedded).
 inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
-
-// Reads one description; its inserts stay as they are. Every error is a LayoutError naming
-// the file, the place and why.
-// `file` is the path it was read from, for errors; empty: res/ and the module's file.
-std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
-                                              const std::string& file = {});
-// The kind a description's text names in its `kind`, also where the description does not
-// read (then by its top-level `kind:` line); none where it names none this reader knows.
-std::optional<Description::Kind> describedKind(std::string_view yaml);
-// Puts the nodes of each inserted fragment in place of its `insert`, with the tags it gives.
-// Errors name the description's file and the insert.
-void expandInserts(Description& d, const FragmentSource& fragments);
-
-// One line of standins.yaml, `module.path: component|view`, as written.
-struct StandinEntry {
-  std::string path, kind;
-  int line = 0;
-};
-// Reads standins.yaml: a map of module paths to kinds (checked by the registry). Errors name
-// `file` and the line.
-std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::string& file);
-// The same entries in a ready form, and back.
-std::string compileStandinList(const std::vector<StandinEntry>& entries);
-std::vector<StandinEntry> loadStandinList(std::string_view ready);
-
-// "common_1" -> "common/texture/common_1.plist"; a full path stays as it is.
-std::string resolveAtlas(std::string_view atlas);
-// "t_beizi_2" with atlas "bedroom/texture/bedroom_4.plist" -> "bedroom/texture/t_beizi_2.png".
-std::string resolveFrame(std::string_view frame, std::string_view atlas);
-// The file of a module path: "bedroom.TDoor" -> "bedroom/TDoor.yaml".
-std::string moduleFile(std::string_view module);
-// Module paths: a name, or folder.name, each of letters, digits and underscores.
-bool validModulePath(std::string_view module);
-// Artwork paths (atlases, frames, image and particle files) are relative names inside the art
-// folder: not empty, no leading `/`, no backslash, and no empty, `.` or `..` part.
-bool validArtPath(std::string_view path);
 
 }  // namespace pb

@@ -1,0 +1,95 @@
+#include "inserts.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pb {
+
+namespace {
+
+// Every node of a list and below it, by name.
+void byName(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterator to,
+            std::unordered_multimap<std::string_view, NodeDesc*>& out) {
+  for (auto it = from; it != to; ++it) {
+    out.emplace(it->name, &*it);
+    byName(it->children.begin(), it->children.end(), out);
+  }
+}
+
+// Puts the nodes of the fragment each `insert` names in its place, with the tags it gives.
+class InsertExpander {
+ public:
+  InsertExpander(Description& d, const FragmentSource& fragments) : d_(d), fragments_(fragments) {}
+
+  void expand(std::vector<NodeDesc>& list) {
+    std::vector<NodeDesc> out;
+    out.reserve(list.size());
+    for (auto& n : list) {
+      if (n.kind != NodeDesc::Kind::Insert) {
+        expand(n.children);
+        out.push_back(std::move(n));
+        continue;
+      }
+      const std::string at = "insert " + quote(n.module);
+      DescriptionPtr frag;
+      try {
+        frag = fragments_ ? fragments_(n.module) : nullptr;
+      } catch (const InsertRefused& e) {
+        throw LayoutError(d_.file, at, e.reason(), n.line);
+      }
+      if (!frag || frag->kind != Description::Kind::Fragment)
+        throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);
+      // A fragment read before brings the depth of the fragments it inserts.
+      if (1 + frag->inserts.size() > kMaxFragmentDepth) {
+        std::string chain = d_.module + " -> " + n.module;
+        for (auto& m : frag->inserts) chain += " -> " + m;
+        throw LayoutError(d_.file, at, "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
+                                           " levels deep: " + chain, n.line);
+      }
+      if (1 + frag->inserts.size() > d_.inserts.size()) {
+        d_.inserts = {n.module};
+        d_.inserts.insert(d_.inserts.end(), frag->inserts.begin(), frag->inserts.end());
+      }
+      d_.nodeCount += frag->nodeCount;
+      if (d_.nodeCount > kMaxNodes)
+        throw LayoutError(d_.file, at, "too many nodes (inserts and aliases expand to more than " +
+                                           std::to_string(kMaxNodes) + ")", n.line);
+      d_.bytes += frag->bytes;
+      if (d_.bytes > kMaxYamlBytes)
+        throw LayoutError(d_.file, at, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
+                                           " bytes with the fragments it inserts", n.line);
+      auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
+      if (n.tags.empty()) continue;
+      std::unordered_multimap<std::string_view, NodeDesc*> named;
+      byName(first, out.end(), named);
+      for (auto& t : n.tags) {
+        auto [from, to] = named.equal_range(t.name);
+        if (from == to)
+          throw LayoutError(d_.file, n.place, "the fragment has no node " + quote(t.name), t.line);
+        for (auto it = from; it != to; ++it) it->second->tag = t.tag;
+      }
+    }
+    list = std::move(out);
+  }
+
+ private:
+  Description& d_;
+  const FragmentSource& fragments_;
+};
+
+bool hasInserts(const std::vector<NodeDesc>& nodes) {
+  return std::any_of(nodes.begin(), nodes.end(), [](const NodeDesc& n) {
+    return n.kind == NodeDesc::Kind::Insert || hasInserts(n.children);
+  });
+}
+
+}  // namespace
+
+void expandInserts(Description& d, const FragmentSource& fragments) {
+  if (!hasInserts(d.nodes)) return;
+  InsertExpander(d, fragments).expand(d.nodes);
+}
+
+}  // namespace pb

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "atlas.h"
+#include "layout_data.h"
+#include "picturebook/library.h"
+#include "registry.h"
+
+namespace pb {
+
+// What a Library holds: the registry that reads the descriptions, the sprite-frame cache that
+// every layout shares, and each module resolved once. A resolution is dropped when the
+// registry reads other descriptions, or the frame cache is cleared or its strict mode or art
+// folder changes.
+class Library::Inner {
+ public:
+  Registry& registry() { return registry_; }
+  SpriteFrameCache& frames() { return frames_; }
+
+  // The resolved layout of a module, made on first use. Throws LayoutError.
+  LayoutDataPtr layout(std::string_view module);
+
+  // While layouts are resolved (for the builder): the modules being resolved, outermost
+  // first ("a -> b -> c" in errors), and how many levels of nodes stand above the root of
+  // the innermost one in the tree of the outermost.
+  const std::vector<std::string>& resolving() const { return resolving_; }
+  std::string resolvingChain(std::string_view next = {}) const;
+  std::size_t depthAbove() const { return depthAbove_; }
+  // The resolved layout of a module that the layout being resolved embeds `depth` levels
+  // below its root.
+  LayoutDataPtr embedded(std::string_view module, std::size_t depth);
+
+ private:
+  LayoutDataPtr resolve(std::string_view module);
+  void dropStale();
+
+  Registry registry_;
+  SpriteFrameCache frames_;
+  std::map<std::string, LayoutDataPtr, std::less<>> resolved_;
+  std::vector<std::string> resolving_;  // the modules being resolved, outermost first
+  std::size_t depthAbove_ = 0;
+  std::uint64_t registryGeneration_ = 0, framesGeneration_ = 0;
+};
+
+}  // namespace pb

@@ -1,0 +1,393 @@
+#include "reader.h"
+
+#include <algorithm>
+#include <set>
+
+#include "merge_keys.h"
+#include "paths.h"
+#include "scoped.h"
+#include "yaml_scan.h"
+
+namespace pb {
+
+namespace {
+
+constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
+constexpr int kMaxDepth = 100;      // levels of `children` / `items`
+
+std::optional<Description::Kind> kindNamed(std::string_view k) {
+  if (k == "scene") return Description::Kind::Scene;
+  if (k == "view") return Description::Kind::View;
+  if (k == "component") return Description::Kind::Component;
+  if (k == "fragment") return Description::Kind::Fragment;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Description::Kind> describedKind(std::string_view yaml) {
+  try {
+    const YAML::Node root = YAML::Load(std::string(yaml));
+    if (!root.IsMap()) return std::nullopt;
+    const YAML::Node kind = root["kind"];
+    return kind && kind.IsScalar() ? kindNamed(kind.Scalar()) : std::nullopt;
+  } catch (const YAML::Exception&) {
+  }
+  // No YAML: the line that starts with `kind:`, its value up to a comment.
+  while (!yaml.empty()) {
+    auto end = yaml.find('\n');
+    std::string_view line = yaml.substr(0, end);
+    yaml = end == std::string_view::npos ? std::string_view() : yaml.substr(end + 1);
+    if (!line.starts_with("kind:")) continue;
+    line.remove_prefix(5);
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front())
+      line = line.substr(1, line.size() - 2);
+    return kindNamed(line);
+  }
+  return std::nullopt;
+}
+
+void Reader::count(const YAML::Node& at, const std::string& place, std::size_t n) {
+  nodes_ += n;
+  if (nodes_ > kMaxNodes)
+    fail(at, place, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+}
+
+void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
+  int line = lineOf(n);
+  auto pos = static_cast<std::size_t>(std::max(0, n.Mark().pos));
+  std::size_t parts = static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
+  bool atStart = true;  // before a part's first character
+  for (std::size_t i = pos; i < source_.size() && parts > 0; ++i) {
+    char c = source_[i];
+    if (c == '\n') ++line;
+    if (atStart && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' && c != '|' &&
+        c != '>' && c != '-') {
+      out.push_back(line);
+      atStart = false;
+      --parts;
+    }
+    if (c == ';') {
+      if (atStart) { out.push_back(line); --parts; }
+      atStart = true;
+    }
+  }
+  while (parts-- > 0) out.push_back(line);
+}
+
+KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
+  std::string text;
+  std::vector<int> lines;  // of each `;`-separated part of the text
+  if (n.IsScalar()) {
+    text = n.as<std::string>();
+    segmentLines(n, lines);
+  } else if (n.IsSequence()) {
+    for (auto part : n) {
+      text += str(part, place, trackKindName(kind)) + ";";
+      segmentLines(part, lines);
+    }
+  } else {
+    fail(n, place, std::string("`") + trackKindName(kind) + "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " +
+                       asWritten(n));
+  }
+  // Shared lists (YAML aliases) are read once.
+  auto& cache = shared_[static_cast<int>(kind)];
+  if (auto it = cache.find(text); it != cache.end()) return it->second;
+  std::string where = place + " " + trackKindName(kind);
+  int first = lineOf(n);
+  auto list = parseKeys(text, kind, file_, where, [&](std::size_t part) {
+    return part < lines.size() ? lines[part] : first;
+  });
+  cache.emplace(text, list);
+  return list;
+}
+
+const char* Reader::builtShape(TrackKind kind) {
+  switch (kind) {
+    case TrackKind::Visibility: return "shown or hidden";
+    case TrackKind::Alpha: return "a number";
+    case TrackKind::ZOrder: return "a whole number";
+    case TrackKind::Position: return "[x, y]";
+    default: return "one number or [x, y]";
+  }
+}
+
+Built Reader::built(const YAML::Node& n, const std::string& place) {
+  allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
+  Built b;
+  auto val = [&](const char* key, TrackKind kind, double out[3]) {
+    auto v = n[key];
+    auto text = v.IsScalar() ? v.Scalar() : std::string();
+    std::string expected = std::string("`") + key + "` expects " + builtShape(kind);
+    if (v.IsSequence()) {
+      text = "(";
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].IsScalar())
+          fail(v[i], place + " built", expected + ": item " + std::to_string(i + 1) + " is " + asWritten(v[i]));
+        text += (i ? "," : "") + v[i].Scalar();
+      }
+      text += ")";
+    }
+    bool nonFinite = false;
+    std::fill(out, out + 3, 0.0);
+    if (!parseValue(text, kind, out, &nonFinite))
+      fail(v, place + " built", nonFinite ? std::string("`") + key + "` expects a finite number"
+                                          : expected + (v.IsSequence() ? std::string() : ", not " + asWritten(v)));
+    for (int i = 0; i < 3; ++i)
+      if (const char* why = outOfRange(kind, out[i])) fail(v, place + " built", std::string("`") + key + "` " + why);
+  };
+  double v[3] = {0, 0, 0};
+  if (n["visible"]) { val("visible", TrackKind::Visibility, v); b.visible = v[0] != 0; }
+  if (n["opacity"]) { val("opacity", TrackKind::Alpha, v); b.opacity = v[0]; }
+  if (n["pos"]) { val("pos", TrackKind::Position, v); b.pos = Vec2{v[0], v[1]}; }
+  if (n["scale"]) { val("scale", TrackKind::Scale, v); b.scale = Vec2{v[0], v[1]}; }
+  if (n["skew"]) { val("skew", TrackKind::Skew, v); b.skew = Vec2{v[0], v[1]}; }
+  if (n["z"]) { val("z", TrackKind::ZOrder, v); b.z = static_cast<int>(v[0]); }
+  return b;
+}
+
+std::shared_ptr<Description> Reader::read(const std::string& module, std::string_view text) {
+  source_ = text;
+  try {
+    return readYaml(module, text);
+  } catch (const YAML::Exception& e) {
+    throw LayoutError(file_, "", yamlProblem(e.msg, text, e.mark.line), e.mark.line >= 0 ? e.mark.line + 1 : 0);
+  }
+}
+
+std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::string_view text) {
+  auto d = std::make_shared<Description>();
+  d->bytes = scanYaml(text, file_);
+  YAML::Node root = YAML::Load(std::string(text));
+  mergeKeys(root, file_);
+  d->module = module;
+  d->file = file_;
+  if (!root.IsMap()) fail(root, "", "a description is a map");
+  allow(root, "", {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones",
+                   "clips", "expect"});
+  auto kind = kindNamed(root["kind"] ? str(root["kind"], "", "kind") : std::string());
+  if (!kind) fail(root["kind"], "kind", "must be scene, view, component or fragment");
+  d->kind = *kind;
+  if (root["atlas"]) atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
+
+  if (d->kind == Description::Kind::View) {
+    if (!root["size"]) fail(root, "", "a view needs `size`");
+    d->size = size(root["size"], "size", "size");
+  }
+  if (d->kind == Description::Kind::Component) {
+    readComponent(root, *d);
+  } else {
+    for (const char* k : {"blend", "pose", "boneTracks", "bones", "clips", "expect"})
+      if (root[k]) fail(root[k], k, "only components have this");
+    if (root["nodes"]) d->nodes = nodeList(root["nodes"], "nodes", 0);
+  }
+  d->nodeCount = nodes_;
+  return d;
+}
+
+void Reader::readComponent(const YAML::Node& root, Description& d) {
+  if (root["nodes"]) fail(root["nodes"], "nodes", "a component has bones, not nodes");
+  if (root["blend"]) {
+    d.skinBlend = blend(root["blend"], "blend");
+  }
+  if (!root["pose"]) fail(root, "", "a component names its saved-pose frame in `pose`");
+  d.pose = whole(root["pose"], "pose", "pose", 0, kMaxFrame);
+  d.boneTracks = root["boneTracks"] && flag(root["boneTracks"], "boneTracks", "boneTracks");
+  if (!root["bones"] || !root["bones"].IsSequence() || root["bones"].size() == 0)
+    fail(root, "bones", "a component needs a list of bones");
+  int i = 0;
+  for (auto b : root["bones"]) d.bones.push_back(bone(b, i++, d.boneTracks));
+  std::set<std::string> names;  // a lookup by name reaches every bone and skin
+  for (auto& b : d.bones)
+    if (!names.insert(b.name).second)
+      throw LayoutError(file_, "bone " + quote(b.name), "two bones share this name", b.line);
+  // A skin may knowingly repeat the name of a skin on an earlier bone (`repeatsName`): the
+  // lookup finds the earlier one, and this one is reached through its bone.
+  std::map<std::string, const BoneDesc*> firstBone;
+  for (auto& b : d.bones)
+    for (auto& s : b.skins) {
+      std::string place = "skin " + quote(s.name);
+      auto earlier = firstBone.find(s.name);
+      bool repeats = s.repeatsName && earlier != firstBone.end() && earlier->second != &b;
+      if (s.repeatsName && earlier == firstBone.end())
+        throw LayoutError(file_, place, "`repeatsName`, but no skin of an earlier bone bears the name " + quote(s.name),
+                          s.line);
+      if (!names.insert(s.name).second && !repeats)
+        throw LayoutError(file_, place, "two nodes of the rig share the name " + quote(s.name), s.line);
+      firstBone.emplace(s.name, &b);
+    }
+  int z = static_cast<int>(d.bones.size());
+  for (auto& b : d.bones) {
+    b.z = z--;
+    for (auto& s : b.skins) {
+      s.z = d.boneTracks ? 0 : b.z;
+      if (!d.boneTracks) s.zorder = zorderKey(s.z);
+    }
+  }
+  if (!root["clips"] || !root["clips"].IsSequence()) fail(root, "clips", "a component needs clips");
+  for (auto c : root["clips"]) {
+    if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
+    Clip clip{str(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
+              whole(c[2], "clips", "last frame")};
+    if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
+      fail(c, "clip " + clip.name,
+           "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
+    d.duration = std::max(d.duration, clip.endIndex);
+    d.clips.push_back(std::move(clip));
+    d.clipLines.push_back(lineOf(c));
+  }
+  for (const char* k : {"clips", "pose", "blend", "bones"})
+    if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
+  if (auto e = root["expect"]) {
+    allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
+    if (e["tracks"]) d.expect.tracks = whole(e["tracks"], "expect", "tracks", 0);
+    if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
+    if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
+    if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
+    for (const char* k : {"tracks", "keys", "holds", "duration"})
+      if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
+    if (e["at"]) {
+      if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
+      for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
+    }
+    if (e["plays"]) {
+      if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
+      for (auto p : e["plays"])
+        d.expect.plays.push_back({key(p.first, "expect plays"),
+                                  {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
+    }
+  }
+}
+
+BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
+  std::string place = "bones[" + std::to_string(index) + "]";
+  allow(n, place, {"bone", "skins", "position", "scale", "skew", "events", "zorder", "color",
+                   "alpha", "blendTrack", "built"});
+  count(n, place);
+  BoneDesc b;
+  b.line = n.Mark().line + 1;
+  if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
+  b.name = str(n["bone"], place, "bone");
+  place = "bone " + quote(b.name);
+  if (n["position"]) b.position = keys(n["position"], TrackKind::Position, place);
+  if (n["scale"]) b.scale = keys(n["scale"], TrackKind::Scale, place);
+  if (n["skew"]) b.skew = keys(n["skew"], TrackKind::Skew, place);
+  if (n["events"]) {
+    if (index != 0) fail(n["events"], place, "the event track belongs on the first bone");
+    b.events = keys(n["events"], TrackKind::Event, place);
+  }
+  for (const char* k : {"zorder", "color", "alpha", "blendTrack"})
+    if (n[k] && !boneTracks) fail(n[k], place, std::string("`") + k + "` on a bone needs `boneTracks: true`");
+  if (n["zorder"]) b.zorder = keys(n["zorder"], TrackKind::ZOrder, place);
+  if (n["color"]) b.color = keys(n["color"], TrackKind::Color, place);
+  if (n["alpha"]) b.alpha = keys(n["alpha"], TrackKind::Alpha, place);
+  b.blendTrack = n["blendTrack"] && flag(n["blendTrack"], place, "blendTrack");
+  if (n["built"]) b.built = built(n["built"], place);
+  if (!n["skins"] || !n["skins"].IsSequence()) fail(n, place, "a bone needs a list of skins");
+  if (n["skins"].size() == 0) fail(n["skins"], place, "a bone needs one or more skins");
+  for (auto s : n["skins"]) b.skins.push_back(skin(s, place, boneTracks));
+  return b;
+}
+
+SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks) {
+  allow(n, bonePlace + " skin", {"skin", "frame", "atlas", "size", "anchor", "scale", "skew",
+                                 "visible", "alpha", "color", "built", "repeatsName"});
+  count(n, bonePlace + " skin");
+  SkinDesc s;
+  s.line = n.Mark().line + 1;
+  if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
+  s.name = str(n["skin"], bonePlace, "skin");
+  std::string place = "skin " + quote(s.name);
+  s.atlas = n["atlas"] ? artPath(n["atlas"], place, "atlas", resolveAtlas(str(n["atlas"], place, "atlas"))) : atlas_;
+  if (s.atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the skin");
+  if (!n["frame"]) fail(n, place, "a skin needs `frame`");
+  s.frame = artPath(n["frame"], place, "frame", resolveFrame(str(n["frame"], place, "frame"), s.atlas));
+  if (!n["size"]) fail(n, place, "a skin needs its drawn `size`");
+  s.size = size(n["size"], place, "size");
+  if (n["anchor"]) s.anchor = pair(n["anchor"], place, "anchor");
+  if (n["scale"]) s.scale = pairOrOne(n["scale"], place, "scale");
+  if (n["skew"]) s.skew = pairOrOne(n["skew"], place, "skew");
+  if (n["visible"]) s.visible = keys(n["visible"], TrackKind::Visibility, place);
+  if (boneTracks) {
+    for (const char* k : {"alpha", "color"})
+      if (n[k]) fail(n[k], place, std::string("skins of this rig carry only `visible`"));
+  } else {
+    if (n["alpha"]) s.alpha = keys(n["alpha"], TrackKind::Alpha, place);
+    if (n["color"]) s.color = keys(n["color"], TrackKind::Color, place);
+    else if (s.alpha) s.color = whiteLike(s.alpha);
+  }
+  if (n["built"]) s.built = built(n["built"], place);
+  s.repeatsName = n["repeatsName"] && flag(n["repeatsName"], place, "repeatsName");
+  return s;
+}
+
+KeyListPtr Reader::zorderKey(int z) {
+  auto& list = zkeys_[z];
+  if (!list) {
+    auto l = std::make_shared<KeyList>();
+    Key k;
+    k.v[0] = z;
+    l->keys.push_back(k);
+    list = l;
+  }
+  return list;
+}
+
+KeyListPtr Reader::whiteLike(const KeyListPtr& alpha) {
+  if (auto it = white_.find(alpha.get()); it != white_.end()) return it->second;
+  auto list = std::make_shared<KeyList>();
+  for (auto k : alpha->keys) {
+    k.v[0] = k.v[1] = k.v[2] = 255;
+    list->keys.push_back(k);
+  }
+  white_.emplace(alpha.get(), list);
+  return list;
+}
+
+std::vector<NodeDesc> Reader::nodeList(const YAML::Node& n, const std::string& place, int depth) {
+  if (!n.IsSequence()) fail(n, place, "expected a list of nodes");
+  for (auto& outer : lists_)
+    if (n.is(outer)) fail(n, place, "an alias names a node list that holds it");
+  if (depth > kMaxDepth) fail(n, place, "nodes nest more than " + std::to_string(kMaxDepth) + " levels deep");
+  ScopedPush<YAML::Node> inProgress(lists_, n);
+  std::vector<NodeDesc> out;
+  int i = 0;
+  for (auto item : n) {
+    std::string here = place + "[" + std::to_string(i++) + "]";
+    if (!item.IsMap() || item.size() == 0 || !item.begin()->first.IsScalar())
+      fail(item, here, "a node is a map whose first key is its kind");
+    auto first = item.begin()->first.Scalar();
+    if (first == "insert") {
+      out.push_back(insert(item, here));
+      continue;
+    }
+    out.push_back(node(item, here, first, depth));
+  }
+  return out;
+}
+
+NodeDesc Reader::insert(const YAML::Node& item, const std::string& here) {
+  NodeDesc d;
+  d.kind = NodeDesc::Kind::Insert;
+  d.module = str(item["insert"], here, "insert");
+  d.line = item.Mark().line + 1;
+  d.place = here;
+  allow(item, here, {"insert", "tags"});
+  if (!validModulePath(d.module)) fail(item, here, quote(d.module) + " is not a module path");
+  if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
+    if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
+    for (auto t : tags)
+      d.tags.push_back({key(t.first, here), whole(t.second, here, "tags"), t.first.Mark().line + 1});
+  }
+  return d;
+}
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
+                                              const std::string& file) {
+  Reader r(file.empty() ? "res/" + moduleFile(module) : file);
+  return r.read(module, yaml);
+}
+
+}  // namespace pb

@@ -1,0 +1,81 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "description.h"
+#include "value_reader.h"
+
+namespace pb {
+
+// Reads one description; its inserts stay as they are. Every error is a LayoutError naming
+// the file, the place and why.
+// `file` is the path it was read from, for errors; empty: res/ and the module's file.
+std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
+                                              const std::string& file = {});
+// The kind a description's text names in its `kind`, also where the description does not
+// read (then by its top-level `kind:` line); none where it names none this reader knows.
+std::optional<Description::Kind> describedKind(std::string_view yaml);
+
+// Reads one description, keeping the file name and the place for every error: its kind, a
+// view's size, a component's bones, skins, clips and stated values, and the nodes of the
+// others (each node by the table of node properties, node_properties.cpp).
+class Reader : public ValueReader {
+ public:
+  explicit Reader(std::string file) : ValueReader(std::move(file)) {}
+
+  // Any YAML error not turned into a clearer one below still names the file and the line.
+  std::shared_ptr<Description> read(const std::string& module, std::string_view text);
+
+  // One more node, bone or skin read; aliases must not blow a small file up.
+  void count(const YAML::Node& at, const std::string& place, std::size_t n = 1);
+  // A key list of a track of `kind`.
+  KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place);
+  // The values recorded as built (`built: {...}`).
+  Built built(const YAML::Node& n, const std::string& place);
+
+  // A node of the kind its first key names (node_properties.cpp).
+  NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth);
+  // Any key of a node's map, for the properties that read more than their own.
+  using Keys = std::map<std::string, YAML::Node, std::less<>>;
+  const YAML::Node& at(const Keys& keys, std::string_view k) const {
+    auto it = keys.find(k);
+    return it == keys.end() ? none_ : it->second;
+  }
+  std::vector<NodeDesc> children(const YAML::Node& n, const std::string& place, int depth) {
+    return nodeList(n, place, depth);
+  }
+  // The atlas the file sets for its nodes and skins; empty where it sets none.
+  const std::string& fileAtlas() const { return atlas_; }
+
+ private:
+  std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text);
+  void readComponent(const YAML::Node& root, Description& d);
+  BoneDesc bone(const YAML::Node& n, int index, bool boneTracks);
+  SkinDesc skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks);
+  // The line of each `;`-separated part of a key list written as a scalar, found in the
+  // text from where the scalar starts (its value is folded, the text is not).
+  void segmentLines(const YAML::Node& n, std::vector<int>& out) const;
+  // A built value as written inside { }.
+  static const char* builtShape(TrackKind kind);
+  KeyListPtr zorderKey(int z);
+  // White at every frame of an alpha list, with the same tween flags.
+  KeyListPtr whiteLike(const KeyListPtr& alpha);
+  std::vector<NodeDesc> nodeList(const YAML::Node& n, const std::string& place, int depth);
+  // An `insert`: the fragment it names and the tags it gives, resolved later.
+  NodeDesc insert(const YAML::Node& item, const std::string& here);
+
+  std::string_view source_;  // the text being read
+  std::string atlas_;
+  std::map<std::string, KeyListPtr> shared_[9];
+  std::map<const KeyList*, KeyListPtr> white_;
+  std::map<int, KeyListPtr> zkeys_;
+  std::size_t nodes_ = 0;            // read so far, for kMaxNodes
+  std::vector<YAML::Node> lists_;    // the node lists being read, outermost first
+  const YAML::Node none_{YAML::NodeType::Undefined};
+};
+
+}  // namespace pb

@@ -1,0 +1,181 @@
+#include "yaml_scan.h"
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "description.h"
+#include "picturebook/layout_error.h"
+
+namespace pb {
+
+namespace {
+
+// What a description must be before its values are read, checked on the text and on the
+// parser's events without building anything: UTF-8 text without control characters, one
+// YAML document, no key twice in one map, and no more than kMaxYamlBytes once every alias is
+// expanded (a few aliases of aliases can stand for gigabytes). Counts those bytes.
+class Scan : public YAML::EventHandler {
+ public:
+  explicit Scan(const std::string& file) : file_(file) {}
+
+  std::uint64_t run(std::string_view text) {
+    if (text.size() > kMaxYamlBytes)
+      throw LayoutError(file_, "", "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes");
+    int line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+      auto c = static_cast<unsigned char>(text[i]);
+      std::size_t n = utf8Length(text.substr(i));
+      if (n == 0 || (c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7f) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", c);
+        throw LayoutError(file_, "",
+                          std::string(n == 0 ? "not UTF-8 text" : "a control character") + " (byte " + hex + ")", line);
+      }
+      line += c == '\n';
+      i += n;
+    }
+    std::istringstream in{std::string(text)};
+    YAML::Parser parser(in);
+    parser.HandleNextDocument(*this);
+    parser.HandleNextDocument(*this);  // a second document is refused as it starts
+    return total_;
+  }
+
+  void OnDocumentStart(const YAML::Mark& m) override {
+    if (documents_++ > 0) fail(m, "a description is one YAML document; a second one starts here");
+  }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark& m, YAML::anchor_t a) override { item(m, a, 1, "~", true); }
+  void OnAlias(const YAML::Mark& m, YAML::anchor_t a) override {
+    auto size = sizes_.find(a);
+    auto scalar = scalars_.find(a);
+    item(m, 0, size == sizes_.end() ? 1 : size->second, scalar == scalars_.end() ? "" : scalar->second,
+         scalar != scalars_.end());
+  }
+  void OnScalar(const YAML::Mark& m, const std::string&, YAML::anchor_t a, const std::string& v) override {
+    // An escape ("\ud800") can make what the text is not: bytes of no character.
+    for (std::size_t i = 0; i < v.size();) {
+      std::size_t n = utf8Length(std::string_view(v).substr(i));
+      if (n == 0) fail(m, "an escape in this text stands for no character");
+      i += n;
+    }
+    if (a) scalars_[a] = v;
+    item(m, a, v.size() + 1, v, true);
+  }
+  void OnSequenceStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
+    open(m, a, false);
+  }
+  void OnSequenceEnd() override { close(); }
+  void OnMapStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
+    open(m, a, true);
+  }
+  void OnMapEnd() override { close(); }
+
+ private:
+  struct Collection {
+    bool map;
+    YAML::anchor_t anchor;
+    std::uint64_t bytes = 1;
+    std::size_t items = 0;
+    std::unordered_map<std::string, int> keys;  // a map's plain keys, with their lines
+  };
+
+  [[noreturn]] void fail(const YAML::Mark& m, const std::string& why) {
+    throw LayoutError(file_, "", why, m.line >= 0 ? m.line + 1 : 0);
+  }
+
+  // One more item of the collection being read: a key or a value of a map, or an entry.
+  void enter(const YAML::Mark& m, std::string_view key, bool plain) {
+    if (open_.empty()) return;
+    auto& c = open_.back();
+    if (c.map && c.items % 2 == 0 && plain) {
+      auto [it, fresh] = c.keys.emplace(std::string(key), m.line + 1);
+      if (!fresh)
+        fail(m, "the key " + quote(key) + " stands twice in one map (first at line " +
+                    std::to_string(it->second) + ")");
+    }
+    ++c.items;
+  }
+  void add(const YAML::Mark& m, std::uint64_t bytes) {
+    total_ = std::min(total_ + bytes, kMaxYamlBytes + 1);
+    if (total_ > kMaxYamlBytes)
+      fail(m, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
+                  " bytes (aliases repeat what they name)");
+    if (!open_.empty()) open_.back().bytes = std::min(open_.back().bytes + bytes, kMaxYamlBytes + 1);
+  }
+  void item(const YAML::Mark& m, YAML::anchor_t a, std::uint64_t bytes, std::string_view key, bool plain) {
+    enter(m, key, plain);
+    if (a) sizes_[a] = bytes;
+    add(m, bytes);
+  }
+  void open(const YAML::Mark& m, YAML::anchor_t a, bool map) {
+    enter(m, {}, false);
+    add(m, 1);
+    open_.push_back({map, a, 1, 0, {}});
+  }
+  void close() {
+    Collection c = std::move(open_.back());
+    open_.pop_back();
+    // Its bytes were added as its items came; an alias of it adds them all again.
+    if (c.anchor) sizes_[c.anchor] = c.bytes;
+    if (!open_.empty()) open_.back().bytes = std::min(open_.back().bytes + c.bytes - 1, kMaxYamlBytes + 1);
+  }
+
+  const std::string& file_;
+  int documents_ = 0;
+  std::uint64_t total_ = 0;
+  std::vector<Collection> open_;
+  std::unordered_map<YAML::anchor_t, std::uint64_t> sizes_;
+  std::unordered_map<YAML::anchor_t, std::string> scalars_;
+};
+
+}  // namespace
+
+std::uint64_t scanYaml(std::string_view text, const std::string& file) { return Scan(file).run(text); }
+
+std::string yamlProblem(const std::string& msg, std::string_view text, int line) {
+  // A tab in the indentation of that line or the one before makes any of several messages.
+  for (int l = line; l >= 0 && l >= line - 1; --l) {
+    std::string_view rest = text;
+    for (int i = 0; i < l && !rest.empty(); ++i) {
+      auto nl = rest.find('\n');
+      rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    }
+    auto indent = rest.substr(0, rest.find_first_not_of(" \t"));
+    if (indent.find('\t') != std::string_view::npos)
+      return "a tab in the indentation of line " + std::to_string(l + 1) + ": indent with spaces (YAML: " + msg + ")";
+  }
+  static const std::pair<const char*, const char*> hints[] = {
+      {"end of sequence not found",
+       "the indentation does not line up: a list's `-` entries must start in one column, and a "
+       "line that belongs to an entry must be indented under it"},
+      {"end of map not found",
+       "the indentation does not line up: the keys of one map must start in one column, and a "
+       "value that goes on under its key must be indented further than the key"},
+      {"end of sequence flow not found", "a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes)"},
+      {"end of map flow not found", "a `{` map is not closed by `}` (or holds a text that needs quotes)"},
+      {"illegal map value",
+       "a `key: value` where none can stand: the line is indented deeper than the keys of its map, "
+       "or a text holding `: ` needs quotes"},
+      {"illegal block entry",
+       "a `- ` entry where no list can start: line it up with the other entries of its list, or "
+       "start the list on the line after its key"},
+      {"illegal tab when looking for indentation", "a tab in the indentation: indent with spaces"},
+      {"the referenced anchor is not defined", "an alias `*name` names no anchor `&name` written before it"},
+      {"illegal EOF in scalar", "a quoted text is not closed"},
+      {"end of file reached without closing quote", "a quoted text is not closed"},
+      {"illegal map key", "a key where none can stand: line it up with the other keys of its map"},
+      {"unknown escape character", "a `\\` in a double-quoted text starts no escape: write `\\\\` or use single quotes"},
+  };
+  for (auto& [yaml, hint] : hints)
+    if (msg.starts_with(yaml)) return std::string(hint) + " (YAML: " + msg + ")";
+  return "not YAML: " + msg;
+}
+
+}  // namespace pb

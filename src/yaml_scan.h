@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pb {
+
+// What a description must be before its values are read, checked on the text and on the
+// YAML parser's events without building anything: UTF-8 text without control characters, one
+// YAML document, no key twice in one map, and no more than kMaxYamlBytes once every alias is
+// expanded (a few aliases of aliases can stand for gigabytes). Gives those bytes; every error
+// is a LayoutError naming `file` and the line.
+std::uint64_t scanYaml(std::string_view text, const std::string& file);
+
+// What the YAML reader says about a text that is no YAML, and what an author can do about it;
+// `line` (from 0) is the line of the text it stopped at.
+std::string yamlProblem(const std::string& msg, std::string_view text = {}, int line = -1);
+
+}  // namespace pb
