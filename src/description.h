@@ -184,5 +184,10 @@ inline constexpr std::size_t kMaxNodes = 100000;
 // descriptions one `create` is made of (each embedded layout counted as often as it is
 // embedded).
 inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
+// YAML values (scalars, lists and maps as written; an alias is none) of one description. The
+// YAML library takes some hundreds of bytes for each value it holds, so this, not the bytes
+// of the text, bounds the memory a description takes as it is read: it is checked first,
+// without building anything.
+inline constexpr std::size_t kMaxYamlValues = 1000000;
 
 }  // namespace pb

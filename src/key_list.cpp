@@ -135,6 +135,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
       if (name.find_first_of(" \t\"") != std::string::npos) fail("an event name has no spaces");
+      if (auto c = firstControl(name)) fail("an event name holds no control characters (it holds " + controlNamed(*c) + ")");
       key.v[0] = static_cast<double>(list->names.size());
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {

@@ -26,12 +26,15 @@ std::optional<Description::Kind> kindNamed(std::string_view k) {
 }  // namespace
 
 std::optional<Description::Kind> describedKind(std::string_view yaml) {
-  try {
-    const YAML::Node root = YAML::Load(std::string(yaml));
-    if (!root.IsMap()) return std::nullopt;
-    const YAML::Node kind = root["kind"];
-    return kind && kind.IsScalar() ? kindNamed(kind.Scalar()) : std::nullopt;
-  } catch (const YAML::Exception&) {
+  // A text of more values than a description may hold is not built for its kind.
+  if (withinYamlValues(yaml)) {
+    try {
+      const YAML::Node root = YAML::Load(std::string(yaml));
+      if (!root.IsMap()) return std::nullopt;
+      const YAML::Node kind = root["kind"];
+      return kind && kind.IsScalar() ? kindNamed(kind.Scalar()) : std::nullopt;
+    } catch (const YAML::Exception&) {
+    }
   }
   // No YAML: the line that starts with `kind:`, its value up to a comment.
   while (!yaml.empty()) {
@@ -230,7 +233,7 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
   if (!root["clips"] || !root["clips"].IsSequence()) fail(root, "clips", "a component needs clips");
   for (auto c : root["clips"]) {
     if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
-    Clip clip{str(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
+    Clip clip{name(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
               whole(c[2], "clips", "last frame")};
     if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
       fail(c, "clip " + clip.name,
@@ -270,7 +273,7 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
   BoneDesc b;
   b.line = n.Mark().line + 1;
   if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
-  b.name = str(n["bone"], place, "bone");
+  b.name = name(n["bone"], place, "bone");
   place = "bone " + quote(b.name);
   if (n["position"]) b.position = keys(n["position"], TrackKind::Position, place);
   if (n["scale"]) b.scale = keys(n["scale"], TrackKind::Scale, place);
@@ -299,7 +302,7 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   SkinDesc s;
   s.line = n.Mark().line + 1;
   if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
-  s.name = str(n["skin"], bonePlace, "skin");
+  s.name = name(n["skin"], bonePlace, "skin");
   std::string place = "skin " + quote(s.name);
   s.atlas = n["atlas"] ? artPath(n["atlas"], place, "atlas", resolveAtlas(str(n["atlas"], place, "atlas"))) : atlas_;
   if (s.atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the skin");

@@ -32,6 +32,18 @@ std::string aliasBomb() {
   return y;
 }
 
+// What a refused name is told.
+std::string plainName(const std::string& character) {
+  return " holds a control character (" + character + "): a name is one line of plain text";
+}
+
+std::string repeated(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   return s.replace(s.find(from), from.size(), to);
 }
@@ -212,16 +224,38 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0] `x`", 4, "`file` `../../../../outside/name`" + artwork},
       {"a frame through a `..`", {{"S.yaml", rig("").replace(rig("").find("frame: s"), 8, "frame: a/../s")}},
        "S.yaml", "skin `s`", 11, "`frame` `a/../s`" + artwork},
-      // Names shown escaped, on one line, and cut when long.
+      // Names of one line of plain text, refused otherwise and shown escaped, and cut when long.
       {"a name holding a newline, a tab, a vertical tab and NUL",
        {{"S.yaml", scene + "  - panel: \"a\\nb\\tc\\vd\\0\"\n    colour: 1\n"}},
-       "S.yaml", "nodes[0] `a\\nb\\tc\\x0bd\\x00`", 4, "unknown key `colour` for a panel"},
+       "S.yaml", "nodes[0]", 3, "`panel` `a\\nb\\tc\\x0bd\\x00`" + plainName("U+000A")},
+      {"a name driving a terminal", {{"S.yaml", scene + "  - panel: \"\\e[31m\"\n"}},
+       "S.yaml", "nodes[0]", 3, "`panel` `\\x1b[31m`" + plainName("U+001B")},
+      {"a name turning the line right to left", {{"S.yaml", scene + "  - panel: \"a\\u202Eb\"\n"}},
+       "S.yaml", "nodes[0]", 3, "`panel` `a\\u202eb`" + plainName("U+202E")},
+      {"an embed's name holding a C1 control", {{"S.yaml", scene + "  - embed: x.Y\n    name: \"a\\x85\"\n"}},
+       "S.yaml", "nodes[0] `x.Y`", 4, "`name` `a\\u0085`" + plainName("U+0085")},
+      {"a skin's name holding a newline",
+       {{"S.yaml", rig("      - skin: \"t\\nu\"\n        frame: t\n        size: [10, 10]\n")}},
+       "S.yaml", "bone `b`", 14, "`skin` `t\\nu`" + plainName("U+000A")},
+      {"a clip's name holding a tab", {{"S.yaml", replaced(rig(""), "[[act1, 0, 0]]", "[[\"act\\t1\", 0, 0]]")}},
+       "S.yaml", "clips", 14, "`clip name` `act\\t1`" + plainName("U+0009")},
+      {"a cue holding a bell", {{"S.yaml", rig("", "    events: \"0: a\\a\"\n")}},
+       "S.yaml", "bone `b` events, key 1 \"0: a\\x07\"", 14, "an event name holds no control characters (it holds U+0007)"},
       {"an escape of no character", {{"S.yaml", scene + "  - panel: \"\\ud800\"\n"}},
        "S.yaml", "", 3, "not YAML: invalid unicode: 55296"},  // the YAML reader's own words
       {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
        "S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`", 4,
        "unknown key `colour` for a panel"},
-      // Sizes, told before a file is read.
+      // The stand-ins read as any description is.
+      {"a stand-in twice", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Y: component\n"}},
+       "standins.yaml", "", 2, "the key `x.Y` stands twice in one map (first at line 1)"},
+      {"stand-ins in two documents", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\n---\nx.Z: view\n"}},
+       "standins.yaml", "", 2, "a description is one YAML document; a second one starts here"},
+      {"stand-ins that are not UTF-8", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\xff\n"}},
+       "standins.yaml", "", 1, "not UTF-8 text (byte 0xff)"},
+      // Sizes, told before a file is read, and values, counted before they are built.
+      {"a million numbers in one list", {{"S.yaml", scene + "  - panel: p\n    pos: [" + repeated("1, ", kMaxYamlValues) + "1]\n"}},
+       "S.yaml", "", 4, "the description holds more than 1000000 YAML values (scalars, lists and maps)"},
       {"a file past the size limit", {{"S.yaml", scene + std::string(kMaxYamlBytes, '#')}},
        "S.yaml", "", 0, "the file is larger than 8388608 bytes"},
       {"stand-ins past the size limit", {{"S.yaml", scene}, {"standins.yaml", "#" + std::string(kMaxYamlBytes, ' ')}},

@@ -458,6 +458,14 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check"}, 1, "", "$RES/Big.yaml: the file is larger than 8388608 bytes\n"},
       {"a name that is not UTF-8", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\xff\n"}},
        {"--json", "tree", "S"}, 1, "$RES/S.yaml:3: not UTF-8 text (byte 0xff)", ""},
+      {"a text that would forge lines and drive a terminal, printed escaped",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - text: t\n    size: [1, 1]\n"
+                                                         "    string: \"a\\nscene Scene\\n  panel forged\\e[31m\\u202E\"\n"}},
+       {"tree", "S"}, 0, "", "scene Scene\n  text t size=1x1 string=\"a\\nscene Scene\\n  panel forged\\x1b[31m\\u202e\"\n"},
+      {"a node named to forge lines", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: \"a\\nscene Scene\"\n"}},
+       {"tap", "S", "1", "1"}, 1,
+       "$RES/S.yaml:3: nodes[0]: `panel` `a\\nscene Scene` holds a control character (U+000A): a name is one line of plain "
+       "text", ""},
       {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
        "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
       {"a tiny time speed plays the clip through", embedding("      - embed: t.R\n        speed: 1e-9\n"),

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "picturebook/layout_error.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 
@@ -22,7 +23,9 @@ std::string tuple(std::initializer_list<double> values) {
 }
 std::string pair(double a, double b) { return tuple({a, b}); }
 std::string colour(const Color& c) { return tuple({c.r, c.g, c.b}); }
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// A text between quotes, its control characters escaped as errors show them: a text may
+// hold a newline, but the tree stays a node a line and drives no terminal.
+std::string quoted(const std::string& s) { return "\"" + shown(s, std::string::npos) + "\""; }
 
 std::string blend(const BlendFunc& b) {
   if (const char* name = blendName(b)) return name;
