@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "key_list.h"
 #include "node_properties.h"
+#include "number.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "scoped.h"
@@ -56,6 +58,17 @@ std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
 NodePtr LayoutResult::node(std::string_view key) const { return asNode((*this)[key]); }
 
 namespace {
+
+// The first node below `n` whose size or position a relayout took past kMaxMagnitude (as
+// percent sizes multiply down a tree), or none.
+const Node* beyondMagnitude(const Node& n) {
+  auto far = [](double v) { return !(std::fabs(v) <= kMaxMagnitude); };
+  for (auto& c : n.children()) {
+    if (far(c->size.w) || far(c->size.h) || far(c->position.x) || far(c->position.y)) return c.get();
+    if (const Node* below = beyondMagnitude(*c)) return below;
+  }
+  return nullptr;
+}
 
 class Builder {
  public:
@@ -276,7 +289,15 @@ class Builder {
     Size before = n.size;
     if (d.size) n.size = *d.size;
     place(n, d, parentSize, d.size.has_value());
-    if (n.size != before) relayout(n);  // a full-screen view given another size
+    if (n.size != before) {  // a full-screen view given another size
+      relayout(n);
+      if (const Node* far = beyondMagnitude(n))
+        throw LayoutError(d_.file, "embed " + quote(d.module),
+                          "at its size here, percent sizes multiply past " + num(kMaxMagnitude) + " points: " +
+                              quote(far->name) + " becomes " + num(far->size.w) + "x" + num(far->size.h) +
+                              " at (" + num(far->position.x) + ", " + num(far->position.y) + ")",
+                          d.line);
+    }
     inner.animation->timeSpeed = d.speed;
     n.runTimeline(inner.animation);
     parent.addChild(inner.root);

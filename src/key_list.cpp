@@ -117,8 +117,8 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     auto sep = item.find_first_of(":=");
     if (sep == std::string_view::npos) fail(std::string("expected FRAME: VALUE, the value ") + valueForm(kind));
     double f;
-    if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= 2147483647.0) || f != std::floor(f))
-      fail("the frame is not a whole number from 0");
+    if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= kMaxFrame) || f != std::floor(f))
+      fail("the frame is not a whole number from 0 to " + std::to_string(kMaxFrame));
     std::string_view rest = trim(item.substr(sep + 1));
     Key key;
     key.frame = static_cast<int>(f);

@@ -26,6 +26,8 @@ std::string_view trim(std::string_view s);
 // Numbers of descriptions and key lists stay within a million either way (points, frames,
 // degrees, scale factors), so that nothing built from them comes near an overflow.
 inline constexpr double kMaxMagnitude = 1e6;
+// Frames of timelines, key lists and clips: 0 to this (over four hours at 60 frames a second).
+inline constexpr int kMaxFrame = 1000000;
 // Why a value of a track of `kind` is outside what the model allows, as the end of a
 // sentence ("is outside 0 to 255"), or null where it is within: alpha and colour components
 // 0 to 255, z-orders whole numbers, every number finite and within kMaxMagnitude.

@@ -146,7 +146,7 @@ const NodeProperty kNodeProperties[] = {
        std::string atlas = a ? c.r.artPath(a, c.place, "atlas", resolveAtlas(c.r.str(a, c.place, "atlas"))) : c.r.fileAtlas();
        if (atlas.empty()) c.r.fail(c.node, c.place, "no atlas: set `atlas` on the file or the node");
        d.atlas = atlas;
-       d.frame = c.r.artPath(v, c.place, "frame", resolveFrame(c.r.str(v, c.place, "frame"), atlas));
+       d.frame = c.r.frame(v, c.place, atlas);
      }},
     {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
     {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {

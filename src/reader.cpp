@@ -12,7 +12,6 @@ namespace pb {
 
 namespace {
 
-constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
 constexpr int kMaxDepth = 100;      // levels of `children` / `items`
 
 std::optional<Description::Kind> kindNamed(std::string_view k) {
@@ -179,6 +178,8 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
   if (d->kind == Description::Kind::View) {
     if (!root["size"]) fail(root, "", "a view needs `size`");
     d->size = size(root["size"], "size", "size");
+  } else if (root["size"]) {
+    fail(root["size"], "size", "only views have this (a scene fills the design area, a rig's skins have their own)");
   }
   if (d->kind == Description::Kind::Component) {
     readComponent(root, *d);
@@ -307,7 +308,7 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   s.atlas = n["atlas"] ? artPath(n["atlas"], place, "atlas", resolveAtlas(str(n["atlas"], place, "atlas"))) : atlas_;
   if (s.atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the skin");
   if (!n["frame"]) fail(n, place, "a skin needs `frame`");
-  s.frame = artPath(n["frame"], place, "frame", resolveFrame(str(n["frame"], place, "frame"), s.atlas));
+  s.frame = frame(n["frame"], place, s.atlas);
   if (!n["size"]) fail(n, place, "a skin needs its drawn `size`");
   s.size = size(n["size"], place, "size");
   if (n["anchor"]) s.anchor = pair(n["anchor"], place, "anchor");

@@ -28,6 +28,7 @@ void Registry::setResourceDir(std::filesystem::path dir) {
   ready_.clear();
   standins_.clear();
   parsed_.clear();
+  failed_.clear();
   forgetPaths();
 }
 
@@ -254,6 +255,20 @@ DescriptionPtr Registry::description(std::string_view module) {
   if (!validModulePath(module))
     throw LayoutError(shown(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
+  if (auto it = failed_.find(module); it != failed_.end()) throw it->second;
+  // The outermost description's error is its own, whatever was read before; one read while
+  // another inserts it may depend on that one (a fragment that inserts itself says through
+  // which), so only the outermost's is kept.
+  if (!parsing_.empty()) return read(module);
+  try {
+    return read(module);
+  } catch (const LayoutError& e) {
+    failed_.emplace(std::string(module), e);
+    throw;
+  }
+}
+
+DescriptionPtr Registry::read(std::string_view module) {
   std::string file = moduleFile(module);
   if (file == kStandinsFile)
     throw LayoutError(displayPath(file), "", "the list of stand-ins is not a layout module");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "description.h"
+#include "picturebook/layout_error.h"
 
 namespace pb {
 
@@ -44,7 +45,8 @@ class Registry {
   std::string unknownModule(std::string_view module);
   // A stand-in's kind, if the module is one.
   std::optional<Description::Kind> standin(std::string_view module);
-  // The parsed description of a module, read once per process. Throws LayoutError.
+  // The parsed description of a module, read once per process (and one that does not read,
+  // once: its error is kept). Throws LayoutError.
   DescriptionPtr description(std::string_view module);
   // The path a description file (relative to res/) is read from, as errors name it: the
   // folder's path joined to it, or res/ and it for the compiled-in ones.
@@ -79,7 +81,10 @@ class Registry {
   std::map<std::string, File, std::less<>> files_;  // by res-relative path
   std::map<std::string, std::string_view, std::less<>> ready_;  // compiled-in ready forms
   std::map<std::string, Description::Kind, std::less<>> standins_;
+  // Reads a description and the fragments it inserts.
+  DescriptionPtr read(std::string_view module);
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
+  std::map<std::string, LayoutError, std::less<>> failed_;  // of descriptions that do not read
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first
   // The module paths, listed when first asked for, and the nearest of them to each name.
   bool pathsListed_ = false;

@@ -93,6 +93,8 @@ class ValueReader {
   Color color(const YAML::Node& n, const std::string& place, const char* what);
   // A path of artwork: a relative name inside the art folder.
   std::string artPath(const YAML::Node& n, const std::string& place, const char* what, std::string path);
+  // The path of a frame of `atlas` that `frame` names (not empty).
+  std::string frame(const YAML::Node& n, const std::string& place, const std::string& atlas);
   // A blend pair: two GL blend factors, by number (0, 1, 768 to 776, 32769 to 32772), or the
   // name of a pair (`alpha`, `premultiplied`, `additive`).
   BlendFunc blend(const YAML::Node& n, const std::string& place);

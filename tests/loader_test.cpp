@@ -213,6 +213,23 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0] `x.Y`", 4, "`speed` is -1, not a time speed (0 or more)"},
       {"a time speed not a number", {{"S.yaml", scene + "  - embed: x.Y\n    speed: .nan\n"}},
        "S.yaml", "nodes[0] `x.Y`", 4, "`speed` is not a finite number"},
+      // What is written is used, or refused.
+      {"a size on a scene", {{"S.yaml", "kind: scene\nsize: [100, 100]\n"}},
+       "S.yaml", "size", 2, "only views have this (a scene fills the design area, a rig's skins have their own)"},
+      {"a size on a component", {{"S.yaml", rig("", "", "size: [100, 100]\n")}},
+       "S.yaml", "size", 15, "only views have this (a scene fills the design area, a rig's skins have their own)"},
+      {"an empty frame", {{"S.yaml", scene + "  - image: i\n    atlas: t_1\n    frame: \"\"\n"}},
+       "S.yaml", "nodes[0] `i`", 5, "`frame` is empty: it names a frame of the atlas"},
+      {"a skin's empty frame", {{"S.yaml", replaced(rig(""), "frame: s", "frame: ''")}},
+       "S.yaml", "skin `s`", 11, "`frame` is empty: it names a frame of the atlas"},
+      {"a key frame past a million", {{"S.yaml", rig("        alpha: \"0: 255; 1000001: 0\"\n")}},
+       "S.yaml", "skin `s` alpha, key 2 \"1000001: 0\"", 14, "the frame is not a whole number from 0 to 1000000"},
+      {"percent sizes multiplying past any screen",
+       {{"S.yaml", scene + "  - embed: V\n    size: [200, 200]\n"},
+        {"V.yaml", "kind: view\nsize: [100, 100]\nnodes:\n  - panel: p\n    size: [10, 10]\n    percentSize: true\n"
+                   "    pin: {percentW: 1000000, percentH: 1}\n"}},
+       "S.yaml", "embed `V`", 3,
+       "at its size here, percent sizes multiply past 1000000 points: `p` becomes 200000000x200 at (0, 0)", true},
       // Artwork paths inside the art folder.
       {"an absolute atlas", {{"S.yaml", "kind: scene\natlas: \"/abs/x.plist\"\n"}},
        "S.yaml", "", 2, "`atlas` `/abs/x.plist`" + artwork},

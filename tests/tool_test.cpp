@@ -466,6 +466,14 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"tap", "S", "1", "1"}, 1,
        "$RES/S.yaml:3: nodes[0]: `panel` `a\\nscene Scene` holds a control character (U+000A): a name is one line of plain "
        "text", ""},
+      {"percent sizes multiplying past any screen, as the check files it",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - embed: V\n    size: [200, 200]\n"},
+                                          {"res/V.yaml", "kind: view\nsize: [100, 100]\nnodes:\n  - panel: p\n"
+                                                         "    size: [10, 10]\n    percentSize: true\n"
+                                                         "    pin: {percentW: 1000000, percentH: 1000000}\n"}},
+       {"check", "S"}, 1, "",
+       "$RES/S.yaml:3: embed `V`: at its size here, percent sizes multiply past 1000000 points: `p` becomes "
+       "200000000x200000000 at (0, 0)\n"},
       {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
        "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
       {"a tiny time speed plays the clip through", embedding("      - embed: t.R\n        speed: 1e-9\n"),
