@@ -39,6 +39,10 @@ class Checker {
   void find(const std::string& place, const std::string& reason, int line = 0) {
     out_.push_back({d_.file, place, reason, line});
   }
+  // A finding about a node, in the file it is written in (a fragment's, for one it brings).
+  void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
+    out_.push_back({n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
+  }
 
   void component() {
     clips();
@@ -52,7 +56,7 @@ class Checker {
     try {
       data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
-      find(e.place(), e.reason(), e.line());
+      out_.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
       return;
     }
     builtValues();
@@ -373,8 +377,8 @@ class Checker {
     for (auto& n : list) {
       std::string place = quote(n.name);
       if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
-        find(place, "embeds " + quote(n.module) + ", which is no layout module" +
-                        didYouMean(lib_.registry().nearestModules(n.module)), n.line);
+        find(n, place, "embeds " + quote(n.module) + ", which is no layout module" +
+                           didYouMean(lib_.registry().nearestModules(n.module)));
       if (!n.pins.empty()) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
                                   n.size.value_or(Size{}), parent);
@@ -382,7 +386,7 @@ class Checker {
         for (auto& [k, v] : n.pins) {
           double r = pinValue(rule, k);
           if (!(std::fabs(r - v) <= (k.starts_with("percent") ? 0.00015 : 0.0015)))
-            find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r), n.line);
+            find(n, place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r));
         }
       }
       nodes(n.children, n.size.value_or(Size{}));
@@ -406,14 +410,16 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
     auto d = lib.inner().registry().description(module);
     Checker(lib.inner(), *d, out).run();
   } catch (const LayoutError& e) {
-    out.push_back({e.file(), e.place(), e.reason(), e.line()});
+    out.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
   }
   return out;
 }
 
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
-  std::unordered_set<std::string> seen;  // a finding that several modules share is reported once
+  // A finding that several modules share (of a layout they embed, or a fragment they insert,
+  // wherever it is inserted) is reported once.
+  std::unordered_set<std::string> seen;
   auto& registry = lib.inner().registry();
   for (auto& file : registry.files()) {
     if (file == kStandinsFile) continue;
@@ -423,7 +429,7 @@ std::vector<Finding> checkAll(Library& lib) {
       continue;
     }
     for (auto& f : checkModule(lib, *module))
-      if (seen.insert(f.text()).second) out.push_back(std::move(f));
+      if (seen.insert(f.key()).second) out.push_back(std::move(f));
   }
   return out;
 }

@@ -63,6 +63,10 @@ struct NodeDesc {
   std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
   int line = 0;
+  // A node that a fragment brings: the fragment's file (its line is `line`), and where it
+  // was inserted, "res/S.yaml:12" (fragments inserting fragments: the innermost insert
+  // first, "res/fragments/a.yaml:3, res/S.yaml:12"). Both empty for the layout's own nodes.
+  std::string fromFile, insertedAt;
 
   std::optional<int> tag, z;
   std::optional<Vec2> anchor, pos, scale, skew;

@@ -97,3 +97,21 @@ TEST(ErrorLines, TheCheckNamesTheLineOfWhatItFinds) {
                        file + ":18: expect tracks: states 9, built 7",
                    }));
 }
+
+TEST(ErrorLines, AFragmentsFindingNamesTheFragmentOnceWhereverItIsInserted) {
+  const std::string scene = kScene + "  - panel: p\n  - insert: fragments.a\n";
+  pbtest::TempRes res(Files{{"S1.yaml", scene},
+                            {"S2.yaml", scene},
+                            {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n    children:\n"
+                                                 "      - embed: common.gestur\n"},
+                            {"common/gesture.yaml", "kind: view\nsize: [1, 1]\n"}});
+  std::vector<std::string> found;
+  for (auto& f : checkAll(res.library())) found.push_back(f.text());
+  const std::string fragment = res.path("fragments/a.yaml"), inserted = " (inserted at " + res.path("S1.yaml") + ":4)";
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       fragment + ":5: `common_gestur`: embeds `common.gestur`, which is no layout module; did you "
+                                  "mean `common.gesture`?" + inserted,
+                       fragment + ":5: embed `common.gestur`: no layout module `common.gestur`; did you mean "
+                                  "`common.gesture`?" + inserted,
+                   }));
+}

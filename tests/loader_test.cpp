@@ -111,6 +111,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
     int line;
     std::string reason;
     bool create = false;  // the error comes as the layout is built, not as it is read
+    std::string insertedAt = "";  // where the fragment that holds the place is inserted ($RES/: the folder)
   };
   const std::string rigOfBoneTracks = "kind: component\natlas: test_1\npose: 0\nboneTracks: true\nbones:\n"
                                       "  - bone: b\n    zorder: \"0: 2.5\"\n    skins:\n      - skin: s\n"
@@ -293,6 +294,23 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "embed `fragments.a`", 5, "`fragments.a` is a fragment: `insert` it, an embed takes a layout", true},
       {"a layout embedding itself", {{"S.yaml", scene + "  - panel: p\n  - embed: S\n"}},
        "S.yaml", "embed `S`", 4, "embeds itself: S -> S", true},
+      // A node a fragment brings, at its line in the fragment, and where it is inserted.
+      {"a fragment's embed of no module",
+       {{"S.yaml", scene + "  - panel: p\n  - insert: fragments.a\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n    children:\n      - embed: common.gestur\n"}},
+       "fragments/a.yaml", "embed `common.gestur`", 5, "no layout module `common.gestur`", true, "$RES/S.yaml:4"},
+      {"a fragment's embed of no module, inserted by a fragment",
+       {{"S.yaml", scene + "  - panel: p\n  - insert: fragments.a\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n  - insert: fragments.b\n"},
+        {"fragments/b.yaml", "kind: fragment\nnodes:\n  - embed: x.Y\n"}},
+       "fragments/b.yaml", "embed `x.Y`", 3, "no layout module `x.Y`", true, "$RES/fragments/a.yaml:3, $RES/S.yaml:4"},
+      {"a fragment's node past the depth of one create",
+       {{"S.yaml", deepViews()["S.yaml"]},
+        {"a/V1.yaml", deepViews()["a/V1.yaml"]},
+        {"a/V2.yaml", "kind: view\nsize: [1, 1]\nnodes:\n  - insert: fragments.deep\n"},
+        {"fragments/deep.yaml", replaced(deepViews()["a/V2.yaml"], "kind: view\nsize: [1, 1]", "kind: fragment")}},
+       "fragments/deep.yaml", "`p74`", 151, "nodes nest more than 256 levels deep in one create: S -> a.V1 -> a.V2",
+       true, "$RES/a/V2.yaml:4"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,6 +324,10 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       EXPECT_EQ(e.line(), c.line);
       EXPECT_EQ(e.place(), c.place);
       EXPECT_EQ(e.reason(), c.reason);
+      std::string insertedAt = c.insertedAt;
+      for (auto at = insertedAt.find("$RES/"); at != std::string::npos; at = insertedAt.find("$RES/"))
+        insertedAt.replace(at, 5, res.path(""));
+      EXPECT_EQ(e.insertedAt(), insertedAt);
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);  // one line
     }
     if (c.files.count("standins.yaml") || c.create) continue;

@@ -474,6 +474,10 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "S"}, 1, "",
        "$RES/S.yaml:3: embed `V`: at its size here, percent sizes multiply past 1000000 points: `p` becomes "
        "200000000x200000000 at (0, 0)\n"},
+      {"a fragment's embed of no module, where it is inserted",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n  - insert: fragments.a\n"},
+                                          {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - embed: x.Y\n"}},
+       {"tree", "S"}, 1, "$RES/fragments/a.yaml:3: embed `x.Y`: no layout module `x.Y` (inserted at $RES/S.yaml:4)", ""},
       {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
        "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
       {"a tiny time speed plays the clip through", embedding("      - embed: t.R\n        speed: 1e-9\n"),

@@ -9,19 +9,25 @@ namespace pb {
 
 // One clear error about a layout: the file, the line in it (0 where there is none), the
 // place (the node, bone, key list or key the error is about) and the reason. what() is
-// "FILE:LINE: place: reason", the form editors jump to.
+// "FILE:LINE: place: reason", the form editors jump to. An error about a node that a fragment
+// brings names the fragment's file and line, and where it was inserted ("res/S.yaml:12", and
+// on, where fragments insert fragments): "FILE:LINE: place: reason (inserted at S:12)".
 class LayoutError : public std::runtime_error {
  public:
-  LayoutError(std::string file, std::string place, std::string reason, int line = 0)
-      : std::runtime_error(format(file, line, place, reason)),
-        file_(std::move(file)), place_(std::move(place)), reason_(std::move(reason)), line_(line) {}
+  LayoutError(std::string file, std::string place, std::string reason, int line = 0,
+              std::string insertedAt = {})
+      : std::runtime_error(format(file, line, place, reason, insertedAt)),
+        file_(std::move(file)), place_(std::move(place)), reason_(std::move(reason)),
+        insertedAt_(std::move(insertedAt)), line_(line) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }
   const std::string& place() const { return place_; }
   const std::string& reason() const { return reason_; }
+  // Where the fragment that holds the place was inserted; empty: the file is the layout's own.
+  const std::string& insertedAt() const { return insertedAt_; }
 
   static std::string format(const std::string& file, int line, const std::string& place,
-                            const std::string& reason) {
+                            const std::string& reason, const std::string& insertedAt = {}) {
     std::string s = file;
     if (line > 0) {
       s += ':';
@@ -33,11 +39,16 @@ class LayoutError : public std::runtime_error {
       s += ": ";
     }
     s += reason;
+    if (!insertedAt.empty()) {
+      s += " (inserted at ";
+      s += insertedAt;
+      s += ')';
+    }
     return s;
   }
 
  private:
-  std::string file_, place_, reason_;
+  std::string file_, place_, reason_, insertedAt_;
   int line_;
 };
 
