@@ -50,8 +50,9 @@ static NodePtr asNode(const std::optional<NamedValue>& v) {
 NodePtr findNode(Node& root, std::string_view key) { return asNode(lookup(root, key)); }
 
 std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
-  if (key == "root") return NamedValue(root);
-  if (key == "animation") return NamedValue(animation);
+  if (key == "root") return root ? std::optional<NamedValue>(root) : std::nullopt;
+  if (key == "animation") return animation ? std::optional<NamedValue>(animation) : std::nullopt;
+  if (!root) return std::nullopt;  // a result that holds nothing (yet) answers nothing
   return lookup(*root, key);
 }
 

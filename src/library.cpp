@@ -52,6 +52,7 @@ std::string Library::Inner::resolvingChain(std::string_view next) const {
 }
 
 LayoutDataPtr Library::Inner::embedded(std::string_view module, std::size_t depth) {
+  std::lock_guard lock(mutex_);
   const std::size_t above = depthAbove_;
   depthAbove_ += depth;
   try {
@@ -65,6 +66,10 @@ LayoutDataPtr Library::Inner::embedded(std::string_view module, std::size_t dept
 }
 
 LayoutDataPtr Library::Inner::layout(std::string_view module) {
+  // One resolution at a time: the registry's first load, its parsed descriptions, the frame
+  // cache and the resolved layouts are the library's, shared by every thread that creates.
+  // The builder comes back here for the layouts it embeds, on the same thread.
+  std::lock_guard lock(mutex_);
   dropStale();
   if (auto it = resolved_.find(module); it != resolved_.end()) return it->second;
   auto data = resolve(module);

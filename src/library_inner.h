@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,7 @@ class Library::Inner {
   std::vector<std::string> resolving_;  // the modules being resolved, outermost first
   std::size_t depthAbove_ = 0;
   std::uint64_t registryGeneration_ = 0, framesGeneration_ = 0;
+  std::recursive_mutex mutex_;  // held while layouts are resolved (embedded ones re-enter)
 };
 
 }  // namespace pb

@@ -55,7 +55,22 @@ Node::Node(const Node& o)
 NodePtr Node::copy() const { return std::make_shared<Node>(*this); }
 
 Node::~Node() {
-  for (auto& c : children_) c->parent_ = nullptr;
+  // Children that die with this node are taken apart here, a node at a time, so that a tree
+  // of any depth is freed without recursion; those held elsewhere live on without a parent.
+  std::vector<NodePtr> dying;
+  auto release = [&dying](std::vector<NodePtr>& children) {
+    for (auto& c : children) {
+      c->parent_ = nullptr;
+      if (c.use_count() == 1) dying.push_back(std::move(c));
+    }
+    children.clear();
+  };
+  release(children_);
+  while (!dying.empty()) {
+    NodePtr n = std::move(dying.back());
+    dying.pop_back();
+    release(n->children_);
+  }
 }
 
 // Whether `target` is among the nodes that `from` keeps alive: its children and the nodes its
@@ -78,9 +93,11 @@ static bool keepsAlive(const Node& from, const Node* target) {
 
 bool Node::canAdopt(const Node& child) const {
   if (&child == this) return false;
-  // No node becomes its own ancestor.
-  for (const Node* p = parent_; p; p = p->parent_)
-    if (p == &child) return false;
+  // No node becomes its own ancestor. A node without children is no one's ancestor: adding
+  // fresh nodes one below the other walks nothing.
+  if (!child.children_.empty())
+    for (const Node* p = parent_; p; p = p->parent_)
+      if (p == &child) return false;
   // Nor may the child keep this node alive through a lookup cache: the two would own each
   // other. A fresh node (no children, nothing cached) is the common case and costs nothing.
   if (child.children_.empty() && child.values.empty()) return true;
@@ -136,20 +153,41 @@ void Node::update(double seconds) {
 }
 
 void Node::advance(double seconds) {
-  if (running_) {
-    TimelinePtr running = running_;
+  auto stepOwn = [seconds](Node& n) {
+    if (!n.running_) return;
+    TimelinePtr running = n.running_;
     running->step(seconds);
-  }
-  // A listener may change the tree while timelines run: each child is held while it runs,
-  // and where the list changed under it the walk goes on after that child, or, had it been
-  // removed, at the one now in its place.
-  for (std::size_t i = 0; i < children_.size(); ++i) {
-    NodePtr c = children_[i];
-    c->advance(seconds);
-    if (i < children_.size() && children_[i] == c) continue;
-    auto it = std::find(children_.begin(), children_.end(), c);
-    if (it != children_.end()) i = static_cast<std::size_t>(it - children_.begin());
-    else --i;  // at 0 it wraps, and ++i brings it back
+  };
+  stepOwn(*this);
+  // Each node's timeline, then its children's subtrees in order, walked without recursion.
+  // A listener may change the tree while timelines run: each child is held while its subtree
+  // runs, and where the list changed under it the walk goes on after that child, or, had it
+  // been removed, at the one now in its place.
+  struct Level {
+    Node* node;       // held by the level above (or by the caller)
+    std::size_t next;  // the index of the child to run next
+    NodePtr child;     // the child whose subtree runs, if one does
+  };
+  std::vector<Level> levels{{this, 0, nullptr}};
+  while (!levels.empty()) {
+    Level& at = levels.back();
+    auto& children = at.node->children_;
+    if (at.child) {  // its subtree has run
+      std::size_t i = at.next - 1;
+      if (!(i < children.size() && children[i] == at.child)) {
+        auto it = std::find(children.begin(), children.end(), at.child);
+        at.next = it != children.end() ? static_cast<std::size_t>(it - children.begin()) + 1 : i;
+      }
+      at.child = nullptr;
+    }
+    if (at.next >= children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    NodePtr c = children[at.next++];
+    at.child = c;
+    stepOwn(*c);
+    levels.push_back({c.get(), 0, nullptr});
   }
 }
 
@@ -224,14 +262,29 @@ void ListView::arrangeItems() {
   }
 }
 
-// Collects the nodes in drawing order: children below zero, the node, the rest.
-static void collectDrawn(Node& n, std::vector<Node*>& out) {
-  if (!n.visible) return;
-  auto order = n.drawOrder();
-  auto it = order.begin();
-  for (; it != order.end() && (*it)->localZ < 0; ++it) collectDrawn(**it, out);
-  out.push_back(&n);
-  for (; it != order.end(); ++it) collectDrawn(**it, out);
+// Collects the shown nodes in drawing order: children below zero, the node, the rest; walked
+// without recursion, so that a tree of any depth is.
+static void collectDrawn(Node& root, std::vector<Node*>& out) {
+  struct Todo {
+    Node* node;
+    bool draw;  // draw the node itself, its children placed already
+  };
+  std::vector<Todo> todo{{&root, false}};
+  while (!todo.empty()) {
+    Todo t = todo.back();
+    todo.pop_back();
+    if (t.draw) {
+      out.push_back(t.node);
+      continue;
+    }
+    if (!t.node->visible) continue;
+    auto order = t.node->drawOrder();
+    auto above = std::find_if(order.begin(), order.end(), [](Node* c) { return c->localZ >= 0; });
+    // Last out first: the children above, the node, the children below, in reverse.
+    for (auto it = order.rbegin(); it != std::make_reverse_iterator(above); ++it) todo.push_back({*it, false});
+    todo.push_back({t.node, true});
+    for (auto it = std::make_reverse_iterator(above); it != order.rend(); ++it) todo.push_back({*it, false});
+  }
 }
 
 Node* hitTest(Node& root, Vec2 point) {
@@ -286,7 +339,8 @@ double* pinField(LayoutComponent& lc, std::string_view pin) {
   return nullptr;
 }
 
-void relayout(Node& node) {
+// Places the children of `node` by their layout components (see relayout).
+static void placeChildren(Node& node) {
   Size parent = node.size;
   if (node.kind == NodeKind::Scene && parent.w == 0 && parent.h == 0) parent = kDesignArea;
   // A list places its items itself, stacked from its top: their layout components stay.
@@ -313,7 +367,18 @@ void relayout(Node& node) {
       }
       if (c->position != pos || c->size != size || lc.derivedIn != parent) deriveLayout(*c, parent);
     }
-    relayout(*c);
+  }
+}
+
+void relayout(Node& root) {
+  // Parents first, each placing its children, walked without recursion (what a node places
+  // depends on its own size alone).
+  std::vector<Node*> todo{&root};
+  while (!todo.empty()) {
+    Node& node = *todo.back();
+    todo.pop_back();
+    placeChildren(node);
+    for (auto it = node.children().rbegin(); it != node.children().rend(); ++it) todo.push_back(it->get());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "timeline_data.h"
 
@@ -38,7 +39,12 @@ Value3 evaluate(const KeyList& list, int frame) {
     return out;
   }
   const Key& b = *next;
-  double t = double(frame - a.frame) / double(b.frame - a.frame);
+  if (!(b.frame > a.frame)) {  // keys out of order (a list made by hand): hold
+    std::copy(std::begin(a.v), std::end(a.v), out.v);
+    return out;
+  }
+  // In doubles: frames at the ends of int are as far apart as int goes.
+  double t = (double(frame) - a.frame) / (double(b.frame) - a.frame);
   for (int i = 0; i < 3; ++i) out.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
   return out;
 }
@@ -51,6 +57,13 @@ static bool holdsOneValue(const KeyList& list) {
 }
 
 void TimelineDataWriter::addTrack(TrackData t) {
+  // Keys of a kind that always holds hold, whatever their flag says.
+  if (alwaysHolds(t.kind) && t.keys &&
+      std::any_of(t.keys->keys.begin(), t.keys->keys.end(), [](const Key& k) { return k.tween; })) {
+    auto held = std::make_shared<KeyList>(*t.keys);
+    for (auto& k : held->keys) k.tween = false;
+    t.keys = std::move(held);
+  }
   auto index = static_cast<std::uint32_t>(tracks_.size());
   targets_ = std::max(targets_, t.target + 1);
   if (t.kind == TrackKind::Event) events_.push_back(index);
@@ -85,15 +98,24 @@ static const TimelineDataPtr& emptyData() {
   return empty;
 }
 
+// Bindings for every target: those not given are bound to nothing.
+static std::vector<Node*> forEveryTarget(std::vector<Node*> bindings, std::uint32_t targets) {
+  if (bindings.size() < targets) bindings.resize(targets, nullptr);
+  return bindings;
+}
+
 Timeline::Timeline() : data_(emptyData()) {}
 
 Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
                    const NodePtr& tree)
-    : duration(data->duration()), timeSpeed(data->timeSpeed()), data_(std::move(data)),
-      bindings_(std::move(bindings)), alive_(watch(bindings_)), tree_(tree), guarded_(tree != nullptr),
+    : duration(data ? data->duration() : 0), timeSpeed(data ? data->timeSpeed() : 1.0),
+      data_(data ? std::move(data) : emptyData()),
+      bindings_(forEveryTarget(std::move(bindings), data_->targets())), alive_(watch(bindings_)),
+      tree_(tree), guarded_(tree != nullptr),
       frame_(frame) {}
 
 Node* Timeline::bound(std::uint32_t target) const {
+  if (target >= bindings_.size()) return nullptr;
   Node* n = bindings_[target];
   if (!n) return nullptr;
   auto& w = alive_[target];
@@ -124,17 +146,25 @@ const std::vector<Track>& Timeline::tracks() const {
   if (view_.size() != data_->tracks().size()) {
     view_.clear();
     view_.reserve(data_->tracks().size());
-    for (auto& t : data_->tracks()) view_.push_back({t.kind, bindings_[t.target], t.keys});
+    for (auto& t : data_->tracks())
+      view_.push_back({t.kind, t.target < bindings_.size() ? bindings_[t.target] : nullptr, t.keys});
   }
   return view_;
 }
 
 const Clip* Timeline::clip(std::string_view name) const { return data_->clip(name); }
 
+// A z-order as a whole number: truncated, within int (NaN: 0).
+static int zOrder(double v) {
+  constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  if (!(v == v)) return 0;
+  return v <= lo ? std::numeric_limits<int>::min() : v >= hi ? std::numeric_limits<int>::max() : static_cast<int>(v);
+}
+
 void applyValue(TrackKind kind, Node& n, const Value3& v) {
   switch (kind) {
     case TrackKind::Visibility: n.visible = v.v[0] != 0; break;
-    case TrackKind::ZOrder: n.localZ = static_cast<int>(v.v[0]); break;
+    case TrackKind::ZOrder: n.localZ = zOrder(v.v[0]); break;
     case TrackKind::Color: n.color = {v.v[0], v.v[1], v.v[2]}; break;
     case TrackKind::Alpha: n.opacity = std::floor(v.v[0] + 1e-9); break;
     case TrackKind::Position: n.position = {round4(v.v[0]), round4(v.v[1])}; break;
@@ -187,9 +217,39 @@ bool Timeline::deliver(int frame) {
   return true;
 }
 
+int Timeline::nextEventFrame(int frame, int last) const {
+  int next = last;
+  for (std::uint32_t i : data_->events()) {
+    const KeyListPtr& keys = data_->tracks()[i].keys;
+    if (!keys) continue;
+    auto& k = keys->keys;
+    auto it = std::upper_bound(k.begin(), k.end(), frame, [](int f, const Key& key) { return f < key.frame; });
+    if (it != k.end() && it->frame < next) next = it->frame;
+  }
+  return next;
+}
+
+namespace {
+// Marks a timeline busy (its steps refused) for a scope, and puts back what it was.
+class Busy {
+ public:
+  explicit Busy(bool& busy) : busy_(busy), was_(busy) { busy_ = true; }
+  ~Busy() { busy_ = was_; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  bool& busy_;
+  bool was_;
+};
+}  // namespace
+
 bool Timeline::play(std::string_view name, bool loop) {
   const Clip* c = clip(name);
   if (!c) return false;
+  // A listener may drop the last hold on this timeline or its tree: both stay until the end.
+  const std::shared_ptr<Timeline> self = weak_from_this().lock();
+  const NodePtr tree = tree_.lock();
   clip_ = *c;
   ++plays_;
   loop_ = loop;
@@ -198,13 +258,19 @@ bool Timeline::play(std::string_view name, bool loop) {
   long length = long(clip_.endIndex) - clip_.startIndex + 1;
   playing_ = loop ? length > 0 : length > 1;
   gotoFrame(clip_.startIndex);
+  Busy busy(busy_);
   deliver(clip_.startIndex);
   return true;
 }
 
 void Timeline::step(double seconds) {
+  if (busy_ || !playing_ || !(seconds > 0) || !(timeSpeed > 0)) return;  // also NaN
   const double frames = seconds * kFramesPerSecond * timeSpeed;
-  if (!playing_ || !(frames > 0)) return;  // also NaN
+  if (!(frames > 0)) return;
+  // A listener may drop the last hold on this timeline or its tree: both stay until the end.
+  const std::shared_ptr<Timeline> self = weak_from_this().lock();
+  const NodePtr tree = tree_.lock();
+  Busy busy(busy_);
   const long length = long(clip_.endIndex) - clip_.startIndex + 1;
   if (!loop_) {
     elapsed_ = std::min(elapsed_ + frames, double(length - 1));  // the last frame holds
@@ -216,10 +282,21 @@ void Timeline::step(double seconds) {
   }
   const long target = static_cast<long>(std::floor(elapsed_ + 1e-9));
   const unsigned long plays = plays_;
+  // The frame of a count of frames since the clip's first.
+  auto frameAt = [&](long count) { return static_cast<int>(clip_.startIndex + count % length); };
+  // The next count to stop at: a frame with event keys, the first frame of the next pass or
+  // the target; the frames between deliver nothing and show nothing.
+  auto nextStop = [&]() -> long {
+    if (!listener_ || data_->events().empty()) return target;
+    const long first = shown_ - shown_ % length;  // the count of this pass's first frame
+    long stop = first + (long(nextEventFrame(frameAt(shown_), clip_.endIndex)) - clip_.startIndex);
+    if (stop <= shown_) stop = shown_ + 1;  // at the pass's last frame: the next pass's first
+    return std::min(stop, target);
+  };
   int f = frame_;
   while (playing_ && shown_ < target) {
-    ++shown_;
-    f = clip_.startIndex + static_cast<int>(shown_ % length);
+    shown_ = nextStop();
+    f = frameAt(shown_);
     if (!deliver(f)) {
       // A listener played another clip (it shows its first frame) or stopped the timeline
       // (the playhead stays on the frame it reached).

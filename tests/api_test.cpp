@@ -1,15 +1,19 @@
 // The library's API used as driving code may use it, in any order: what is being stepped stays
-// alive, no node becomes its own ancestor, nothing keeps itself alive, a cleared listener is
-// silent; and a seeded stress of all of it.
+// alive, a timeline is never stepped inside its own step, no node becomes its own ancestor,
+// nothing keeps itself alive, a cleared listener is silent, empty results and deep trees
+// answer, the library creates from several threads; and a seeded stress of all of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <latch>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "key_list.h"
 #include "picturebook/layout.h"
 #include "library_inner.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -57,6 +61,165 @@ TEST(Api, WhatIsSteppedStaysAliveUntilItsStepEnds) {
     door.reset();
     EXPECT_TRUE(holder.expired());
     EXPECT_TRUE(timeline.expired());
+  }
+}
+
+TEST(Api, AListenerMayDropTheResultWhilePlayOrStepDelivers) {
+  // The robot's act2 cues at frames 0 and 1: `play` delivers the first, `step` the second.
+  // Driving code leaves the scene on the cue; the timeline is held by the result alone (no
+  // weak pointer here: one would keep its memory, and the sanitizer could not see it read
+  // once freed). What the listener holds goes with the timeline, once the call is over.
+  for (bool onPlay : {true, false}) {
+    SCOPED_TRACE(onPlay ? "play" : "step");
+    auto r = std::make_unique<LayoutResult>(create("bedroom.ToyRobot"));
+    Timeline* tl = r->animation.get();
+    if (!onPlay) tl->play("act2");
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> listener = held;
+    tl->setEventListener([&, held](std::string_view, int) {
+      ++*held;
+      r.reset();
+    });
+    held.reset();
+    if (onPlay) EXPECT_TRUE(tl->play("act2"));
+    else tl->step(1.0);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_TRUE(listener.expired());
+  }
+}
+
+TEST(Api, ATimelineIsNeverSteppedInsideItsOwnStep) {
+  // A holder runs a clip with a cue on each of its four frames. A listener that updates the
+  // holder's tree (or steps the timeline) at a cue is refused: what is delivered and where
+  // the timeline ends are those of the outer calls alone, and nested at every cue, the outer
+  // update returns.
+  struct Cued {
+    NodePtr holder = std::make_shared<Node>(NodeKind::Layer);
+    TimelinePtr tl = std::make_shared<Timeline>();
+    std::string heard;
+    explicit Cued(std::function<void(Cued&, int)> also) {
+      tl->addTrack({TrackKind::Event, holder, parseKeys("0: a; 1: b; 2: c; 3: d", TrackKind::Event, "test", "events")});
+      tl->addClip({"act", 0, 3});
+      holder->runTimeline(tl);
+      tl->setEventListener([this, also](std::string_view n, int f) {
+        heard += std::to_string(f) + std::string(n) + " ";
+        also(*this, f);
+      });
+    }
+  };
+  struct Row {
+    const char* what;
+    bool loop;
+    std::vector<double> steps;  // in frames, after play
+    void (*nested)(Cued& c, int frame);
+  };
+  const Row rows[] = {
+      {"an update at one cue", false, {1, 1, 5},
+       [](Cued& c, int f) { if (f == 1) c.holder->update(2.0 / 60); }},
+      {"a step at one cue", false, {2, 2},
+       [](Cued& c, int f) { if (f == 1) c.tl->step(1.0 / 60); }},
+      {"an update as play delivers", false, {1, 3},
+       [](Cued& c, int f) { if (f == 0) c.holder->update(1.0 / 60); }},
+      {"an update at every cue, looping", true, {1, 7, 600},
+       [](Cued& c, int) { c.holder->update(1.0 / 60); }},
+      {"an infinite update at every cue", true, {1, std::numeric_limits<double>::infinity()},
+       [](Cued& c, int) { c.holder->update(std::numeric_limits<double>::infinity()); }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Cued alone([](Cued&, int) {}), nested(row.nested);
+    for (Cued* c : {&alone, &nested}) {
+      c->tl->play("act", row.loop);
+      for (double frames : row.steps) c->holder->update(frames / Timeline::kFramesPerSecond);
+    }
+    EXPECT_EQ(nested.heard, alone.heard);
+    EXPECT_EQ(nested.tl->currentFrame(), alone.tl->currentFrame());
+    EXPECT_EQ(nested.tl->playing(), alone.tl->playing());
+  }
+}
+
+TEST(Api, EmptyResultsAnswerNothing) {
+  LayoutResult empty;
+  EXPECT_EQ(empty.node("bg"), nullptr);
+  EXPECT_FALSE(empty["x"]);
+  EXPECT_FALSE(empty["root"]);
+  EXPECT_FALSE(empty["animation"]);
+  auto r = create("BedRoomScene");
+  LayoutResult taken = std::move(r);
+  EXPECT_EQ(r.node("bg"), nullptr);  // NOLINT: a moved-from result answers nothing
+  EXPECT_NE(taken.node("bg"), nullptr);
+}
+
+TEST(Api, HandBuiltTreesOfAnyDepthStaySound) {
+  // A chain of 100,000 layers built one below the other, a button at the bottom running a
+  // timeline: every walk of the tree (taps, updates, re-placement, the lookup, freeing it)
+  // goes without recursion.
+  constexpr int kDepth = 100000;
+  std::weak_ptr<Node> leaf;
+  {
+    auto top = std::make_shared<Node>(NodeKind::Layer);
+    Node* at = top.get();
+    for (int i = 0; i < kDepth; ++i) {
+      auto c = std::make_shared<Node>(NodeKind::Layer);
+      at->addChild(c);
+      at = c.get();
+    }
+    auto button = std::make_shared<Button>();
+    button->name = "deep";
+    button->size = {10, 10};
+    auto tl = std::make_shared<Timeline>();
+    tl->addTrack({TrackKind::Alpha, button, parseKeys("0: 0; 10: 255", TrackKind::Alpha, "test", "alpha")});
+    tl->addClip({"act", 0, 10});
+    button->runTimeline(tl);
+    tl->play("act");
+    at->addChild(button);
+    leaf = button;
+    EXPECT_EQ(hitTest(*top, {0, 0}), button.get());
+    EXPECT_EQ(hitTest(*top, {20, 0}), nullptr);
+    top->update(5.0 / 60);
+    EXPECT_EQ(button->opacity, 127);
+    top->size = {100, 100};
+    relayout(*top);
+    EXPECT_EQ(findNode(*top, "deep"), button);
+    EXPECT_FALSE(button->canAdopt(*top));  // the top of the chain is an ancestor still
+  }
+  EXPECT_TRUE(leaf.expired());
+}
+
+TEST(Api, CreateOnOneLibraryFromSeveralThreads) {
+  // Threads that create at once, the library's first use included, each get whole trees,
+  // the same as one thread gets.
+  Library reference;
+  std::vector<std::string> modules;
+  std::map<std::string, std::size_t> nodes;
+  for (auto& m : reference.inner().registry().modules()) {
+    if (!m.error.empty()) continue;
+    modules.push_back(m.path);
+    std::vector<NodePtr> all;
+    pbtest::collect(reference.create(m.path).root, all);
+    nodes[m.path] = all.size();
+  }
+  ASSERT_FALSE(modules.empty());
+  constexpr int kThreads = 4;
+  auto fresh = std::make_unique<Library>();
+  for (Library* lib : {&Library::shared(), fresh.get()}) {
+    SCOPED_TRACE(lib == fresh.get() ? "a library of one's own" : "the shared library");
+    std::latch start(kThreads);
+    std::vector<std::map<std::string, std::size_t>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        // Each thread its own order through the modules, so that they meet on all of them.
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+          auto& m = modules[(i + static_cast<std::size_t>(t) * modules.size() / kThreads) % modules.size()];
+          std::vector<NodePtr> all;
+          pbtest::collect(lib->create(m).root, all);
+          got[static_cast<std::size_t>(t)][m] = all.size();
+        }
+      });
+    for (auto& th : threads) th.join();
+    for (auto& g : got) EXPECT_EQ(g, nodes);
   }
 }
 

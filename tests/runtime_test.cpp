@@ -228,6 +228,33 @@ TEST(RuntimeCheck, PoseRangesBoneZOrdersAndPercentPins) {
   }
 }
 
+TEST(RuntimeCheck, AHoldingKeyWrittenToTweenHoldsInTheCheckAndTheRuntime) {
+  // A `t` on a visibility key is reported, and the key holds: the check's pose at frame 5
+  // and the runtime's agree.
+  auto rig = [](const char* at) {
+    return std::string("kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+                       "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+                       "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+                       "        visible: \"0: hidden t; 10: shown\"\n        alpha: \"0: 255\"\n"
+                       "clips: [[act1, 0, 10]]\nexpect:\n  at:\n    - \"") + at + "\"\n";
+  };
+  const std::string mustHold = "skin `s` visible: key at frame 0 must hold\n";
+  struct Row { const char* at; std::string findings; };
+  const Row rows[] = {
+      {"5: s visible hidden", mustHold},
+      {"5: s visible shown", mustHold + "expect at: at frame 5 `s` visible is hidden, stated shown\n"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.at);
+    pbtest::TempRes res({{"test/Rig.yaml", rig(row.at)}});
+    EXPECT_EQ(findings(res, "test.Rig"), row.findings);
+    auto r = res.create("test.Rig");
+    r.animation->play("act1");
+    r.animation->step(5.0 / 60 / r.animation->timeSpeed);
+    EXPECT_FALSE(r.node("s")->visible);
+  }
+}
+
 TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
   Library lib;  // a cache of its own
   auto& cache = lib.inner().frames();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "key_list.h"
 #include "picturebook/timeline.h"
 
@@ -53,6 +56,31 @@ TEST(Evaluate, VisibilityChangesOnlyAtKeys) {
   const int shown[] = {0, 0, 0, 1, 1, 0, 0};
   for (int f = 0; f < 7; ++f) EXPECT_EQ(evaluate(*vis, f).v[0], shown[f]) << "frame " << f;
   for (auto& k : vis->keys) EXPECT_FALSE(k.tween);
+}
+
+TEST(Evaluate, HoldingKindsHoldWhateverTheirFlags) {
+  // `t` written on visibility and z-order keys is read, and the keys hold all the same, in
+  // a gotoFrame and in a running clip; an alpha key's `t` tweens.
+  auto node = std::make_shared<Sprite>();
+  Timeline tl;
+  tl.addTrack({TrackKind::Visibility, node, keys("0: hidden t; 10: shown", TrackKind::Visibility)});
+  tl.addTrack({TrackKind::ZOrder, node, keys("0: 1 t; 10: 11", TrackKind::ZOrder)});
+  tl.addTrack({TrackKind::Alpha, node, keys("0: 0 t; 10: 100", TrackKind::Alpha)});
+  tl.addClip({"act", 0, 10});
+  for (auto& t : tl.tracks())
+    EXPECT_EQ(t.keys->keys.front().tween, t.kind == TrackKind::Alpha) << trackKindName(t.kind);
+  tl.gotoFrame(5);
+  EXPECT_FALSE(node->visible);
+  EXPECT_EQ(node->localZ, 1);
+  EXPECT_EQ(node->opacity, 50);
+  tl.play("act");
+  tl.step(5.0 / 60);
+  EXPECT_FALSE(node->visible);
+  EXPECT_EQ(node->localZ, 1);
+  EXPECT_EQ(node->opacity, 50);
+  tl.step(5.0 / 60);
+  EXPECT_TRUE(node->visible);
+  EXPECT_EQ(node->localZ, 11);
 }
 
 TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
@@ -144,4 +172,134 @@ TEST(Play, TimeSpeedScalesTheClock) {
   r.tl.play("act1");
   for (int i = 0; i < 10; ++i) r.tl.step(0.01);
   EXPECT_EQ(r.tl.currentFrame(), 6);
+}
+
+namespace {
+
+constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+
+KeyListPtr handMade(std::vector<Key> k, std::vector<std::string> names = {}) {
+  auto list = std::make_shared<KeyList>();
+  list->keys = std::move(k);
+  list->names = std::move(names);
+  return list;
+}
+
+// A timeline made by hand: one event track on a bone, and the cues it hears.
+struct Cues {
+  NodePtr bone = std::make_shared<Bone>();
+  Timeline tl;
+  std::string heard;
+  Cues(std::vector<int> frames, Clip clip) {
+    std::vector<Key> k;
+    std::vector<std::string> names;
+    for (int f : frames) {
+      k.push_back({f, false, {double(names.size()), 0, 0}});
+      names.push_back("e" + std::to_string(names.size()));
+    }
+    tl.addTrack({TrackKind::Event, bone, handMade(k, names)});
+    tl.addClip(clip);
+    tl.setEventListener([this](std::string_view n, int f) { heard += std::to_string(f) + " " + std::string(n) + "; "; });
+  }
+};
+
+}  // namespace
+
+TEST(HandMade, FramesAtTheEndsOfIntStaySound) {
+  // Keys at both ends of int tween across the whole range.
+  auto wide = handMade({{kMin, true, {0, 0, 0}}, {kMax, true, {100, 0, 0}}});
+  EXPECT_EQ(evaluate(*wide, kMin).v[0], 0);
+  EXPECT_NEAR(evaluate(*wide, 0).v[0], 50, 1e-6);
+  EXPECT_LT(evaluate(*wide, kMax - 1).v[0], 100);
+  EXPECT_EQ(evaluate(*wide, kMax).v[0], 100);
+  // Keys out of order hold rather than divide by nothing.
+  auto muddled = handMade({{5, true, {1, 0, 0}}, {5, true, {2, 0, 0}}, {3, true, {3, 0, 0}}});
+  EXPECT_TRUE(std::isfinite(evaluate(*muddled, 4).v[0]));
+
+  // A clip over the whole range of int, looping: a step, then an infinite one (one pass).
+  Cues c({kMin, 0, kMax}, {"all", kMin, kMax});
+  c.tl.play("all", true);
+  c.tl.step(1.0);
+  EXPECT_EQ(c.tl.currentFrame(), kMin + 60);
+  c.tl.step(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(c.tl.currentFrame(), kMin + 60);
+  EXPECT_EQ(c.heard, std::to_string(kMin) + " e0; 0 e1; " + std::to_string(kMax) + " e2; " +
+                         std::to_string(kMin) + " e0; ");
+}
+
+TEST(HandMade, ALongClipSteppedToItsEndDeliversItsCuesAlone) {
+  // Two billion frames: an infinite step goes from cue to cue, once or one pass looping.
+  struct Row { bool loop; int frame; const char* heard; bool playing; };
+  const Row rows[] = {
+      {false, 2000000000, "0 e0; 5 e1; 1999999999 e2; ", false},
+      {true, 0, "0 e0; 5 e1; 1999999999 e2; 0 e0; ", true},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.loop ? "looping" : "once");
+    Cues c({0, 5, 1999999999}, {"long", 0, 2000000000});
+    c.tl.play("long", row.loop);
+    c.tl.step(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(c.tl.currentFrame(), row.frame);
+    EXPECT_EQ(c.heard, row.heard);
+    EXPECT_EQ(c.tl.playing(), row.playing);
+  }
+}
+
+TEST(HandMade, ZOrdersOutsideIntAreClamped) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, int> rows[] = {{1e20, kMax}, {-1e20, kMin}, {nan, 0}, {7.9, 7}, {-7.9, -7}};
+  for (auto [value, z] : rows) {
+    SCOPED_TRACE(value);
+    auto node = std::make_shared<Sprite>();
+    Timeline tl;
+    tl.addTrack({TrackKind::ZOrder, node, handMade({{0, false, {value, 0, 0}}})});
+    tl.gotoFrame(0);
+    EXPECT_EQ(node->localZ, z);
+  }
+}
+
+TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
+  // The shared data of a timeline of three targets, in an instance given one binding (or no
+  // data at all).
+  auto alpha = [] { return handMade({{0, true, {0, 0, 0}}, {4, false, {200, 0, 0}}}); };
+  Timeline made;
+  auto node = std::make_shared<Sprite>(), other = std::make_shared<Sprite>();
+  made.addTrack({TrackKind::Alpha, node, alpha()});
+  made.addTrack({TrackKind::Alpha, other, alpha()});
+  made.addTrack({TrackKind::Alpha, other, alpha()});
+  made.addClip({"act", 0, 4});
+  auto lone = std::make_shared<Sprite>();
+  Timeline tl(made.data(), {lone.get()}, 0);
+  EXPECT_EQ(tl.bindings().size(), 3u);
+  EXPECT_EQ(tl.bound(2), nullptr);
+  EXPECT_EQ(tl.bound(7), nullptr);
+  EXPECT_EQ(tl.tracks().at(1).node.get(), nullptr);
+  tl.gotoFrame(2);
+  ASSERT_TRUE(tl.play("act"));
+  tl.step(1.0);
+  EXPECT_EQ(lone->opacity, 200);
+  EXPECT_EQ(other->opacity, 255);  // the instance made first binds it; this one does not
+
+  Timeline none(nullptr, {}, 0);
+  EXPECT_FALSE(none.play("act"));
+  none.gotoFrame(3);
+  EXPECT_EQ(none.currentFrame(), 3);
+}
+
+TEST(HandMade, OnlyAPositiveStepAtAPositiveSpeedPlays) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Row { double speed, seconds; int frame; };
+  const Row rows[] = {
+      {1, 1.0 / 60, 1}, {-1, -1.0 / 60, 0}, {-1, 1.0 / 60, 0}, {1, -1.0 / 60, 0},
+      {nan, 1, 0},      {inf, 0, 0},         {0, inf, 0},      {-inf, -inf, 0},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.speed) + " x " + std::to_string(row.seconds) + " s");
+    Cues c({3}, {"act", 0, 5});
+    c.tl.timeSpeed = row.speed;
+    c.tl.play("act");
+    c.tl.step(row.seconds);
+    EXPECT_EQ(c.tl.currentFrame(), row.frame);
+    EXPECT_EQ(c.heard, "");
+  }
 }

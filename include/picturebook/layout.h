@@ -26,6 +26,7 @@ const Node* search(const Node& root, std::string_view name);
 NodePtr findNode(Node& root, std::string_view key);
 
 // What `create` returns: the root, the timeline, and the lookup by name for any other key.
+// A result that holds nothing (made empty, or moved from) answers nothing.
 struct LayoutResult {
   NodePtr root;
   TimelinePtr animation;

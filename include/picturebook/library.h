@@ -10,6 +10,12 @@ namespace pb {
 // The layouts of one set of descriptions: where they are read from, the artwork they share and
 // each module resolved once, so that every `create` of it only copies. Tests make their own;
 // the tool and simple callers use shared(). Changing a setting drops what was resolved.
+//
+// Across threads: `create` may be called on one library from any number of threads at once,
+// its first use included (resolution takes a lock; the resolved data is immutable and shared,
+// and each instance is made from it on the calling thread). A setting is changed on one
+// thread at a time, while no other uses the library; so are the checks run. An instance (its
+// nodes and timelines) belongs to one thread at a time.
 class Library {
  public:
   Library();

@@ -103,7 +103,9 @@ class Node : public std::enable_shared_from_this<Node> {
   // Adds a child at the end (taking it from its parent). Refused, with nothing changed: a
   // null child, this node itself or one of its ancestors (no node becomes its own
   // ancestor), and a node that keeps this one alive through a lookup cache below it (the
-  // two would own each other and never be freed).
+  // two would own each other and never be freed). A child without children or cache costs
+  // nothing to check; one with them, a walk of this node's ancestors and of what it keeps
+  // alive: a deep tree is best built from the top down.
   void addChild(NodePtr child);
   // Whether addChild would take `child`.
   bool canAdopt(const Node& child) const;
@@ -120,6 +122,8 @@ class Node : public std::enable_shared_from_this<Node> {
   const TimelinePtr& runningTimeline() const { return running_; }
   // Advances every timeline attached in this subtree by `seconds`. A listener may change the
   // tree, or drop this node or a timeline: what is stepped stays alive until its step ends.
+  // A timeline whose listener updates its own tree is not stepped again inside (see
+  // Timeline::step). Like every walk of a tree here, it takes no stack for the depth.
   void update(double seconds);
 
   Affine localTransform() const;

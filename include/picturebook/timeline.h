@@ -13,11 +13,15 @@ namespace pb {
 
 enum class TrackKind { Visibility, ZOrder, Color, Alpha, Position, Scale, Skew, Event, Blend };
 const char* trackKindName(TrackKind k);
-// Visibility, z-order and event keys never tween.
+// Visibility, z-order and event keys never tween: a track of such a kind holds each key until
+// the next whatever the key's tween flag says (its keys are made holding as the track is
+// added, so evaluation and every instance see them so).
 inline bool alwaysHolds(TrackKind k) {
   return k == TrackKind::Visibility || k == TrackKind::ZOrder || k == TrackKind::Event;
 }
 
+// Keys of a list ascend by frame, one key per frame (as the reader makes them); any int is a
+// frame.
 struct Key {
   int frame = 0;
   bool tween = false;      // tween type 0 (linear) when on
@@ -44,7 +48,7 @@ struct Clip {
 };
 
 // One track of a timeline's shared data: its kind, the binding it drives (an index into an
-// instance's bindings) and its keys.
+// instance's bindings) and its keys. A track of a kind that always holds gets keys that hold.
 struct TrackData {
   TrackKind kind;
   std::uint32_t target = 0;
@@ -94,21 +98,29 @@ struct Track {
 void applyValue(TrackKind kind, Node& node, const Value3& value);
 
 // An instance of a timeline: shared data, the nodes its tracks drive and its playhead.
-class Timeline {
+//
+// Owned by a shared pointer (as `create` makes them), a timeline keeps itself and the tree it
+// drives alive while `play` and `step` run: a listener may drop the last hold on either (the
+// layout result, the node that runs it). A timeline owned otherwise is the driving code's to
+// keep alive through its own calls.
+class Timeline : public std::enable_shared_from_this<Timeline> {
  public:
   using EventListener = std::function<void(std::string_view name, int frame)>;
 
   // An empty timeline: duration 0, time speed 1.0, no tracks, no clips.
   Timeline();
-  // An instance of `data` whose tracks drive `bindings` (one per target), standing at
-  // `frame`, whose values the nodes hold already. `tree`, where given, is the node whose
-  // subtree holds every binding: once it is gone the timeline sets nothing. A binding does
+  // An instance of `data` (none: empty data) whose tracks drive `bindings` (one per target;
+  // targets beyond them are bound to nothing), standing at `frame`, whose values the nodes
+  // hold already. `tree`, where given, is the node whose subtree holds every binding: once
+  // it is gone the timeline sets nothing. A binding does
   // not own its node: a bound node that is gone (removed from its tree and dropped) is no
   // longer set; one that no shared pointer owns is set as long as the timeline is used.
   Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
            const NodePtr& tree = nullptr);
 
   int duration = 0;
+  // Frames per frame of the clock; a step plays only where it is positive (a negative, zero or
+  // NaN time speed holds the playhead, whatever the sign of the step).
   double timeSpeed = 1.0;
   static constexpr double kFramesPerSecond = 60.0;
   static constexpr double kMaxLoopFrames = 1e6;  // over four hours at 60 frames a second
@@ -137,7 +149,8 @@ class Timeline {
   std::size_t liveTracks() const { return data_->varying().size(); }
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
-  // False where the timeline has no such clip.
+  // False where the timeline has no such clip. A listener may play a clip in turn; one that
+  // does so at every first frame that cues, without end, is the driving code's to avoid.
   bool play(std::string_view clip, bool loop = false);
   void stop() {
     playing_ = false;
@@ -146,12 +159,16 @@ class Timeline {
   // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
   // it reaches, once per pass and in order, and showing the frame it lands on: the tracks
   // whose value changes (the others hold the one value that `play` set).
-  // A step of no frames, a negative one or NaN does nothing. A clip that plays once stops
+  // A step of no frames, a negative one or NaN does nothing. The work a step does grows with
+  // the event keys it reaches, not with the frames it passes. A clip that plays once stops
   // at its last frame however long the step (infinity included). A looping clip delivers
   // every pass of a step of up to kMaxLoopFrames frames; a longer step runs one pass and its
   // remainder (it lands on the same frame), and an infinite one exactly one pass.
   // A listener that plays a clip or stops the timeline ends the step there: the rest of
   // the step is dropped, and a new clip shows its first frame and advances from the next step.
+  // A step called while this timeline delivers events (by its own listener, directly or
+  // through Node::update of its tree) does nothing: a timeline is never stepped inside its
+  // own step or `play`, so what it delivers and where it ends are those of the outer call.
   void step(double seconds);
 
   bool playing() const { return playing_; }
@@ -160,6 +177,8 @@ class Timeline {
  private:
   // Delivers the events of `frame`; false as soon as a listener plays a clip or stops.
   bool deliver(int frame);
+  // The first frame after `frame` and at most `last` that has an event key, or `last`.
+  int nextEventFrame(int frame, int last) const;
   // Shows a frame of a running clip: only the tracks whose value changes.
   void show(int frame);
   TimelineDataWriter& own();
@@ -177,6 +196,7 @@ class Timeline {
   EventListener listener_;
   Clip clip_;
   bool playing_ = false, loop_ = false;
+  bool busy_ = false;  // while stepping or delivering: a step is refused
   int frame_ = 0;
   double elapsed_ = 0;  // frames since the clip's first frame
   long shown_ = 0;      // whole frames of `elapsed_` already shown
