@@ -62,12 +62,17 @@ void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
   int line = lineOf(n);
   auto pos = static_cast<std::size_t>(std::max(0, n.Mark().pos));
   std::size_t parts = static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
+  // A quoted text ends at its closing quote: a `;` written as an escape ("\x3b") is in the
+  // value but not in the text, and the parts it starts get the line the text ends on.
+  const char quote = pos < source_.size() && (source_[pos] == '"' || source_[pos] == '\'') ? source_[pos] : 0;
   bool atStart = true;  // before a part's first character
   for (std::size_t i = pos; i < source_.size() && parts > 0; ++i) {
     char c = source_[i];
     if (c == '\n') ++line;
-    if (atStart && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' && c != '|' &&
-        c != '>' && c != '-') {
+    bool doubled = quote == '\'' && c == '\'' && i + 1 < source_.size() && source_[i + 1] == '\'';  // '' is '
+    if (quote && i > pos && c == quote && !doubled) break;
+    if (atStart && (doubled || (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' &&
+                                c != '|' && c != '>' && c != '-'))) {
       out.push_back(line);
       atStart = false;
       --parts;
@@ -76,21 +81,20 @@ void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
       if (atStart) { out.push_back(line); --parts; }
       atStart = true;
     }
+    if (doubled || (quote == '"' && c == '\\' && i + 1 < source_.size())) {  // the escaped character
+      ++i;
+      if (source_[i] == '\n') ++line;
+    }
   }
   while (parts-- > 0) out.push_back(line);
 }
 
 KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
   std::string text;
-  std::vector<int> lines;  // of each `;`-separated part of the text
   if (n.IsScalar()) {
     text = n.as<std::string>();
-    segmentLines(n, lines);
   } else if (n.IsSequence()) {
-    for (auto part : n) {
-      text += str(part, place, trackKindName(kind)) + ";";
-      segmentLines(part, lines);
-    }
+    for (auto part : n) text += str(part, place, trackKindName(kind)) + ";";
   } else {
     fail(n, place, std::string("`") + trackKindName(kind) + "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " +
                        asWritten(n));
@@ -98,6 +102,12 @@ KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& 
   // Shared lists (YAML aliases) are read once.
   auto& cache = shared_[static_cast<int>(kind)];
   if (auto it = cache.find(text); it != cache.end()) return it->second;
+  std::vector<int> lines;  // of each `;`-separated part of the text, for errors
+  if (n.IsScalar()) {
+    segmentLines(n, lines);
+  } else {
+    for (auto part : n) segmentLines(part, lines);
+  }
   std::string where = place + " " + trackKindName(kind);
   int first = lineOf(n);
   auto list = parseKeys(text, kind, file_, where, [&](std::size_t part) {
