@@ -52,6 +52,11 @@ class Checker {
       find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
                        std::to_string(d_.duration), d_.lineOf("pose"));
     forEachRigTrack(d_, [&](const RigTrack& t) { rigTrack(t); });
+    // A ready form that lost what only the check reads would leave nothing to check.
+    if (auto yaml = lib_.registry().yamlReading(d_.module))
+      if (auto what = recordsDiffer(d_, *yaml); !what.empty())
+        find("", "the compiled-in ready form differs from its YAML in " + what +
+                     ": the check would compare other values than the YAML states");
     // Built values and stated values, against the resolved layout.
     try {
       data_ = lib_.layout(d_.module);

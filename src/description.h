@@ -22,6 +22,7 @@ struct Built {
   std::optional<Vec2> pos, scale, skew;
   std::optional<int> z;
   bool any() const { return visible || opacity || pos || scale || skew || z; }
+  friend bool operator==(const Built&, const Built&) = default;
 };
 
 struct SkinDesc {
@@ -100,12 +101,14 @@ struct NodeDesc {
 struct Statement {
   int line = 0;
   std::string text;
+  friend bool operator==(const Statement&, const Statement&) = default;
 };
 
 struct Expect {
   std::optional<int> tracks, keys, holds, duration;
   std::vector<Statement> at;
   std::vector<std::pair<std::string, Statement>> plays;  // clip, "FRAME NAME; ..."
+  friend bool operator==(const Expect&, const Expect&) = default;
 };
 
 struct Description {
@@ -141,6 +144,11 @@ struct Description {
 using DescriptionPtr = std::shared_ptr<const Description>;
 
 const char* kindName(Description::Kind k);
+
+// What only the check reads of two readings of one description (its ready form and its
+// YAML): the stated counts, statements and plays, each bone's and skin's built values and the
+// lines findings name. The first that differs ("expect", "bone `b` built", ...), or empty.
+std::string recordsDiffer(const Description& a, const Description& b);
 
 // The key list of the empty blend-function tracks.
 const KeyListPtr& emptyKeys();

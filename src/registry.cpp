@@ -268,6 +268,17 @@ DescriptionPtr Registry::description(std::string_view module) {
   }
 }
 
+DescriptionPtr Registry::yamlReading(std::string_view module) {
+  const std::string file = moduleFile(module);
+  loadSources();
+  auto it = files_.find(file);
+  if (it == files_.end() || !ready_.count(file)) return nullptr;
+  std::string holder;
+  auto d = parseDescription(std::string(module), text(file, it->second, holder), displayPath(file));
+  expandInserts(*d, [this](const std::string& m) { return description(m); });
+  return d;
+}
+
 DescriptionPtr Registry::read(std::string_view module) {
   std::string file = moduleFile(module);
   if (file == kStandinsFile)

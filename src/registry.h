@@ -48,6 +48,9 @@ class Registry {
   // The parsed description of a module, read once per process (and one that does not read,
   // once: its error is kept). Throws LayoutError.
   DescriptionPtr description(std::string_view module);
+  // For a module served from a compiled-in ready form, its description read from its YAML
+  // text instead (for the check to compare the two); null for any other. Throws LayoutError.
+  DescriptionPtr yamlReading(std::string_view module);
   // The path a description file (relative to res/) is read from, as errors name it: the
   // folder's path joined to it, or res/ and it for the compiled-in ones.
   std::string displayPath(const std::string& file) const;

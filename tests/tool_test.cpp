@@ -375,6 +375,29 @@ std::map<std::string, std::string> embedding(const std::string& embed) {
           {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    children:\n" + embed}};
 }
 
+// A scene of 99,999 panels, each of its own name.
+std::string manyNames() {
+  std::string y = "kind: scene\nnodes:\n";
+  for (int i = 0; i < 99999; ++i) y += "  - {panel: n" + std::to_string(i) + "}\n";
+  return y;
+}
+
+// A rig of 99 bones of 1,000 skins each: the first bone's written out, the others' one list
+// that repeats their names.
+std::string bigRig() {
+  std::string first, rest;
+  for (int i = 0; i < 1000; ++i) {
+    first += "      - {skin: s" + std::to_string(i) + ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
+    rest += std::string(i ? ", " : "") + "{skin: s" + std::to_string(i) +
+            ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\", repeatsName: true}";
+  }
+  std::string bones;
+  for (int b = 0; b < 99; ++b)
+    bones += "  - bone: b" + std::to_string(b) + "\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n" +
+             (b == 0 ? "    skins:\n" + first : b == 1 ? "    skins: &r [" + rest + "]\n" : std::string("    skins: *r\n"));
+  return "kind: component\natlas: t_1\npose: 0\nbones:\n" + bones + "clips: [[act1, 0, 0]]\n";
+}
+
 // Sixty panels, each scaled a million times: positions in the design area pass any double.
 std::string towerOfScales() {
   std::string y = "kind: scene\nnodes:\n";
@@ -478,6 +501,10 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n  - insert: fragments.a\n"},
                                           {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - embed: x.Y\n"}},
        {"tree", "S"}, 1, "$RES/fragments/a.yaml:3: embed `x.Y`: no layout module `x.Y` (inserted at $RES/S.yaml:4)", ""},
+      {"find of nothing among 99,999 names", std::map<std::string, std::string>{{"res/S.yaml", manyNames()}},
+       {"find", "S", "zzz"}, 0, "", "nothing\n"},
+      {"the tree of a rig of 99,000 skins", std::map<std::string, std::string>{{"res/R.yaml", bigRig()}},
+       {"tree", "R"}, 0, "", "  bone b98\n    sprite s0 size=1x1 frame=\"t/texture/f.png\"\n"},
       {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
        "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
       {"a tiny time speed plays the clip through", embedding("      - embed: t.R\n        speed: 1e-9\n"),
