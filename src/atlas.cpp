@@ -55,6 +55,12 @@ FrameKeys readFrameKeys(const std::filesystem::path& file) {
   return {{}, "its `frames` dictionary is not closed"};
 }
 
+// Where a missing file was looked for, as its error says it (`path` empty: no art folder is set).
+std::string lookedFor(const std::filesystem::path& path) {
+  if (path.empty()) return ": no art folder is set to look in";
+  return ": looked for " + shown(path.string(), 256);
+}
+
 }  // namespace
 
 SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
@@ -74,7 +80,7 @@ SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
     a.placeholder = !keys.problem.empty();
     a.listed = std::move(keys.keys);
   } else if (strict_) {
-    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"", "atlas file not found");
+    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"", "atlas file not found" + lookedFor(path));
   }
   ++loads_;
   return atlases_.emplace(std::string(plist), std::move(a)).first->second;
@@ -121,9 +127,10 @@ FramePtr SpriteFrameCache::file(std::string_view path, Size size, std::string_vi
   if (auto it = files_.find(path); it != files_.end()) return it->second;
   if (!validArtPath(path))
     throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"", "no path inside the art folder");
-  bool present = !artDir_.empty() && std::filesystem::is_regular_file(artDir_ / path);
+  std::filesystem::path at = artDir_.empty() ? std::filesystem::path() : artDir_ / path;
+  bool present = !at.empty() && std::filesystem::is_regular_file(at);
   if (!present && strict_)
-    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"", "file not found");
+    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"", "file not found" + lookedFor(at));
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(path), std::string(path), size, !present});
   files_.emplace(std::string(path), f);

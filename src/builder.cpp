@@ -6,59 +6,22 @@
 #include "key_list.h"
 #include "node_properties.h"
 #include "number.h"
+#include "pins.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "scoped.h"
 
 namespace pb {
 
-// The shallowest child named `key`, level by level in child order.
-static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found) {
-  std::vector<const Node*> level{&root}, next;
-  while (!level.empty()) {
-    next.clear();
-    for (const Node* parent : level) {
-      for (auto& c : parent->children())
-        if (c->name == key) {
-          if (found) *found = c;
-          return c.get();
-        }
-      for (auto& c : parent->children()) next.push_back(c.get());
-    }
-    level.swap(next);
-  }
-  return nullptr;
-}
-
-const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
-
-std::optional<NamedValue> lookup(Node& root, std::string_view key) {
-  std::string k(key);
-  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
-  NodePtr hit;
-  if (!searchLevels(root, key, &hit)) return std::nullopt;
-  root.values.emplace(k, hit);
-  return NamedValue(hit);
-}
-
-// The node of an answer, or none (no answer, or a timeline).
-static NodePtr asNode(const std::optional<NamedValue>& v) {
-  auto* n = v ? std::get_if<NodePtr>(&*v) : nullptr;
-  return n ? *n : nullptr;
-}
-
-NodePtr findNode(Node& root, std::string_view key) { return asNode(lookup(root, key)); }
-
-std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
-  if (key == "root") return root ? std::optional<NamedValue>(root) : std::nullopt;
-  if (key == "animation") return animation ? std::optional<NamedValue>(animation) : std::nullopt;
-  if (!root) return std::nullopt;  // a result that holds nothing (yet) answers nothing
-  return lookup(*root, key);
-}
-
-NodePtr LayoutResult::node(std::string_view key) const { return asNode((*this)[key]); }
-
 namespace {
+
+// A layout component before the placement rule: of a stored size (`sized`) or none.
+LayoutComponent sizedLayout(Size size, bool sized = true) {
+  LayoutComponent lc;
+  lc.hasSize = sized;
+  lc.size = size;
+  return lc;
+}
 
 // The first node below `n` whose size or position a relayout took past kMaxMagnitude (as
 // percent sizes multiply down a tree), or none.
@@ -83,9 +46,7 @@ class Builder {
     Size area = kDesignArea;
     if (d_.kind == Description::Kind::View) {
       root->size = d_.size;
-      root->layout = LayoutComponent{};
-      root->layout->hasSize = true;
-      root->layout->size = d_.size;
+      root->layout = sizedLayout(d_.size);
       area = d_.size;
     }
     for (auto& n : d_.nodes) build(n, *root, area, 1);
@@ -93,34 +54,28 @@ class Builder {
   }
 
  private:
-  // Asks the frame cache; only an error names the node that asked ("skin `s`", "`bg`"),
-  // so that nothing is written out while all goes well.
-  // `node`: the node that asks, where it is one (a fragment's is named in its own file).
+  // Asks the frame cache for the artwork of `d`; only an error names the node that asked
+  // ("skin `s`", "`bg`"), so that nothing is written out while all goes well.
   template <class Load>
-  FramePtr artwork(const char* what, const std::string& name, int line, const NodeDesc* node, Load load) {
+  FramePtr artwork(const char* what, const NodeDesc& d, Load load) {
     try {
       return load(std::string_view(d_.file));
     } catch (const LayoutError& e) {
-      throw LayoutError(node ? fileOf(*node) : d_.file, what + (quote(name) + ", ") + e.place(), e.reason(), line,
-                        node ? node->insertedAt : std::string());
+      throw error(d, what + (quote(d.name) + ", ") + e.place(), e.reason());
     }
   }
-  FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
-                      const char* what, const std::string& name, int line, const NodeDesc* node = nullptr) {
-    return artwork(what, name, line, node, [&](std::string_view requester) {
+  FramePtr atlasFrame(const NodeDesc& d, Size size, const char* what) {
+    return artwork(what, d, [&](std::string_view requester) {
       auto& cache = lib_.frames();
-      cache.loadAtlas(atlas, requester);
-      return cache.frame(atlas, frame, size, requester);
+      cache.loadAtlas(d.atlas, requester);
+      return cache.frame(d.atlas, d.frame, size, requester);
     });
   }
-  FramePtr file(const NodeDesc& d, Size size) {
-    return artwork("", d.name, d.line, &d, [&](std::string_view requester) {
-      return lib_.frames().file(d.file, size, requester);
-    });
+  FramePtr file(const NodeDesc& d, Size size, const char* what) {
+    return artwork(what, d, [&](std::string_view requester) { return lib_.frames().file(d.file, size, requester); });
   }
-  FramePtr atlasFrame(const NodeDesc& d, Size size) { return atlasFrame(d.atlas, d.frame, size, "", d.name, d.line, &d); }
 
-  // The file a node is written in: the layout's, or the fragment's that brings it.
+  // The file a node is written in: the layout's, or that of the fragment that brings it.
   const std::string& fileOf(const NodeDesc& d) const { return d.fromFile.empty() ? d_.file : d.fromFile; }
   // An error about a node, at its line in the file it is written in.
   LayoutError error(const NodeDesc& d, std::string place, std::string reason) const {
@@ -130,41 +85,30 @@ class Builder {
   NodePtr component(Timeline& tl) {
     auto root = std::make_shared<Skeleton>();
     root->name = d_.rootName();
-    root->tag = 0;
-    root->debugDrawLength = 20;
+    root->tag = kRigDefaults.tag;
+    root->debugDrawLength = kRigDefaults.debugDrawLength;
     std::vector<std::pair<NodePtr, std::vector<NodePtr>>> made;
     for (auto& b : d_.bones) {
       auto bone = std::make_shared<Bone>();
-      bone->blend = BlendFunc{1, 771};
+      bone->blend = kRigDefaults.boneBlend;
       bone->name = b.name;
       bone->localZ = b.z;
-      bone->tag = 0;
-      bone->debugDrawLength = 20;
+      bone->tag = kRigDefaults.tag;
+      bone->debugDrawLength = kRigDefaults.debugDrawLength;
       root->addChild(bone);
       std::vector<NodePtr> skins;
       for (auto& s : b.skins) {
-        auto sp = std::make_shared<Sprite>();
-        sp->frame = atlasFrame(s.atlas, s.frame, s.size, "skin ", s.name, s.line);
-        sp->name = s.name;
-        sp->localZ = s.z;
-        sp->tag = 0;
-        sp->cascadeColor = sp->cascadeOpacity = true;
-        if (s.anchor) sp->anchor = *s.anchor;
-        if (s.scale) { sp->scaleX = s.scale->x; sp->scaleY = s.scale->y; }
-        if (s.skew) { sp->skewX = s.skew->x; sp->skewY = s.skew->y; }
-        sp->size = s.size;
-        sp->layout = LayoutComponent{};
-        sp->layout->hasSize = true;
-        sp->layout->size = s.size;
-        deriveLayout(*sp, Size{});
-        sp->blend = d_.skinBlend;
+        const NodeDesc skin = skinNode(s);
+        NodePtr sp = make(skin, "skin ");
+        common(*sp, skin);
+        place(*sp, skin, Size{}, true);
         bone->addChild(sp);
         skins.push_back(sp);
       }
       made.push_back({bone, std::move(skins)});
     }
     tl.duration = d_.duration;
-    tl.timeSpeed = 0.5;
+    tl.timeSpeed = kRigDefaults.timeSpeed;
     forEachRigTrack(d_, [&](const RigTrack& t) {
       if (!t.keys) return;
       auto& [bone, skins] = made[t.bone];
@@ -176,28 +120,48 @@ class Builder {
     return root;
   }
 
+  // A skin as the node entry it builds: a sprite with the rig's tag, its z-order and the rig's
+  // skin blend, sized, in a bone of no size.
+  NodeDesc skinNode(const SkinDesc& s) const {
+    NodeDesc n;
+    n.kind = NodeDesc::Kind::Sprite;
+    n.name = s.name;
+    n.line = s.line;
+    n.frame = s.frame;
+    n.atlas = s.atlas;
+    n.tag = kRigDefaults.tag;
+    n.z = s.z;
+    n.anchor = s.anchor;
+    n.scale = s.scale;
+    n.skew = s.skew;
+    n.size = s.size;
+    n.blend = d_.skinBlend;
+    return n;
+  }
+
+  // The name and what the table of properties sets, on a node as made (or an embedded root).
   void common(Node& n, const NodeDesc& d) {
     n.name = d.name;
+    n.touch = builtDefaults(n.kind).touch;
     n.cascadeColor = n.cascadeOpacity = true;
     applyProperties(d, n);
   }
 
   void place(Node& n, const NodeDesc& d, Size parent, bool sized) {
-    n.layout = LayoutComponent{};
+    n.layout = sizedLayout(n.size, sized);
     auto& lc = *n.layout;
-    lc.hasSize = sized;
-    lc.size = n.size;
     if (d.centreEdges) lc.horizontalEdge = lc.verticalEdge = LayoutComponent::kCentre;
     deriveLayout(n, parent);  // percents and margins by the rule, then the flags
     lc.percentPosXEnabled = lc.percentPosYEnabled = d.percentPos;
     lc.percentWidthEnabled = lc.percentHeightEnabled = d.percentSize;
     for (auto& [k, v] : d.pins)
-      if (double* field = pinField(lc, k)) *field = v;
+      if (const Pin* pin = pinNamed(k)) pin->field(lc) = v;
   }
 
   // A node of the entry's kind with its artwork from the frame cache; its properties come
-  // from the table of properties (common()).
-  NodePtr make(const NodeDesc& d) {
+  // from the table of properties (common()). An error about the artwork names the node after
+  // `what` ("skin ").
+  NodePtr make(const NodeDesc& d, const char* what = "") {
     Size sz = d.size.value_or(Size{});
     switch (d.kind) {
       case NodeDesc::Kind::Panel: return std::make_shared<Panel>();
@@ -206,19 +170,19 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = file(d, sz);
+          p->frame = file(d, sz, what);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d, sz);
+          p->frame = atlasFrame(d, sz, what);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d, sz);
-        p->pressedFrame = atlasFrame(d, sz);
-        p->disabledFrame = atlasFrame(d, sz);
+        p->normalFrame = atlasFrame(d, sz, what);
+        p->pressedFrame = atlasFrame(d, sz, what);
+        p->disabledFrame = atlasFrame(d, sz, what);
         return p;
       }
       case NodeDesc::Kind::Text: return std::make_shared<Text>();
@@ -227,18 +191,18 @@ class Builder {
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d, sz);
+        p->frame = atlasFrame(d, sz, what);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d, sz);
+        p->frame = atlasFrame(d, sz, what);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        file(d, {});
+        file(d, {}, what);
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
@@ -290,14 +254,8 @@ class Builder {
     LayoutResult inner = instantiate(*embedded(d, depth));
     Node& n = *inner.root;
     n.values["animation"] = inner.animation;
-    n.name = d.name;
-    n.tag = d.tag;
-    n.cascadeColor = n.cascadeOpacity = true;
-    if (d.pos) n.position = *d.pos;
-    if (d.scale) { n.scaleX = d.scale->x; n.scaleY = d.scale->y; }
-    if (d.skew) { n.skewX = d.skew->x; n.skewY = d.skew->y; }
-    Size before = n.size;
-    if (d.size) n.size = *d.size;
+    const Size before = n.size;
+    common(n, d);  // the inner name, tag, position, scale, rotation-skew and size
     place(n, d, parentSize, d.size.has_value());
     if (n.size != before) {  // a full-screen view given another size
       relayout(n);
@@ -356,17 +314,15 @@ NodePtr buildPrototype(Library::Inner& library, const Description& d, Timeline& 
 NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& timeline) {
   if (kind == Description::Kind::View) {
     auto root = std::make_shared<Node>(NodeKind::Layer);
-    root->name = "Layer";
-    root->layout = LayoutComponent{};
-    root->layout->hasSize = true;
+    root->name = rootName(kind, module);
+    root->layout = sizedLayout(Size{});
     return root;
   }
   auto rig = std::make_shared<Skeleton>();
-  auto dot = module.rfind('.');
-  rig->name = std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
-  rig->tag = 0;
-  rig->debugDrawLength = 20;
-  timeline.timeSpeed = 0.5;
+  rig->name = rootName(kind, module);
+  rig->tag = kRigDefaults.tag;
+  rig->debugDrawLength = kRigDefaults.debugDrawLength;
+  timeline.timeSpeed = kRigDefaults.timeSpeed;
   timeline.addClip({"act1", 0, 0});
   return rig;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <limits>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "node_properties.h"
 #include "number.h"
 #include "paths.h"
+#include "pins.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "standins.h"
@@ -71,19 +73,9 @@ class Checker {
     for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
   }
 
-  // For the statements: the node each name finds (the shallowest, first in child order), and
-  // the track of each node and property (the last one, where several drive it).
+  // For the statements: the track of each node and property (the last one, where several
+  // drive it).
   void index() {
-    std::vector<const Node*> level{data_->prototype.get()}, next;
-    while (!level.empty()) {
-      next.clear();
-      for (const Node* parent : level)
-        for (auto& c : parent->children()) {
-          named_.emplace(c->name, c.get());
-          next.push_back(c.get());
-        }
-      level.swap(next);
-    }
     auto& own = data_->timeline;
     for (auto& tr : own.data->tracks())
       tracks_[{data_->nodes[own.bind[tr.target]].proto, tr.kind}] = &tr;
@@ -196,11 +188,12 @@ class Checker {
                         std::to_string(d_.duration), line);
       if (alwaysHolds(kind) && k.tween)
         find(where, "key at frame " + std::to_string(k.frame) + " must hold", line);
-      if (kind == TrackKind::Alpha || kind == TrackKind::Color)
-        for (int i = 0; i < (kind == TrackKind::Color ? 3 : 1); ++i)
-          if (!(k.v[i] >= 0 && k.v[i] <= 255)) {  // NaN too
+      const TrackKindInfo& info = trackKindInfo(kind);
+      if (info.outside)  // a range narrower than every number's
+        for (int i = 0; i < info.numbers; ++i)
+          if (!(k.v[i] >= info.lo && k.v[i] <= info.hi)) {  // NaN too
             find(where, "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) +
-                            " is outside 0..255", line);
+                            " is outside " + num(info.lo) + ".." + num(info.hi), line);
             break;
           }
     }
@@ -245,34 +238,65 @@ class Checker {
     return tol + 1e-9;
   }
 
-  // "FRAME: NODE PROP VALUE[, PROP VALUE ...]"
+  // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each
+  // value stated, within the precision it is written in.
   void statement(const Statement& s) {
     const std::string place = "expect at";
     auto find = [&](const std::string& where, const std::string& reason) { Checker::find(where, reason, s.line); };
-    std::string_view t = s.text;
-    auto colon = t.find(':');
+    std::string_view rest;
+    const int frame = statementFrame(s.text, rest);
+    if (frame < 0 || frame > d_.duration) return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
+    auto sp = rest.find(' ');
+    std::string name(rest.substr(0, sp));
+    const Node* node = statementNode(name);
+    if (!node) return find(place, "no node " + quote(name));
+    for (auto part : splitProperties(sp == std::string_view::npos ? std::string_view() : trim(rest.substr(sp)))) {
+      auto stated = readStated(part);
+      if (!stated) {
+        find(place, "cannot read " + quote(part));
+        continue;
+      }
+      auto track = tracks_.find({node, stated->kind});
+      if (track == tracks_.end()) {
+        find(place, quote(name) + " has no " + stated->prop + " track");
+        continue;
+      }
+      Value3 got = evaluate(*track->second->keys, frame);
+      if (!agrees(*stated, got))
+        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop + " is " +
+                        shownValue(stated->kind, got) + ", stated " + std::string(stated->value));
+    }
+  }
+
+  // The frame a statement starts with ("12: ..."), and in `rest` what follows it; -1 where it
+  // starts with none.
+  static int statementFrame(std::string_view text, std::string_view& rest) {
+    auto colon = text.find(':');
     int frame = -1;
     try {
-      if (colon != std::string_view::npos) frame = std::stoi(std::string(t.substr(0, colon)));
+      if (colon != std::string_view::npos) frame = std::stoi(std::string(text.substr(0, colon)));
     } catch (...) {
     }
-    if (frame < 0 || frame > d_.duration) return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
-    t = trim(t.substr(colon + 1));
-    auto sp = t.find(' ');
-    std::string name(t.substr(0, sp));
-    // `bone/skin`: a node that the lookup does not reach (a repeated name), through its parent.
+    if (frame >= 0) rest = trim(text.substr(colon + 1));
+    return frame;
+  }
+
+  // The node a statement names: as the lookup finds the name, or `bone/skin`, a node that the
+  // lookup does not reach (a repeated name), through its parent. Null where there is none.
+  const Node* statementNode(const std::string& name) const {
     auto slash = name.find('/');
-    auto named = named_.find(name.substr(0, slash));
-    const Node* node = named == named_.end() ? nullptr : named->second;
+    const Node* node = search(*data_->prototype, name.substr(0, slash));
     while (node && slash != std::string::npos) {
       auto next = name.find('/', slash + 1);
       auto child = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
       node = child.get();
       slash = next;
     }
-    if (!node) return find(place, "no node " + quote(name));
-    t = sp == std::string_view::npos ? std::string_view() : trim(t.substr(sp));
-    // Split the properties on commas outside parentheses.
+    return node;
+  }
+
+  // The properties of a statement: split on commas outside parentheses.
+  static std::vector<std::string_view> splitProperties(std::string_view t) {
     std::vector<std::string_view> parts;
     int depth = 0;
     std::size_t from = 0;
@@ -284,67 +308,74 @@ class Checker {
         from = i + 1;
       }
     }
-    static const std::map<std::string, TrackKind> props = {
-        {"visible", TrackKind::Visibility}, {"alpha", TrackKind::Alpha},
-        {"color", TrackKind::Color},        {"pos", TrackKind::Position},
-        {"scale", TrackKind::Scale},        {"skew", TrackKind::Skew},
-        {"z", TrackKind::ZOrder}};
-    for (auto part : parts) {
-      auto ps = part.find(' ');
-      std::string prop(part.substr(0, ps));
-      std::string_view value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
-      auto k = props.find(prop);
-      double want[3] = {0, 0, 0};
-      // A `*` for a number of a pair leaves it open: "pos (*, 106.4)" states the height alone.
-      std::string text(value);
-      bool open[3] = {false, false, false};
-      if (text.starts_with('(')) {
-        std::size_t i = 0, at = 1;
-        while (i < 3 && at < text.size()) {
-          auto end = text.find_first_of(",)", at);
-          if (end == std::string::npos) break;
-          if (trim(std::string_view(text).substr(at, end - at)) == "*") {
-            open[i] = true;
-            text.replace(text.find('*', at), 1, "0");
-          }
-          at = text.find_first_of(",)", at) + 1;
-          ++i;
+    return parts;
+  }
+
+  // One property of a statement, "PROP VALUE": the track kind of the property, its value as
+  // written and the numbers it states; a `*` for a number of a pair leaves it open ("pos (*,
+  // 106.4)" states the height alone).
+  struct Stated {
+    std::string prop;
+    std::string_view value;
+    TrackKind kind;
+    double want[3] = {0, 0, 0};
+    bool open[3] = {false, false, false};
+  };
+  static std::optional<Stated> readStated(std::string_view part) {
+    auto ps = part.find(' ');
+    Stated st;
+    st.prop = std::string(part.substr(0, ps));
+    st.value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
+    std::string text(st.value);
+    if (text.starts_with('(')) {
+      std::size_t i = 0, at = 1;
+      while (i < 3 && at < text.size()) {
+        auto end = text.find_first_of(",)", at);
+        if (end == std::string::npos) break;
+        if (trim(std::string_view(text).substr(at, end - at)) == "*") {
+          st.open[i] = true;
+          text[text.find('*', at)] = '0';
         }
-      }
-      if (k == props.end() || !parseValue(text, k->second, want)) {
-        find(place, "cannot read " + quote(part));
-        continue;
-      }
-      auto found = tracks_.find({node, k->second});
-      const TrackData* track = found == tracks_.end() ? nullptr : found->second;
-      if (!track) {
-        find(place, quote(name) + " has no " + prop + " track");
-        continue;
-      }
-      Value3 got = evaluate(*track->keys, frame);
-      int n = (k->second == TrackKind::Color) ? 3
-              : (k->second == TrackKind::Position || k->second == TrackKind::Scale || k->second == TrackKind::Skew) ? 2 : 1;
-      // Each number keeps its own written precision.
-      std::vector<double> tol;
-      {
-        std::string v(value);
-        for (char& c : v) if (c == '(' || c == ')' || c == ',') c = ' ';
-        std::istringstream in(v);
-        std::string w;
-        while (in >> w) tol.push_back(tolerance(w));
-        while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
-      }
-      bool ok = true;
-      for (int i = 0; i < n; ++i)
-        ok = ok && (open[i] || near(got.v[i], want[i], tol[static_cast<std::size_t>(i)]));
-      if (!ok) {
-        std::string g = n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
-                                                       : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
-        if (k->second == TrackKind::Visibility) g = got.v[0] ? "shown" : "hidden";
-        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + prop + " is " + g +
-                        ", stated " + std::string(value));
+        at = text.find_first_of(",)", at) + 1;
+        ++i;
       }
     }
+    auto kind = propertyKind(st.prop);
+    if (!kind || !parseValue(text, *kind, st.want)) return std::nullopt;
+    st.kind = *kind;
+    return st;
+  }
+
+  // The track kind that a statement's property names.
+  static std::optional<TrackKind> propertyKind(std::string_view prop) {
+    for (auto& info : kTrackKindInfo)
+      if (info.statement && prop == info.statement) return info.kind;
+    return std::nullopt;
+  }
+
+  // Whether the value a track gives agrees with the one stated: each number within half a
+  // unit of its own last written decimal, open ones aside.
+  static bool agrees(const Stated& st, const Value3& got) {
+    const int n = trackKindInfo(st.kind).numbers;
+    std::vector<double> tol;
+    std::string v(st.value);
+    for (char& c : v) if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(v);
+    std::string w;
+    while (in >> w) tol.push_back(tolerance(w));
+    while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
+    bool ok = true;
+    for (int i = 0; i < n; ++i)
+      ok = ok && (st.open[i] || near(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)]));
+    return ok;
+  }
+
+  // A track's value as a statement writes it.
+  static std::string shownValue(TrackKind kind, const Value3& got) {
+    if (kind == TrackKind::Visibility) return got.v[0] ? "shown" : "hidden";
+    const int n = trackKindInfo(kind).numbers;
+    return n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
+                                           : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
   }
 
   void plays(const std::string& clip, const Statement& s) {
@@ -389,8 +420,10 @@ class Checker {
                                   n.size.value_or(Size{}), parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins) {
-          double r = pinValue(rule, k);
-          if (!(std::fabs(r - v) <= (k.starts_with("percent") ? 0.00015 : 0.0015)))
+          const Pin* pin = pinNamed(k);
+          if (!pin) continue;  // the reader takes no other
+          double r = pin->get(rule);
+          if (!(std::fabs(r - v) <= (pin->kind == Pin::Margin ? 0.0015 : 0.00015)))
             find(n, place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r));
         }
       }
@@ -402,7 +435,6 @@ class Checker {
   const Description& d_;
   std::vector<Finding>& out_;
   LayoutDataPtr data_;
-  std::unordered_map<std::string, const Node*> named_;  // see index()
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
   LayoutResult player_;  // the instance that plays the clips of `plays`
 };
@@ -420,10 +452,28 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   return out;
 }
 
+namespace {
+
+// Adds the findings of `module` that `out` does not hold yet: a finding that several modules
+// share (of a layout they embed, or of a fragment they insert, wherever it is inserted) is
+// reported once.
+void checkOnce(Library& lib, const std::string& module, std::unordered_set<std::string>& seen,
+               std::vector<Finding>& out) {
+  for (auto& f : checkModule(lib, module))
+    if (seen.insert(f.key()).second) out.push_back(std::move(f));
+}
+
+}  // namespace
+
+std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {
+  std::vector<Finding> out;
+  std::unordered_set<std::string> seen;
+  for (auto& m : modules) checkOnce(lib, m, seen, out);
+  return out;
+}
+
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
-  // A finding that several modules share (of a layout they embed, or a fragment they insert,
-  // wherever it is inserted) is reported once.
   std::unordered_set<std::string> seen;
   auto& registry = lib.inner().registry();
   for (auto& file : registry.files()) {
@@ -433,8 +483,7 @@ std::vector<Finding> checkAll(Library& lib) {
       out.push_back({registry.displayPath(file), "", "the file's path is no module path"});
       continue;
     }
-    for (auto& f : checkModule(lib, *module))
-      if (seen.insert(f.key()).second) out.push_back(std::move(f));
+    checkOnce(lib, *module, seen, out);
   }
   return out;
 }

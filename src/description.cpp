@@ -20,13 +20,13 @@ int Description::lineOf(std::string_view key) const {
   return 0;
 }
 
-std::string Description::rootName() const {
+std::string rootName(Description::Kind kind, std::string_view module) {
   switch (kind) {
-    case Kind::Scene: return "Scene";
-    case Kind::View: return "Layer";
+    case Description::Kind::Scene: return "Scene";
+    case Description::Kind::View: return "Layer";
     default: {
       auto dot = module.rfind('.');
-      return dot == std::string::npos ? module : module.substr(dot + 1);
+      return std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));
     }
   }
 }
@@ -45,6 +45,8 @@ std::string recordsDiffer(const Description& a, const Description& b) {
   }
   return {};
 }
+
+std::string Description::rootName() const { return pb::rootName(kind, module); }
 
 const KeyListPtr& emptyKeys() {
   static const KeyListPtr empty = std::make_shared<const KeyList>();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "defaults.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
 
@@ -82,7 +83,7 @@ struct NodeDesc {
   std::optional<int> bgOpacity;
   std::string frame, atlas, file;
   std::optional<std::string> titleFont;
-  double titleSize = 14;
+  double titleSize = builtDefaults(NodeKind::Button).titleSize;
   std::string title;
   std::optional<Color> titleColor;
   std::optional<std::array<double, 4>> capInsets;
@@ -119,7 +120,7 @@ struct Description {
   Size size;  // views
   std::vector<NodeDesc> nodes;
   // Components.
-  BlendFunc skinBlend{770, 771};
+  BlendFunc skinBlend = kRigDefaults.skinBlend;
   int pose = 0;
   bool boneTracks = false;
   std::vector<BoneDesc> bones;
@@ -137,13 +138,16 @@ struct Description {
   // "pose", "expect tracks"), for the check's findings.
   std::vector<std::pair<std::string, int>> lines;
 
-  std::string rootName() const;
+  std::string rootName() const;  // see pb::rootName
   // The line of a key in `lines`; 0 where it is not written.
   int lineOf(std::string_view key) const;
 };
 using DescriptionPtr = std::shared_ptr<const Description>;
 
 const char* kindName(Description::Kind k);
+// The name of the root of a layout of the kind: `Scene`, `Layer`, and for a component (a
+// component stand-in too) its rig's name, the last part of its module path.
+std::string rootName(Description::Kind kind, std::string_view module);
 
 // What only the check reads of two readings of one description (its ready form and its
 // YAML): the stated counts, statements and plays, each bone's and skin's built values and the

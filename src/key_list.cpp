@@ -39,38 +39,29 @@ static int tuple(std::string_view s, double out[3]) {
   }
 }
 
-// How many numbers of `out` a value of the kind sets; 0 if the text is none.
+// How many numbers of `out` a value of the kind sets; 0 if the text is none. Besides numbers:
+// `shown` / `hidden` for visibility, `white` for colours.
 static int anyValue(std::string_view text, TrackKind kind, double out[3]) {
   text = trim(text);
-  switch (kind) {
-    case TrackKind::Visibility:
-      if (text == "shown" || text == "on" || text == "visible") { out[0] = 1; return 1; }
-      if (text == "hidden" || text == "off") { out[0] = 0; return 1; }
-      return 0;
-    case TrackKind::Alpha:
-    case TrackKind::ZOrder:
-      return number(text, out[0]) ? 1 : 0;
-    case TrackKind::Color:
-      if (text == "white") { out[0] = out[1] = out[2] = 255; return 3; }
-      return tuple(text, out) == 3 ? 3 : 0;
-    case TrackKind::Position:
-      return tuple(text, out) == 2 ? 2 : 0;
-    case TrackKind::Scale:
-    case TrackKind::Skew:
-      if (tuple(text, out) == 2) return 2;
-      if (number(text, out[0])) { out[1] = out[0]; return 2; }
-      return 0;
-    default:
-      return 0;
+  const TrackKindInfo& k = trackKindInfo(kind);
+  if (kind == TrackKind::Visibility) {
+    if (text == "shown" || text == "on" || text == "visible") { out[0] = 1; return 1; }
+    if (text == "hidden" || text == "off") { out[0] = 0; return 1; }
+    return 0;
   }
+  if (kind == TrackKind::Color && text == "white") { out[0] = out[1] = out[2] = 255; return 3; }
+  if (k.numbers == 1) return number(text, out[0]) ? 1 : 0;
+  if (k.numbers > 1 && tuple(text, out) == k.numbers) return k.numbers;
+  if (k.oneForBoth && number(text, out[0])) { out[1] = out[0]; return 2; }
+  return 0;
 }
 
 const char* outOfRange(TrackKind kind, double v) {
+  const TrackKindInfo& k = trackKindInfo(kind);
   if (!std::isfinite(v)) return "is not a finite number";
   if (std::fabs(v) > kMaxMagnitude) return "is beyond 1000000 either way";
-  if ((kind == TrackKind::Alpha || kind == TrackKind::Color) && !(v >= 0 && v <= 255))
-    return "is outside 0 to 255";
-  if (kind == TrackKind::ZOrder && v != std::floor(v)) return "is not a whole number";
+  if (!(v >= k.lo && v <= k.hi)) return k.outside;
+  if (k.whole && v != std::floor(v)) return "is not a whole number";
   return nullptr;
 }
 
@@ -84,20 +75,6 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
     }
   std::copy(v, v + n, out);
   return n > 0;
-}
-
-const char* valueForm(TrackKind kind) {
-  switch (kind) {
-    case TrackKind::Visibility: return "shown or hidden";
-    case TrackKind::Alpha: return "a number, 0 to 255";
-    case TrackKind::ZOrder: return "a whole number";
-    case TrackKind::Color: return "white or (r, g, b)";
-    case TrackKind::Position: return "(x, y)";
-    case TrackKind::Scale:
-    case TrackKind::Skew: return "(x, y) or one number";
-    case TrackKind::Event: return "a cue name, or \"\" for the empty event";
-    default: return "a value";
-  }
 }
 
 KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
@@ -115,7 +92,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
                         lineOf ? lineOf(part) : 0);
     };
     auto sep = item.find_first_of(":=");
-    if (sep == std::string_view::npos) fail(std::string("expected FRAME: VALUE, the value ") + valueForm(kind));
+    if (sep == std::string_view::npos) fail(std::string("expected FRAME: VALUE, the value ") + trackKindInfo(kind).form);
     double f;
     if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= kMaxFrame) || f != std::floor(f))
       fail("the frame is not a whole number from 0 to " + std::to_string(kMaxFrame));
@@ -140,7 +117,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
       fail(nonFinite ? std::string("not a finite number")
-                     : std::string("not a ") + trackKindName(kind) + " value: expected " + valueForm(kind));
+                     : std::string("not a ") + trackKindName(kind) + " value: expected " + trackKindInfo(kind).form);
     } else {
       for (double v : key.v)
         if (const char* why = outOfRange(kind, v)) fail(num(v) + " " + why);

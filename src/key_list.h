@@ -14,23 +14,18 @@ namespace pb {
 KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
                      const std::string& place, const std::function<int(std::size_t part)>& lineOf = {});
 
-// How a value of a track kind is written: "(x, y)", "shown or hidden".
-const char* valueForm(TrackKind kind);
-
 // Parses a value of a track kind ("(24, -23)", "white", "shown", "0.5") into `out`. False if
 // the text is no such value or holds a number that is not finite (then `*nonFinite` is set).
 bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonFinite = nullptr);
 
 std::string_view trim(std::string_view s);
 
-// Numbers of descriptions and key lists stay within a million either way (points, frames,
-// degrees, scale factors), so that nothing built from them comes near an overflow.
-inline constexpr double kMaxMagnitude = 1e6;
 // Frames of timelines, key lists and clips: 0 to this (over four hours at 60 frames a second).
 inline constexpr int kMaxFrame = 1000000;
 // Why a value of a track of `kind` is outside what the model allows, as the end of a
-// sentence ("is outside 0 to 255"), or null where it is within: alpha and colour components
-// 0 to 255, z-orders whole numbers, every number finite and within kMaxMagnitude.
+// sentence ("is outside 0 to 255"), or null where it is within: every number finite and within
+// kMaxMagnitude, and within its kind's range (alpha and colour components 0 to 255, z-orders
+// whole numbers; kTrackKindInfo).
 const char* outOfRange(TrackKind kind, double v);
 
 }  // namespace pb

@@ -327,18 +327,6 @@ void deriveLayout(Node& n, Size parent) {
   lc.derivedIn = parent;
 }
 
-double* pinField(LayoutComponent& lc, std::string_view pin) {
-  if (pin == "left") return &lc.left;
-  if (pin == "right") return &lc.right;
-  if (pin == "top") return &lc.top;
-  if (pin == "bottom") return &lc.bottom;
-  if (pin == "percentX") return &lc.percentPos.x;
-  if (pin == "percentY") return &lc.percentPos.y;
-  if (pin == "percentW") return &lc.percentSize.x;
-  if (pin == "percentH") return &lc.percentSize.y;
-  return nullptr;
-}
-
 // Places the children of `node` by their layout components (see relayout).
 static void placeChildren(Node& node) {
   Size parent = node.size;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "nearest.h"
 #include "paths.h"
+#include "pins.h"
 #include "reader.h"
 
 namespace pb {
@@ -142,11 +144,8 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},  // read with `frame`
     {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
-       auto& a = c.at("atlas");
-       std::string atlas = a ? c.r.artPath(a, c.place, "atlas", resolveAtlas(c.r.str(a, c.place, "atlas"))) : c.r.fileAtlas();
-       if (atlas.empty()) c.r.fail(c.node, c.place, "no atlas: set `atlas` on the file or the node");
-       d.atlas = atlas;
-       d.frame = c.r.frame(v, c.place, atlas);
+       d.atlas = c.r.frameAtlas(c.at("atlas"), c.node, c.place, "node");
+       d.frame = c.r.framePath(v, c.place, d.atlas);
      }},
     {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
     {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {
@@ -199,8 +198,7 @@ const NodeProperty kNodeProperties[] = {
      [](const NodeDesc& d, Node& n) { if (d.percent) as<ProgressBar>(n).percent = *d.percent; }},
     {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blend(v, c.place); },
      [](const NodeDesc& d, Node& n) {
-       // Sprites blend {1, 771} and particles {770, 1} unless they say otherwise.
-       n.blend = d.blend.value_or(n.kind == NodeKind::Sprite ? BlendFunc{1, 771} : BlendFunc{770, 1});
+       n.blend = d.blend ? d.blend : builtDefaults(n.kind).blend;
      }},
     {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.name(v, c.place, "name"); }},
     {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed", 0, kMaxMagnitude, "a time speed (0 or more)"); }},
@@ -213,6 +211,16 @@ const NodeProperty kNodeProperties[] = {
      }},
 };
 
+// "unknown key `pso` for an image; did you mean `pos`?": the keys that kind takes spelt
+// nearest.
+std::string unknownKey(const std::string& key, const std::string& kindName, NodeDesc::Kind kind) {
+  std::vector<std::string> keys;
+  for (auto& p : kNodeProperties)
+    if (p.key && (p.kinds & bit(kind))) keys.emplace_back(p.key);
+  bool vowel = std::string_view("aeiou").find(kindName.front()) != std::string_view::npos;
+  return "unknown key " + quote(key) + (vowel ? " for an " : " for a ") + kindName + didYouMean(nearestNames(key, keys));
+}
+
 }  // namespace
 
 void applyProperties(const NodeDesc& d, Node& n) {
@@ -223,7 +231,11 @@ void applyProperties(const NodeDesc& d, Node& n) {
 NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
   auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
                         [&](const NodeKindEntry& e) { return kind == e.key; });
-  if (k == std::end(kNodeKinds)) fail(n, where, "unknown node kind " + quote(kind));
+  if (k == std::end(kNodeKinds)) {
+    std::vector<std::string> kinds{"insert"};
+    for (auto& e : kNodeKinds) kinds.emplace_back(e.key);
+    fail(n, where, "unknown node kind " + quote(kind) + didYouMean(nearestNames(kind, kinds)));
+  }
   count(n, where);
   NodeDesc d;
   d.kind = k->kind;
@@ -249,9 +261,9 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
     bool known = std::any_of(std::begin(kNodeProperties), std::end(kNodeProperties), [&](const NodeProperty& p) {
       return p.key && name == p.key && (p.kinds & bit(d.kind));
     });
-    if (!known) fail(it.first, place, "unknown key " + quote(name) + " for a " + kind);
+    if (!known) fail(it.first, place, unknownKey(name, kind, d.kind));
   }
-  if (bit(d.kind) & kBackground) d.bgOpacity = 102;  // the recorded background opacity, as a rule
+  d.bgOpacity = builtDefaults(nodeKind(d.kind)).bgOpacity;  // recorded, as a rule, on backgrounds
   PropertyContext c{*this, n, keys, place, depth};
   for (auto& p : kNodeProperties) {
     if (!(p.kinds & bit(d.kind))) continue;

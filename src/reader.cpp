@@ -4,6 +4,7 @@
 #include <set>
 
 #include "merge_keys.h"
+#include "nearest.h"
 #include "paths.h"
 #include "scoped.h"
 #include "yaml_scan.h"
@@ -117,23 +118,13 @@ KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& 
   return list;
 }
 
-const char* Reader::builtShape(TrackKind kind) {
-  switch (kind) {
-    case TrackKind::Visibility: return "shown or hidden";
-    case TrackKind::Alpha: return "a number";
-    case TrackKind::ZOrder: return "a whole number";
-    case TrackKind::Position: return "[x, y]";
-    default: return "one number or [x, y]";
-  }
-}
-
 Built Reader::built(const YAML::Node& n, const std::string& place) {
   allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
   Built b;
   auto val = [&](const char* key, TrackKind kind, double out[3]) {
     auto v = n[key];
     auto text = v.IsScalar() ? v.Scalar() : std::string();
-    std::string expected = std::string("`") + key + "` expects " + builtShape(kind);
+    std::string expected = std::string("`") + key + "` expects " + trackKindInfo(kind).builtForm;
     if (v.IsSequence()) {
       text = "(";
       for (std::size_t i = 0; i < v.size(); ++i) {
@@ -181,7 +172,12 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
   allow(root, "", {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones",
                    "clips", "expect"});
   auto kind = kindNamed(root["kind"] ? str(root["kind"], "", "kind") : std::string());
-  if (!kind) fail(root["kind"], "kind", "must be scene, view, component or fragment");
+  if (!kind)
+    fail(root["kind"], "kind",
+         "must be scene, view, component or fragment" +
+             (root["kind"] && root["kind"].IsScalar()
+                  ? didYouMean(nearestNames(root["kind"].Scalar(), {"scene", "view", "component", "fragment"}))
+                  : std::string()));
   d->kind = *kind;
   if (root["atlas"]) atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
 
@@ -204,9 +200,7 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
 
 void Reader::readComponent(const YAML::Node& root, Description& d) {
   if (root["nodes"]) fail(root["nodes"], "nodes", "a component has bones, not nodes");
-  if (root["blend"]) {
-    d.skinBlend = blend(root["blend"], "blend");
-  }
+  if (root["blend"]) d.skinBlend = blend(root["blend"], "blend");
   if (!root["pose"]) fail(root, "", "a component names its saved-pose frame in `pose`");
   d.pose = whole(root["pose"], "pose", "pose", 0, kMaxFrame);
   d.boneTracks = root["boneTracks"] && flag(root["boneTracks"], "boneTracks", "boneTracks");
@@ -214,6 +208,15 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
     fail(root, "bones", "a component needs a list of bones");
   int i = 0;
   for (auto b : root["bones"]) d.bones.push_back(bone(b, i++, d.boneTracks));
+  checkRigNames(d);
+  giveZOrders(d);
+  readClips(root, d);
+  for (const char* k : {"clips", "pose", "blend", "bones"})
+    if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
+  if (auto e = root["expect"]) readExpect(e, d);
+}
+
+void Reader::checkRigNames(const Description& d) {
   std::set<std::string> names;  // a lookup by name reaches every bone and skin
   for (auto& b : d.bones)
     if (!names.insert(b.name).second)
@@ -233,6 +236,9 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
         throw LayoutError(file_, place, "two nodes of the rig share the name " + quote(s.name), s.line);
       firstBone.emplace(s.name, &b);
     }
+}
+
+void Reader::giveZOrders(Description& d) {
   int z = static_cast<int>(d.bones.size());
   for (auto& b : d.bones) {
     b.z = z--;
@@ -241,6 +247,9 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
       if (!d.boneTracks) s.zorder = zorderKey(s.z);
     }
   }
+}
+
+void Reader::readClips(const YAML::Node& root, Description& d) {
   if (!root["clips"] || !root["clips"].IsSequence()) fail(root, "clips", "a component needs clips");
   for (auto c : root["clips"]) {
     if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
@@ -253,26 +262,25 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
     d.clips.push_back(std::move(clip));
     d.clipLines.push_back(lineOf(c));
   }
-  for (const char* k : {"clips", "pose", "blend", "bones"})
-    if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
-  if (auto e = root["expect"]) {
-    allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
-    if (e["tracks"]) d.expect.tracks = whole(e["tracks"], "expect", "tracks", 0);
-    if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
-    if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
-    if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
-    for (const char* k : {"tracks", "keys", "holds", "duration"})
-      if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
-    if (e["at"]) {
-      if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
-      for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
-    }
-    if (e["plays"]) {
-      if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
-      for (auto p : e["plays"])
-        d.expect.plays.push_back({key(p.first, "expect plays"),
-                                  {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
-    }
+}
+
+void Reader::readExpect(const YAML::Node& e, Description& d) {
+  allow(e, "expect", {"tracks", "keys", "holds", "duration", "at", "plays"});
+  if (e["tracks"]) d.expect.tracks = whole(e["tracks"], "expect", "tracks", 0);
+  if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
+  if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
+  if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
+  for (const char* k : {"tracks", "keys", "holds", "duration"})
+    if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
+  if (e["at"]) {
+    if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
+    for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
+  }
+  if (e["plays"]) {
+    if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
+    for (auto p : e["plays"])
+      d.expect.plays.push_back({key(p.first, "expect plays"),
+                                {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
   }
 }
 
@@ -315,10 +323,9 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
   s.name = name(n["skin"], bonePlace, "skin");
   std::string place = "skin " + quote(s.name);
-  s.atlas = n["atlas"] ? artPath(n["atlas"], place, "atlas", resolveAtlas(str(n["atlas"], place, "atlas"))) : atlas_;
-  if (s.atlas.empty()) fail(n, place, "no atlas: set `atlas` on the file or the skin");
+  s.atlas = frameAtlas(n["atlas"], n, place, "skin");
   if (!n["frame"]) fail(n, place, "a skin needs `frame`");
-  s.frame = frame(n["frame"], place, s.atlas);
+  s.frame = framePath(n["frame"], place, s.atlas);
   if (!n["size"]) fail(n, place, "a skin needs its drawn `size`");
   s.size = size(n["size"], place, "size");
   if (n["anchor"]) s.anchor = pair(n["anchor"], place, "anchor");
@@ -336,6 +343,19 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   if (n["built"]) s.built = built(n["built"], place);
   s.repeatsName = n["repeatsName"] && flag(n["repeatsName"], place, "repeatsName");
   return s;
+}
+
+std::string Reader::frameAtlas(const YAML::Node& atlas, const YAML::Node& at, const std::string& place,
+                               const char* what) {
+  std::string a = atlas ? artPath(atlas, place, "atlas", resolveAtlas(str(atlas, place, "atlas"))) : atlas_;
+  if (a.empty()) fail(at, place, std::string("no atlas: set `atlas` on the file or the ") + what);
+  return a;
+}
+
+std::string Reader::framePath(const YAML::Node& frame, const std::string& place, const std::string& atlas) {
+  std::string name = str(frame, place, "frame");
+  if (name.empty()) fail(frame, place, "`frame` is empty: it names a frame of the atlas");
+  return artPath(frame, place, "frame", resolveFrame(name, atlas));
 }
 
 KeyListPtr Reader::zorderKey(int z) {

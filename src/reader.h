@@ -48,19 +48,30 @@ class Reader : public ValueReader {
   std::vector<NodeDesc> children(const YAML::Node& n, const std::string& place, int depth) {
     return nodeList(n, place, depth);
   }
-  // The atlas the file sets for its nodes and skins; empty where it sets none.
-  const std::string& fileAtlas() const { return atlas_; }
+  // The atlas of a node's or a skin's frame (`at`): its own `atlas` (a name or a path), else
+  // the file's; `what` ("node", "skin") names it in the error where there is neither.
+  std::string frameAtlas(const YAML::Node& atlas, const YAML::Node& at, const std::string& place,
+                         const char* what);
+  // The path of a frame in `atlas`.
+  std::string framePath(const YAML::Node& frame, const std::string& place, const std::string& atlas);
 
  private:
   std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text);
+  // A component: its skin blend, saved pose, bones with their skins, clips and stated values.
   void readComponent(const YAML::Node& root, Description& d);
+  // Bones and skins bear names the lookup tells apart (or knowingly repeat one: `repeatsName`).
+  void checkRigNames(const Description& d);
+  // The z-orders a rig gives: bones N down to 1 in creation order, skins their bone's (0
+  // where the bones carry the z-order tracks), with the skins' z-order keys.
+  void giveZOrders(Description& d);
+  void readClips(const YAML::Node& root, Description& d);
+  // `expect`: the stated counts, statements and plays, for the check.
+  void readExpect(const YAML::Node& e, Description& d);
   BoneDesc bone(const YAML::Node& n, int index, bool boneTracks);
   SkinDesc skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks);
   // The line of each `;`-separated part of a key list written as a scalar, found in the
   // text from where the scalar starts (its value is folded, the text is not).
   void segmentLines(const YAML::Node& n, std::vector<int>& out) const;
-  // A built value as written inside { }.
-  static const char* builtShape(TrackKind kind);
   KeyListPtr zorderKey(int z);
   // White at every frame of an alpha list, with the same tween flags.
   KeyListPtr whiteLike(const KeyListPtr& alpha);
@@ -70,7 +81,7 @@ class Reader : public ValueReader {
 
   std::string_view source_;  // the text being read
   std::string atlas_;
-  std::map<std::string, KeyListPtr> shared_[9];
+  std::map<std::string, KeyListPtr> shared_[kTrackKinds];  // the key lists read, by kind
   std::map<const KeyList*, KeyListPtr> white_;
   std::map<int, KeyListPtr> zkeys_;
   std::size_t nodes_ = 0;            // read so far, for kMaxNodes

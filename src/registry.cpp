@@ -78,7 +78,7 @@ bool inside(const fs::path& path, const fs::path& root) {
 void Registry::scanFolder() {
   const std::string folder = shown(dir_.string(), 256);
   std::error_code ec;
-  if (!fs::is_directory(dir_, ec)) throw LayoutError(folder, "", "no such layout folder");
+  if (!fs::is_directory(dir_, ec)) throw LayoutError("", "", "no layout folder `" + folder + "`");
   const fs::path root = fs::canonical(dir_, ec);
   if (ec) throw LayoutError(folder, "", "the folder cannot be read (" + ec.message() + ")");
   fs::recursive_directory_iterator it(dir_, fs::directory_options::skip_permission_denied, ec), end;
@@ -253,7 +253,7 @@ std::optional<Description::Kind> Registry::standin(std::string_view module) {
 
 DescriptionPtr Registry::description(std::string_view module) {
   if (!validModulePath(module))
-    throw LayoutError(shown(module), "", "not a module path (a name or folder.name, of letters, digits and _)");
+    throw LayoutError("", "", quote(module) + " is not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   if (auto it = failed_.find(module); it != failed_.end()) throw it->second;
   // The outermost description's error is its own, whatever was read before; one read while
@@ -295,7 +295,7 @@ DescriptionPtr Registry::read(std::string_view module) {
   }
   loadSources();
   auto it = files_.find(file);
-  if (it == files_.end()) throw LayoutError(displayPath(file), "", unknownModule(module));
+  if (it == files_.end()) throw LayoutError("", "", unknownModule(module));  // no file read: none is named
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);

@@ -8,21 +8,6 @@
 
 namespace pb {
 
-const char* trackKindName(TrackKind k) {
-  switch (k) {
-    case TrackKind::Visibility: return "visible";
-    case TrackKind::ZOrder: return "zorder";
-    case TrackKind::Color: return "color";
-    case TrackKind::Alpha: return "alpha";
-    case TrackKind::Position: return "position";
-    case TrackKind::Scale: return "scale";
-    case TrackKind::Skew: return "skew";
-    case TrackKind::Event: return "events";
-    case TrackKind::Blend: return "blend";
-  }
-  return "?";
-}
-
 Value3 evaluate(const KeyList& list, int frame) {
   const auto& k = list.keys;
   Value3 out;

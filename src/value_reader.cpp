@@ -131,12 +131,6 @@ std::string ValueReader::artPath(const YAML::Node& n, const std::string& place, 
   return path;
 }
 
-std::string ValueReader::frame(const YAML::Node& n, const std::string& place, const std::string& atlas) {
-  std::string name = str(n, place, "frame");
-  if (name.empty()) fail(n, place, "`frame` is empty: it names a frame of the atlas");
-  return artPath(n, place, "frame", resolveFrame(name, atlas));
-}
-
 BlendFunc ValueReader::blend(const YAML::Node& n, const std::string& place) {
   if (n.IsScalar()) {
     if (auto named = blendNamed(n.Scalar())) return *named;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "key_list.h"
+#include "nearest.h"
 #include "picturebook/geometry.h"
 #include "picturebook/layout_error.h"
 
@@ -41,7 +42,8 @@ class ValueReader {
       if (std::none_of(std::begin(keys), std::end(keys), [&](const char* a) { return k == a; }))
         fail(it.first, place, "unknown key " + quote(k) +
                                   (k.find(')') != std::string::npos
-                                       ? " (inside { } write a pair as [x, y])" : ""));
+                                       ? " (inside { } write a pair as [x, y])"
+                                       : didYouMean(nearestNames(k, std::vector<std::string>(std::begin(keys), std::end(keys))))));
     }
   }
   // A map key: a plain name, never a list or a map.
@@ -93,8 +95,6 @@ class ValueReader {
   Color color(const YAML::Node& n, const std::string& place, const char* what);
   // A path of artwork: a relative name inside the art folder.
   std::string artPath(const YAML::Node& n, const std::string& place, const char* what, std::string path);
-  // The path of a frame of `atlas` that `frame` names (not empty).
-  std::string frame(const YAML::Node& n, const std::string& place, const std::string& atlas);
   // A blend pair: two GL blend factors, by number (0, 1, 768 to 776, 32769 to 32772), or the
   // name of a pair (`alpha`, `premultiplied`, `additive`).
   BlendFunc blend(const YAML::Node& n, const std::string& place);

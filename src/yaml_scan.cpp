@@ -190,6 +190,37 @@ bool withinYamlValues(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// The alias `*name` on line `line` (from 0) that names no anchor `&name` written before it,
+// or nothing where none is found.
+std::string unanchoredAlias(std::string_view text, int line) {
+  std::size_t start = 0;
+  for (int l = 0; l < line && start != std::string_view::npos; ++l) {
+    start = text.find('\n', start);
+    if (start != std::string_view::npos) ++start;
+  }
+  if (start == std::string_view::npos) return {};
+  std::string_view row = text.substr(start, text.find('\n', start) - start);
+  for (std::size_t i = row.find('*'); i != std::string_view::npos; i = row.find('*', i + 1)) {
+    if (i > 0 && std::string_view(" \t[{,:").find(row[i - 1]) == std::string_view::npos) continue;
+    std::string_view name = row.substr(i + 1, row.find_first_of(" \t,[]{}", i + 1) - i - 1);
+    if (name.empty()) continue;
+    std::string anchor(1, '&');
+    anchor.append(name);
+    std::string_view before = text.substr(0, start + i);
+    bool anchored = false;
+    for (auto at = before.find(anchor); at != std::string_view::npos; at = before.find(anchor, at + 1)) {
+      auto after = at + anchor.size();
+      anchored = anchored || after == before.size() || std::string_view(" \t\n\r,]}").find(before[after]) != std::string_view::npos;
+    }
+    if (!anchored) return std::string(name);
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string yamlProblem(const std::string& msg, std::string_view text, int line) {
   // A tab in the indentation of that line or the one before makes any of several messages.
   for (int l = line; l >= 0 && l >= line - 1; --l) {
@@ -224,6 +255,10 @@ std::string yamlProblem(const std::string& msg, std::string_view text, int line)
       {"illegal map key", "a key where none can stand: line it up with the other keys of its map"},
       {"unknown escape character", "a `\\` in a double-quoted text starts no escape: write `\\\\` or use single quotes"},
   };
+  if (msg.starts_with("the referenced anchor is not defined"))
+    if (auto name = unanchoredAlias(text, line); !name.empty())
+      return "the alias " + quote(std::string(1, '*').append(name)) + " names no anchor " +
+             quote(std::string(1, '&').append(name)) + " written before it (YAML: " + msg + ")";
   for (auto& [yaml, hint] : hints)
     if (msg.starts_with(yaml)) return std::string(hint) + " (YAML: " + msg + ")";
   return "not YAML: " + msg;

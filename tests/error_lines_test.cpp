@@ -39,7 +39,7 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
       {"a list for a colour", kScene + "  - panel: p\n    color: 7\n",
        ":4: nodes[0] `p`: `color` expects `white` or [r, g, b], a list of 3 numbers, not `7`"},
       {"an unknown key, by its own line", kScene + "  - panel: p\n    pos: [1, 2]\n    colour: white\n",
-       ":5: nodes[0] `p`: unknown key `colour` for a panel"},
+       ":5: nodes[0] `p`: unknown key `colour` for a panel; did you mean `color`?"},
       {"an entry of a key list written over several lines",
        rig("    position: \"0: (0, 0);\n      5: (1, 1);\n      9: (2, x)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"),
        ":8: bone `b` position, key 3 \"9: (2, x)\": not a position value: expected (x, y)"},
@@ -73,7 +73,7 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
        ":5: a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes) (YAML: end of "
        "sequence flow not found)"},
       {"an alias of nothing", kScene + "  - panel: a\n    pos: *nope\n",
-       ":4: an alias `*name` names no anchor `&name` written before it (YAML: the referenced anchor is "
+       ":4: the alias `*nope` names no anchor `&nope` written before it (YAML: the referenced anchor is "
        "not defined)"},
   };
   for (auto& c : cases) {

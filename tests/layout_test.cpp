@@ -111,8 +111,8 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
     create("nowhere.Thing");
     FAIL();
   } catch (const LayoutError& e) {
-    EXPECT_EQ(e.file(), "res/nowhere/Thing.yaml");
-    EXPECT_NE(std::string(e.what()).find("no layout module"), std::string::npos);
+    EXPECT_EQ(e.file(), "");  // no file was read: none is named
+    EXPECT_EQ(std::string(e.what()), "no layout module `nowhere.Thing`");
   }
   pbtest::TempRes res({{"Broken.yaml", "kind: scene\nnodes:\n  - panel: p\n    colour: [1, 2, 3]\n"},
                        {"Embeds.yaml", "kind: scene\nnodes:\n  - embed: no.Such\n"},
@@ -128,7 +128,7 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
     res.create("Broken");
     FAIL();
   } catch (const LayoutError& e) {
-    EXPECT_EQ(e.what(), res.path("Broken.yaml") + ":4: nodes[0] `p`: unknown key `colour` for a panel");
+    EXPECT_EQ(e.what(), res.path("Broken.yaml") + ":4: nodes[0] `p`: unknown key `colour` for a panel; did you mean `color`?");
   }
   try {
     res.create("Embeds");

@@ -151,7 +151,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0] `p`[0] `q`", 4, "an alias names a node list that holds it"},
       {"a key the embedding does not use",
        {{"S.yaml", scene + "  - embed: x.Y\n    pos: [1, 2]\n    z: 5\n"}},
-       "S.yaml", "nodes[0] `x.Y`", 5, "unknown key `z` for a embed"},
+       "S.yaml", "nodes[0] `x.Y`", 5, "unknown key `z` for an embed"},
       {"nan in a key list", {{"S.yaml", rig("        alpha: \"0: 255; 3: nan\"\n")}},
        "S.yaml", "skin `s` alpha, key 2 \"3: nan\"", 14, "not a finite number"},
       {"infinity in a pair", {{"S.yaml", scene + "  - panel: p\n    pos: [.inf, 0]\n"}},
@@ -263,7 +263,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "", 3, "not YAML: invalid unicode: 55296"},  // the YAML reader's own words
       {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
        "S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`", 4,
-       "unknown key `colour` for a panel"},
+       "unknown key `colour` for a panel; did you mean `color`?"},
       // The stand-ins read as any description is.
       {"a stand-in twice", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Y: component\n"}},
        "standins.yaml", "", 2, "the key `x.Y` stands twice in one map (first at line 1)"},

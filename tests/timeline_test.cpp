@@ -210,7 +210,7 @@ struct Cues {
     std::vector<std::string> names;
     for (int f : frames) {
       k.push_back({f, false, {double(names.size()), 0, 0}});
-      names.push_back("e" + std::to_string(names.size()));
+      names.push_back(std::string(1, 'e').append(std::to_string(names.size())));
     }
     tl.addTrack({TrackKind::Event, bone, handMade(k, names)});
     tl.addClip(clip);

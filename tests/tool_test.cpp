@@ -28,12 +28,15 @@ std::string slurp(const std::filesystem::path& p) {
   return ss.str();
 }
 
-// Runs the tool with `args` (a shell word list), capturing its output and exit status.
-Run tool(const std::string& args) {
+// Runs the tool with `args` (a shell word list), capturing its output and exit status; `env`
+// is put before it ("NAME=VALUE ").
+Run tool(const std::string& args, const std::string& env = "") {
   auto dir = std::filesystem::temp_directory_path();
   auto out = dir / ("pb-tool-" + std::to_string(::getpid()) + ".out");
   auto err = dir / ("pb-tool-" + std::to_string(::getpid()) + ".err");
-  std::string cmd = std::string("'") + PB_TOOL + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  std::string cmd = env;
+  cmd.append("'").append(PB_TOOL).append("' ").append(args);
+  cmd.append(" >'").append(out.string()).append("' 2>'").append(err.string()).append("'");
   int raw = std::system(cmd.c_str());
   Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
   std::filesystem::remove(out);
@@ -42,6 +45,13 @@ Run tool(const std::string& args) {
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string l; std::getline(ss, l);) out.push_back(l);
+  return out;
+}
 
 }  // namespace
 
@@ -58,6 +68,10 @@ TEST(Tool, UsageOnNoCommandOrAnUnknownOneWithTheNearestSuggested) {
       {"--json lst", 2, "picturebook: no command `lst`; did you mean `list`?"},
       {"help plya", 2, "picturebook: no command `plya`; did you mean `play`?"},
       {"frobnicate", 2, "picturebook: no command `frobnicate`\n"},
+      // An option the tool does not know, before any command: named, the nearest suggested.
+      {"--bogus", 2, "picturebook: no option `--bogus`\n"},
+      {"--verison", 2, "picturebook: no option `--verison`; did you mean `--version`?\n"},
+      {"-V", 2, "picturebook: no option `-V`; did you mean `--version`?\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -89,7 +103,8 @@ TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
   };
   const Case cases[] = {
       {"list", "usage: picturebook list [--json] [--res DIR]\n", {}, false},
-      {"tree", "usage: picturebook tree MODULE [--json] [--res DIR] [--strict] [--art DIR]\n", {"MODULE"}, true},
+      {"tree", "usage: picturebook tree MODULE[:NODE] [--json] [--res DIR] [--strict] [--art DIR]\n", {"MODULE[:NODE]"},
+       true},
       {"find", "usage: picturebook find MODULE KEY [", {"MODULE", "KEY"}, true},
       {"pose", "usage: picturebook pose MODULE[:NODE] FRAME [", {"MODULE[:NODE]", "FRAME"}, true},
       {"play", "usage: picturebook play MODULE[:NODE] CLIP [", {"MODULE[:NODE]", "CLIP"}, true},
@@ -121,7 +136,7 @@ TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
   }
 }
 
-TEST(Tool, NumbersOutOfRangeAndUnknownNamesSayWhatThereIs) {
+TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
   struct Case {
     const char* args;
     int status;
@@ -134,8 +149,23 @@ TEST(Tool, NumbersOutOfRangeAndUnknownNamesSayWhatThereIs) {
       {"pose bedroom.TDoor 2.5", 2, "picturebook pose: FRAME `2.5` is not a whole number"},
       {"tap BedRoomScene 580 nan", 2, "picturebook tap: Y `nan` is not a number of points"},
       {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
-      {"tree", 2, "picturebook tree: MODULE is required"},
-      {"tree bedroom.tdoor", 1, "res/bedroom/tdoor.yaml: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
+      {"tap BedRoomScene 600 abc", 2, "picturebook tap: Y `abc` is not a number of points"},
+      {"tree MainScene --jsno", 2, "picturebook tree: no option `--jsno`; did you mean `--json`?"},
+      {"-s list", 2, "picturebook list: no option `-s`"},
+      {"tap BedRoomScene 1 2 -s", 2, "picturebook tap: no option `-s`; did you mean `--strict`?"},
+      {"list --strict", 2, "picturebook list: list takes no `--strict`"},
+      {"tree MainScene --hide bg", 2, "picturebook tree: tree takes no `--hide`"},
+      {"--json=1 list", 2, "picturebook list: no option `--json=1`; did you mean `--json`?"},
+      {"list --res", 2, "picturebook list: `--res` needs a value: --res DIR"},
+      {"tree MainScene bg", 2, "picturebook tree: one argument too many: `bg`"},
+      {"pose bedroom.TDoor", 2, "picturebook pose: FRAME is required"},
+      {"tree bedroom.TDoor:d9", 1, "picturebook tree: no node `d9` in bedroom.TDoor; did you mean `d1` or `d2`?"},
+      {"tree", 2, "picturebook tree: MODULE[:NODE] is required"},
+      // No file is read for a module that is not there: the command says it, as `check` does.
+      {"tree bedroom.tdoor", 1, "picturebook tree: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
+      {"find bedroom.TDor x", 1, "picturebook find: no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?"},
+      {"tree ../secret", 1, "picturebook tree: `../secret` is not a module path (a name or folder.name, of letters, "
+                            "digits and _)"},
       {"check TDoor", 1, "picturebook check: no layout module `TDoor`; did you mean `bedroom.TDoor`?"},
       {"play bedroom.TBeizi act9", 1,
        "picturebook play: no clip `act9` in the timeline of bedroom.TBeizi; its clips: act2, act3, act4, act1, act5 and act6"},
@@ -154,6 +184,15 @@ TEST(Tool, NumbersOutOfRangeAndUnknownNamesSayWhatThereIs) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
   }
+  // The usage line after a command line the tool cannot take names the command's options.
+  EXPECT_EQ(lines(tool("list --strict").err).at(1), "usage: picturebook list [--json] [--res DIR]");
+  // A missing layout folder is one mistake, named on the command line or in the environment.
+  auto flag = tool("--res /nonexistent/pb-res tree MainScene"), env = tool("tree MainScene", "PICTUREBOOK_RES=/nonexistent/pb-res ");
+  EXPECT_EQ(flag.status, 1);
+  EXPECT_EQ(flag.err, "picturebook tree: no layout folder `/nonexistent/pb-res`\n");
+  EXPECT_EQ(env.status, flag.status);
+  EXPECT_EQ(env.err, flag.err);
+  EXPECT_EQ(tool("--art /nonexistent/pb-art tree MainScene").err, "picturebook tree: no art folder `/nonexistent/pb-art`\n");
   // A miss of `find` is an answer, with the names spelt nearest.
   auto r = tool("find MainScene bgg");
   EXPECT_EQ(r.status, 0);
@@ -202,13 +241,6 @@ class Folder {
  private:
   std::filesystem::path dir_;
 };
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  for (std::string l; std::getline(ss, l);) out.push_back(l);
-  return out;
-}
 
 // Columns on a terminal: a CJK character takes two.
 std::size_t columns(const std::string& s) {
@@ -264,6 +296,18 @@ TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
             "    bone b\n"
             "      sprite s size=10x10 frame=\"test/texture/s.png\"\n");
 
+  // MODULE:NODE shows the subtree of the node the lookup finds.
+  EXPECT_EQ(tool("tree bedroom.TDoor:d1").out,
+            "bone d1\n"
+            "  sprite t_door_2 size=229x321 frame=\"bedroom/texture/t_door_2.png\"\n"
+            "  sprite t_door_3 hidden size=229x321 frame=\"bedroom/texture/t_door_3.png\"\n"
+            "  sprite t_door_4 hidden size=229x321 frame=\"bedroom/texture/t_door_4.png\"\n");
+  auto inner = tool("--json tree BedRoomScene:bedroom_TDoor");
+  EXPECT_TRUE(inner.out.starts_with("{\"module\":\"BedRoomScene\",\"path\":\"Scene/door_1_door_2_1/bedroom_TDoor\","
+                                    "\"node\":{\"name\":\"bedroom_TDoor\",\"kind\":\"skeleton\","))
+      << inner.out;
+  EXPECT_TRUE(has(inner.out, "\"timeline\":{\"speed\":1,\"duration\":8,")) << inner.out;
+
   // Every module's tree on lines of at most 100 columns.
   auto list = tool("list");
   ASSERT_EQ(list.status, 0);
@@ -272,6 +316,38 @@ TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
     auto tree = tool("tree " + module);
     for (auto& l : lines(tree.out)) EXPECT_LE(columns(l), 100u) << module << ": " << l;
   }
+}
+
+TEST(Tool, JsonHoldsWhatTheTextHolds) {
+  // tap: the node's path besides its name and tag (the scene has two `mask`s).
+  EXPECT_EQ(tool("--json tap BedRoomScene 600 300").out, "{\"node\":\"mask\",\"tag\":3100,\"path\":\"Scene/photo2/mask\"}\n");
+  EXPECT_EQ(tool("--json tap BedRoomScene 5000 5000").out, "{\"node\":null,\"tag\":null,\"path\":null}\n");
+  // find: the path of the node found, or the names spelt nearest.
+  EXPECT_EQ(tool("--json find MainScene bgg").out, "{\"node\":null,\"nearest\":[\"bg\",\"bg2\"]}\n");
+  EXPECT_EQ(tool("--json find MainScene zzzzzz").out, "{\"node\":null,\"nearest\":[]}\n");
+  EXPECT_TRUE(tool("--json find MainScene bg").out.ends_with(",\"path\":\"Scene/bg\"}\n"));
+  // play: the clip, its first and last frame, its speed and the frame it ends on.
+  EXPECT_EQ(tool("--json play bedroom.TDoor act2").out,
+            "{\"events\":[[1,\"music_door\"]],\"clip\":\"act2\",\"first\":0,\"last\":8,\"speed\":0.5,\"frame\":8,"
+            "\"playing\":false}\n");
+}
+
+// The complete small component of res/README.md, written from the reference alone, passes the
+// check as it stands there, and plays its event.
+TEST(Tool, TheFormatReferencesComponentExamplePassesTheCheck) {
+  const std::string reference = slurp(std::filesystem::path(PB_RES_DIR) / "README.md");
+  const std::string head = "```yaml\n# res/";
+  auto at = reference.find(head + "toy/Lamp.yaml\n");
+  ASSERT_NE(at, std::string::npos) << "res/README.md holds no example `# res/toy/Lamp.yaml`";
+  auto from = at + head.size(), end = reference.find("\n```\n", from);
+  ASSERT_NE(end, std::string::npos);
+  std::string path = reference.substr(from, reference.find('\n', from) - from);
+  Folder res({{path, reference.substr(reference.find('\n', from) + 1, end - reference.find('\n', from))}});
+  auto check = tool(res.res() + "check toy.Lamp");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out, "1 module checked, 0 findings\n");
+  auto play = tool(res.res() + "play toy.Lamp act2");
+  EXPECT_EQ(play.out, "clip act2 frames 0-10 at time speed 0.5\nframe 10: music_click\nends at frame 10\n") << play.err;
 }
 
 TEST(Tool, ListIsAligned) {
@@ -353,8 +429,9 @@ class Folder {
 
 Run tool(const std::vector<std::string>& args, const fs::path& scratch) {
   std::string cmd = shellQuoted(PB_TOOL);
-  for (auto& a : args) cmd += " " + shellQuoted(a);
-  cmd += " >" + shellQuoted((scratch / "out").string()) + " 2>" + shellQuoted((scratch / "err").string());
+  for (auto& a : args) cmd.append(" ").append(shellQuoted(a));
+  cmd.append(" >").append(shellQuoted((scratch / "out").string()));
+  cmd.append(" 2>").append(shellQuoted((scratch / "err").string()));
   int raw = std::system(cmd.c_str());
   Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(scratch / "out"), slurp(scratch / "err")};
   return r;
@@ -373,6 +450,13 @@ std::map<std::string, std::string> embedding(const std::string& embed) {
            "        frame: s\n        size: [1, 1]\n        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
            "clips: [[act1, 0, 3]]\n"},
           {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    children:\n" + embed}};
+}
+
+// The same, the component holding a key no skin takes.
+std::map<std::string, std::string> brokenEmbed() {
+  auto files = embedding("      - embed: t.R\n");
+  files["res/t/R.yaml"] = replaced(files["res/t/R.yaml"], "size: [1, 1]\n", "size: [1, 1]\n        pso: 3\n");
+  return files;
 }
 
 // A scene of 99,999 panels, each of its own name.
@@ -428,7 +512,10 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "picturebook tap: X `nan` is not a number of points", ""},
       {"a coordinate past a double", {}, {"tap", "BedRoomScene", "1e400", "0"}, 2,
        "picturebook tap: X `1e400` is not a number of points", ""},
-      {"minus infinity", {}, {"tap", "BedRoomScene", "0", "-inf"}, 2, "picturebook tap: `-inf` is not a finite number", ""},
+      {"minus infinity", {}, {"tap", "BedRoomScene", "0", "-inf"}, 2, "picturebook tap: Y `-inf` is not a number of points", ""},
+      {"minus infinity for a frame", {}, {"pose", "bedroom.TDoor", "-inf"}, 2,
+       "picturebook pose: FRAME `-inf` is not a whole number", ""},
+      {"negative coordinates are numbers", {}, {"tap", "BedRoomScene", "-5", "-0.5"}, 0, "", "Scene/photo2/mask\n"},
       {"a word for a coordinate", {}, {"tap", "BedRoomScene", "x", "0"}, 2, "picturebook tap: X `x` is not a number of points", ""},
       {"a negative frame", {}, {"pose", "bedroom.TDoor", "-1"}, 1,
        "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8", ""},
@@ -468,6 +555,26 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
                                           {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict/></dict></plist>"}},
        {"--art", "$ART", "--strict", "tree", "S"}, 1,
        "$RES/S.yaml:3: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"", ""},
+      // Misspellings, with the nearest suggested.
+      {"a misspelt key", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    pso: [1, 2]\n"}},
+       {"tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: unknown key `pso` for an image; did you mean `pos`?", ""},
+      {"a misspelt kind of node", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panle: p\n"}},
+       {"tree", "S"}, 1, "$RES/S.yaml:3: nodes[0]: unknown node kind `panle`; did you mean `panel`?", ""},
+      {"a misspelt kind of layout", std::map<std::string, std::string>{{"res/S.yaml", "kind: compnent\n"}}, {"tree", "S"}, 1,
+       "$RES/S.yaml:1: kind: must be scene, view, component or fragment; did you mean `component`?", ""},
+      {"a misspelt key of a bone", std::map<std::string, std::string>{{"res/t/R.yaml", replaced(embedding("")["res/t/R.yaml"],
+                                                                                                    "position:", "postion:")}},
+       {"tree", "t.R"}, 1, "$RES/t/R.yaml:6: bones[0]: unknown key `postion`; did you mean `position`?", ""},
+      {"an alias of no anchor, among merged maps",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    <<: &a {pos: [1, 2]}\n"
+                                                         "  - panel: q\n    <<: [*a, *nowhere]\n"}},
+       {"tree", "S"}, 1,
+       "$RES/S.yaml:6: the alias `*nowhere` names no anchor `&nowhere` written before it (YAML: the referenced anchor "
+       "is not defined)", ""},
+      {"a missing atlas, in strict mode, names the path looked for",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\natlas: zz_1\nnodes:\n  - image: i\n    frame: f\n"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:4: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for $ART/zz/texture/zz_1.plist", ""},
       {"a position past any screen",
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [1e300, 0]\n"}},
        {"--json", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `p`: `pos` is beyond 1000000 either way", ""},
@@ -507,6 +614,10 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"tree", "R"}, 0, "", "  bone b98\n    sprite s0 size=1x1 frame=\"t/texture/f.png\"\n"},
       {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
        "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
+      {"a time speed of 0 stands", embedding("      - embed: t.R\n        speed: 0\n"), {"play", "S:t_R", "act1"}, 0,
+       "", "clip act1 frames 0-3 at time speed 0\nstands at frame 0 (time speed 0)\n"},
+      {"a time speed of 0 stands, in JSON", embedding("      - embed: t.R\n        speed: 0\n"),
+       {"--json", "play", "S:t_R", "act1"}, 0, "", "\"speed\":0,\"frame\":0,\"playing\":true}"},
       {"a tiny time speed plays the clip through", embedding("      - embed: t.R\n        speed: 1e-9\n"),
        {"play", "S:t_R", "act1"}, 0, "", "frame 1: music_x\nends at frame 3\n"},
       {"a layout embedding itself",
@@ -517,6 +628,8 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
                                           {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
        {"check"}, 1, "",
        "$RES/S.yaml:3: embed `fragments.a`: `fragments.a` is a fragment: `insert` it, an embed takes a layout\n"},
+      {"a finding of a component embedded by a module checked with it, reported once", brokenEmbed(),
+       {"check", "S", "t.R"}, 1, "", "\n2 modules checked, 1 finding\n"},
       {"a clip end mistyped", std::map<std::string, std::string>{{"res/bedroom/TDoor.yaml", replaced(door, "[act2, 0, 8]", "[act2, 0, 80]")}},
        {"check"}, 1, "", "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80\n"},
   };
@@ -529,7 +642,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
     auto r = tool(args, folder.dir());
     EXPECT_EQ(r.status, c.status) << r.err;
     const std::string res = (folder.dir() / "res").string();
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), replaced(c.err, "$RES", res));
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), replaced(replaced(c.err, "$RES", res), "$ART", (folder.dir() / "art").string()));
     EXPECT_NE(r.out.find(replaced(c.out, "$RES", res)), std::string::npos) << r.out;
   }
 }

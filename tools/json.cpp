@@ -11,21 +11,21 @@ using json = nlohmann::ordered_json;
 
 // Four decimals; whole numbers print as integers; a number that is not finite (a world
 // position under ancestors whose scales multiply past the range of a double) as null.
-static json number(double v) {
+json jsonNumber(double v) {
   if (!std::isfinite(v)) return nullptr;
   if (!(std::fabs(v) < 1e15)) return v;  // no decimals to round, and no integer holds it
   double r = round4(v);
   if (r == std::trunc(r)) return static_cast<long long>(r);
   return r;
 }
-static json pair(double a, double b) { return json::array({number(a), number(b)}); }
+static json pair(double a, double b) { return json::array({jsonNumber(a), jsonNumber(b)}); }
 
 json toJson(const Timeline& t) {
   std::size_t keys = 0;
   for (auto& tr : t.tracks()) keys += tr.keys->keys.size();
   json clips = json::array();
   for (auto& c : t.clips()) clips.push_back(json::array({c.name, c.startIndex, c.endIndex}));
-  return {{"speed", number(t.timeSpeed)}, {"duration", t.duration},
+  return {{"speed", jsonNumber(t.timeSpeed)}, {"duration", t.duration},
           {"tracks", t.tracks().size()},  {"keys", keys},
           {"clips", std::move(clips)}};
 }
@@ -43,8 +43,8 @@ json toJson(const Node& n, bool children) {
             {"size", pair(n.size.w, n.size.h)},
             {"scale", pair(n.scaleX, n.scaleY)},
             {"skew", pair(n.skewX, n.skewY)},
-            {"opacity", number(n.opacity)},
-            {"colour", json::array({number(n.color.r), number(n.color.g), number(n.color.b)})},
+            {"opacity", jsonNumber(n.opacity)},
+            {"colour", json::array({jsonNumber(n.color.r), jsonNumber(n.color.g), jsonNumber(n.color.b)})},
             {"zorder", n.localZ},
             {"touch", n.touch}};
   switch (n.kind) {

@@ -13,5 +13,8 @@ namespace pb {
 nlohmann::ordered_json toJson(const Node& node, bool children = true);
 // A timeline: speed, duration, tracks and keys (counts), clips [[name, start, end], ...].
 nlohmann::ordered_json toJson(const Timeline& timeline);
+// A number as the shapes write it: at most four decimals, a whole number as an integer, one
+// that is not finite as null.
+nlohmann::ordered_json jsonNumber(double v);
 
 }  // namespace pb

@@ -1,10 +1,13 @@
 #include "print.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <unordered_map>
 
+#include "defaults.h"
+#include "pins.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
@@ -12,6 +15,8 @@
 namespace pb {
 
 namespace {
+
+using Words = std::vector<std::string>;
 
 std::string tuple(std::initializer_list<double> values) {
   std::string s = "(";
@@ -82,10 +87,6 @@ std::optional<BlendFunc> skinBlend(const Node& rig, Known* known) {
   return it->second;
 }
 
-bool touchByDefault(NodeKind k) {
-  return k == NodeKind::Button || k == NodeKind::ListView || k == NodeKind::PageView;
-}
-
 // What a node's layout component holds beyond what the placement rule gives it: percents
 // that follow the parent, centred edges, stored values the rule does not give (pins).
 void layoutWords(const Node& n, std::vector<std::string>& w) {
@@ -99,24 +100,28 @@ void layoutWords(const Node& n, std::vector<std::string>& w) {
   if (!n.parent() || n.parent()->kind == NodeKind::ListView) return;
   LayoutComponent rule = placementRule(n.position, n.anchor, n.size, l.derivedIn);
   std::string pins;
-  for (const char* pin : kPinNames) {
-    if (std::string_view(pin).starts_with("percent")) {
-      bool followsParent = (pin == std::string_view("percentX") || pin == std::string_view("percentY"))
-                               ? (l.percentPosXEnabled || l.percentPosYEnabled)
-                               : (l.percentWidthEnabled || l.percentHeightEnabled);
-      if (followsParent) continue;  // shown above
-    }
-    double stored = pinValue(l, pin), derived = round4(pinValue(rule, pin));
+  for (const Pin& pin : kPins) {
+    bool followsParent = pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
+                         : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
+                                                          : false;
+    if (followsParent) continue;  // shown above
+    double stored = pin.get(l), derived = round4(pin.get(rule));
     if (std::fabs(stored - derived) <= 0.00005) continue;
     if (!pins.empty()) pins += ' ';
-    pins += pin;
+    pins += pin.name;
     pins += '=';
     pins += num(stored);
   }
   if (!pins.empty()) w.push_back("pin{" + pins + "}");
 }
 
-// The display width of UTF-8 text: East Asian wide characters count two columns.
+// The East Asian wide characters of the Basic Multilingual Plane: Hangul Jamo, CJK and Kana,
+// Hangul syllables, CJK compatibility ideographs and forms, full-width forms.
+constexpr std::pair<char32_t, char32_t> kWide[] = {{0x1100, 0x115F}, {0x2E80, 0xA4CF}, {0xAC00, 0xD7A3},
+                                                   {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+                                                   {0xFFE0, 0xFFE6}};
+
+// The display width of UTF-8 text: wide characters, and those past the plane, count two.
 std::size_t columns(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
@@ -125,10 +130,9 @@ std::size_t columns(std::string_view s) {
     char32_t cp = len == 1 ? c : 0;
     if (len == 3 && i + 2 < s.size())
       cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-    n += (cp >= 0x1100 && (cp <= 0x115F || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
-                           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-                           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6))) || len == 4
-             ? 2 : 1;
+    bool wide = len == 4 || std::any_of(std::begin(kWide), std::end(kWide),
+                                        [&](auto& r) { return cp >= r.first && cp <= r.second; });
+    n += wide ? 2 : 1;
     i += len;
   }
   return n;
@@ -169,7 +173,148 @@ std::vector<std::string> timelineWords(const Timeline& t) {
   return w;
 }
 
-std::vector<std::string> words(const Node& n, Known* known);
+// Where a node stands, as far as what its place gives it goes: inside a rig (a bone or a
+// skin), and for a skin its bone; and what the printing of its tree worked out, if it is
+// printed with its tree.
+struct Place {
+  bool rig = false;
+  const Node* bone = nullptr;  // a skin's bone
+  Known* known = nullptr;
+};
+
+Place placeOf(const Node& n, Known* known) {
+  Place p;
+  p.known = known;
+  p.rig = inRig(n);
+  if (p.rig && n.kind == NodeKind::Sprite && n.parent()->kind == NodeKind::Bone) p.bone = n.parent();
+  return p;
+}
+
+// The z-order a node gets in its place: a bone's from its rig, a list item k's k; a skin at
+// its bone's z-order shows none.
+int placeZ(const Node& n, const Place& place) {
+  if (place.bone && n.localZ == boneZ(*place.bone, place.known)) return n.localZ;
+  if (n.parent() && n.parent()->kind == NodeKind::ListView) return indexIn(n, place.known);
+  if (place.rig && n.kind == NodeKind::Bone) return boneZ(n, place.known);
+  return 0;
+}
+
+// Tag, z-order and visibility, where they differ from what the node's place gives it (a
+// rig gives itself, its bones and its skins tag 0).
+void placeWords(const Node& n, const Place& place, Words& w) {
+  bool rigTag = place.rig || n.kind == NodeKind::Skeleton;
+  if (n.tag && !(rigTag && *n.tag == kRigDefaults.tag)) w.push_back("tag=" + std::to_string(*n.tag));
+  if (n.localZ != placeZ(n, place)) w.push_back("z=" + std::to_string(n.localZ));
+  if (!n.visible) w.push_back("hidden");
+}
+
+void transformWords(const Node& n, Words& w) {
+  if (n.anchor != defaultAnchor(n.kind)) w.push_back("anchor=" + pair(n.anchor.x, n.anchor.y));
+  if (n.position != Vec2{}) w.push_back("pos=" + pair(n.position.x, n.position.y));
+  if (n.size != Size{}) w.push_back("size=" + num(n.size.w) + "x" + num(n.size.h));
+  if (n.scaleX != 1 || n.scaleY != 1) w.push_back("scale=" + pair(n.scaleX, n.scaleY));
+  if (n.skewX != 0 || n.skewY != 0) w.push_back("skew=" + pair(n.skewX, n.skewY));
+}
+
+// The blend a node of its kind gets in its place: a skin the one its rig's skins share.
+std::optional<BlendFunc> usualBlend(const Node& n, const Place& place) {
+  if (place.bone) return skinBlend(*place.bone->parent(), place.known).value_or(kRigDefaults.skinBlend);
+  return builtDefaults(n.kind).blend;
+}
+
+// Opacity, colour, touch and blends, where they differ from the kind's.
+void lookWords(const Node& n, const Place& place, Words& w) {
+  if (n.opacity != 255) w.push_back("opacity=" + num(n.opacity));
+  if (n.color != Color{}) w.push_back("color=" + colour(n.color));
+  if (n.touch != builtDefaults(n.kind).touch && takesTaps(n.kind)) w.push_back(n.touch ? "touch" : "no touch");
+  if (n.kind == NodeKind::Skeleton)
+    if (auto b = skinBlend(n, place.known); b && *b != kRigDefaults.skinBlend) w.push_back("skinBlend=" + blend(*b));
+  if (n.blend && n.kind != NodeKind::Bone && *n.blend != usualBlend(n, place)) w.push_back("blend=" + blend(*n.blend));
+}
+
+// The properties of each kind of its own, where they differ from the kind's.
+void panelWords(const Node& n, Words& w) {
+  auto& p = static_cast<const Panel&>(n);
+  if (p.drawsBackground()) w.push_back("bg=" + colour(p.bgColor));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+}
+
+void imageWords(const Node& n, Words& w) {
+  auto& p = static_cast<const ImageView&>(n);
+  w.push_back((p.source == 0 ? "file=" : "frame=") + quoted(p.texture));
+}
+
+void buttonWords(const Node& n, Words& w) {
+  auto& p = static_cast<const Button&>(n);
+  w.push_back("frame=" + quoted(p.normalImage));
+  if (!p.title.empty()) w.push_back("title=" + quoted(p.title));
+  if (p.titleFont) w.push_back("titleFont=" + quoted(*p.titleFont));
+  if (p.titleSize != builtDefaults(n.kind).titleSize) w.push_back("titleSize=" + num(p.titleSize));
+  if (p.titleColor) w.push_back("titleColor=" + colour(*p.titleColor));
+  if (p.nineSlice) w.push_back("capInsets=" + tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}));
+}
+
+void textWords(const Node& n, Words& w) {
+  auto& p = static_cast<const Text&>(n);
+  w.push_back("string=" + quoted(p.string));
+  if (p.fontSize != 0) w.push_back("fontSize=" + num(p.fontSize));
+  if (p.font) w.push_back("font=" + quoted(*p.font));
+  if (!p.sizeFollowsContent) w.push_back("fixed");
+  if (p.outline)
+    w.push_back("outline=" + tuple({p.outline->r, p.outline->g, p.outline->b, p.outline->a}) + " width " +
+                num(p.outline->width));
+  if (p.textColor) w.push_back("textColor=" + colour(*p.textColor));
+}
+
+void listWords(const Node& n, Words& w) {
+  auto& p = static_cast<const ListView&>(n);
+  if (p.direction != 1) w.push_back("direction=" + std::to_string(p.direction));
+  if (p.gravity != 0) w.push_back("gravity=" + std::to_string(p.gravity));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+}
+
+void pageWords(const Node& n, Words& w) {
+  auto& p = static_cast<const PageView&>(n);
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+}
+
+void progressWords(const Node& n, Words& w) {
+  auto& p = static_cast<const ProgressBar&>(n);
+  w.push_back("frame=" + quoted(p.texture));
+  if (p.percent != 100) w.push_back("percent=" + num(p.percent));
+}
+
+void spriteWords(const Node& n, Words& w) {
+  if (auto& f = static_cast<const Sprite&>(n).frame) w.push_back("frame=" + quoted(f->name));
+}
+
+void particleWords(const Node& n, Words& w) {
+  w.push_back("file=" + quoted(static_cast<const ParticleEmitter&>(n).file));
+}
+
+constexpr std::pair<NodeKind, void (*)(const Node&, Words&)> kKindWords[] = {
+    {NodeKind::Panel, panelWords},       {NodeKind::ImageView, imageWords},
+    {NodeKind::Button, buttonWords},     {NodeKind::Text, textWords},
+    {NodeKind::ListView, listWords},     {NodeKind::PageView, pageWords},
+    {NodeKind::ProgressBar, progressWords}, {NodeKind::Sprite, spriteWords},
+    {NodeKind::ParticleEmitter, particleWords},
+};
+
+void kindWords(const Node& n, Words& w) {
+  for (auto& [kind, words] : kKindWords)
+    if (kind == n.kind) words(n, w);
+}
+
+Words words(const Node& n, Known* known) {
+  Words w{std::string(kindName(n.kind)) + " " + n.name};
+  const Place place = placeOf(n, known);
+  placeWords(n, place, w);
+  transformWords(n, w);
+  lookWords(n, place, w);
+  kindWords(n, w);
+  layoutWords(n, w);
+  return w;
+}
 
 void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* own, Known& known) {
   wrapped(out, words(n, &known), depth * 2);
@@ -177,100 +322,6 @@ void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* o
   int i = 0;
   for (auto& c : n.children()) known.index.emplace(c.get(), i++);
   for (auto& c : n.children()) tree(out, *c, depth + 1, nullptr, known);
-}
-
-std::vector<std::string> words(const Node& n, Known* known) {
-  std::vector<std::string> w{std::string(kindName(n.kind)) + " " + n.name};
-  auto add = [&](std::string s) { w.push_back(std::move(s)); };
-  const bool rig = inRig(n);
-  const Node* bone = rig && n.kind == NodeKind::Sprite ? n.parent() : nullptr;
-  if (n.tag && !(rig && *n.tag == 0) && !(n.kind == NodeKind::Skeleton && *n.tag == 0)) add("tag=" + std::to_string(*n.tag));
-  int z = 0;  // what the rig gives it
-  if (rig && n.kind == NodeKind::Bone) z = boneZ(n, known);
-  if (n.parent() && n.parent()->kind == NodeKind::ListView) z = indexIn(n, known);  // item k has z-order k
-  if (bone && bone->kind == NodeKind::Bone && n.localZ == boneZ(*bone, known)) z = n.localZ;
-  if (n.localZ != z) add("z=" + std::to_string(n.localZ));
-  if (!n.visible) add("hidden");
-  if (n.anchor != defaultAnchor(n.kind)) add("anchor=" + pair(n.anchor.x, n.anchor.y));
-  if (n.position != Vec2{}) add("pos=" + pair(n.position.x, n.position.y));
-  if (n.size != Size{}) add("size=" + num(n.size.w) + "x" + num(n.size.h));
-  if (n.scaleX != 1 || n.scaleY != 1) add("scale=" + pair(n.scaleX, n.scaleY));
-  if (n.skewX != 0 || n.skewY != 0) add("skew=" + pair(n.skewX, n.skewY));
-  if (n.opacity != 255) add("opacity=" + num(n.opacity));
-  if (n.color != Color{}) add("color=" + colour(n.color));
-  if (n.touch != touchByDefault(n.kind) && takesTaps(n.kind)) add(n.touch ? "touch" : "no touch");
-  if (n.kind == NodeKind::Skeleton)
-    if (auto b = skinBlend(n, known); b && *b != BlendFunc{770, 771}) add("skinBlend=" + blend(*b));
-  if (n.blend && n.kind != NodeKind::Bone) {
-    BlendFunc usual = n.kind == NodeKind::ParticleEmitter ? BlendFunc{770, 1} : BlendFunc{1, 771};
-    if (bone) usual = skinBlend(*bone->parent(), known).value_or(BlendFunc{770, 771});
-    if (*n.blend != usual) add("blend=" + blend(*n.blend));
-  }
-  switch (n.kind) {
-    case NodeKind::Panel: {
-      auto& p = static_cast<const Panel&>(n);
-      if (p.drawsBackground()) add("bg=" + colour(p.bgColor));
-      if (p.bgOpacity != 102) add("bgOpacity=" + std::to_string(p.bgOpacity));
-      break;
-    }
-    case NodeKind::ImageView: {
-      auto& p = static_cast<const ImageView&>(n);
-      add((p.source == 0 ? "file=" : "frame=") + quoted(p.texture));
-      break;
-    }
-    case NodeKind::Button: {
-      auto& p = static_cast<const Button&>(n);
-      add("frame=" + quoted(p.normalImage));
-      if (!p.title.empty()) add("title=" + quoted(p.title));
-      if (p.titleFont) add("titleFont=" + quoted(*p.titleFont));
-      if (p.titleSize != 14) add("titleSize=" + num(p.titleSize));
-      if (p.titleColor) add("titleColor=" + colour(*p.titleColor));
-      if (p.nineSlice)
-        add("capInsets=" + tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}));
-      break;
-    }
-    case NodeKind::Text: {
-      auto& p = static_cast<const Text&>(n);
-      add("string=" + quoted(p.string));
-      if (p.fontSize != 0) add("fontSize=" + num(p.fontSize));
-      if (p.font) add("font=" + quoted(*p.font));
-      if (!p.sizeFollowsContent) add("fixed");
-      if (p.outline)
-        add("outline=" + tuple({p.outline->r, p.outline->g, p.outline->b, p.outline->a}) + " width " +
-            num(p.outline->width));
-      if (p.textColor) add("textColor=" + colour(*p.textColor));
-      break;
-    }
-    case NodeKind::ListView: {
-      auto& p = static_cast<const ListView&>(n);
-      if (p.direction != 1) add("direction=" + std::to_string(p.direction));
-      if (p.gravity != 0) add("gravity=" + std::to_string(p.gravity));
-      if (p.bgOpacity != 102) add("bgOpacity=" + std::to_string(p.bgOpacity));
-      break;
-    }
-    case NodeKind::PageView: {
-      auto& p = static_cast<const PageView&>(n);
-      if (p.bgOpacity != 102) add("bgOpacity=" + std::to_string(p.bgOpacity));
-      break;
-    }
-    case NodeKind::ProgressBar: {
-      auto& p = static_cast<const ProgressBar&>(n);
-      add("frame=" + quoted(p.texture));
-      if (p.percent != 100) add("percent=" + num(p.percent));
-      break;
-    }
-    case NodeKind::Sprite: {
-      auto& p = static_cast<const Sprite&>(n);
-      if (p.frame) add("frame=" + quoted(p.frame->name));
-      break;
-    }
-    case NodeKind::ParticleEmitter:
-      add("file=" + quoted(static_cast<const ParticleEmitter&>(n).file));
-      break;
-    default: break;
-  }
-  layoutWords(n, w);
-  return w;
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ const Node* search(const Node& root, std::string_view name);
 NodePtr findNode(Node& root, std::string_view key);
 
 // What `create` returns: the root, the timeline, and the lookup by name for any other key.
+// `animation` is the layout's own timeline: a scene's or a view's is empty (each inner root
+// runs the timeline of the component it holds, so the root's update() advances them); a
+// component's is its rig's, which the root does not run: root->runTimeline(animation) makes
+// root->update() advance it, or the caller steps it itself.
 // A result that holds nothing (made empty, or moved from) answers nothing.
 struct LayoutResult {
   NodePtr root;

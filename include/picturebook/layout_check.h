@@ -25,7 +25,10 @@ struct Finding {
 // records (built values, pins, stated counts, frames and plays), on its resolved layout;
 // instances are built only to play clips.
 std::vector<Finding> checkModule(Library& library, const std::string& module);
-// Checks every description the library's registry holds.
+// Checks the modules named; a finding that several of them share (of a layout they embed)
+// is reported once.
+std::vector<Finding> checkModules(Library& library, const std::vector<std::string>& modules);
+// Checks every description the library's registry holds, each shared finding once.
 std::vector<Finding> checkAll(Library& library);
 // The same, in the shared library.
 std::vector<Finding> checkModule(const std::string& module);

@@ -9,9 +9,11 @@ namespace pb {
 
 // One clear error about a layout: the file, the line in it (0 where there is none), the
 // place (the node, bone, key list or key the error is about) and the reason. what() is
-// "FILE:LINE: place: reason", the form editors jump to. An error about a node that a fragment
-// brings names the fragment's file and line, and where it was inserted ("res/S.yaml:12", and
-// on, where fragments insert fragments): "FILE:LINE: place: reason (inserted at S:12)".
+// "FILE:LINE: place: reason", the form editors jump to; an error where no file was read (a
+// module or folder that is not there) has no file, and what() is "reason". An error about a
+// node that a fragment brings names the fragment's file and line, and where it was inserted
+// ("res/S.yaml:12", and on, where fragments insert fragments):
+// "FILE:LINE: place: reason (inserted at res/S.yaml:12)".
 class LayoutError : public std::runtime_error {
  public:
   LayoutError(std::string file, std::string place, std::string reason, int line = 0,
@@ -33,7 +35,7 @@ class LayoutError : public std::runtime_error {
       s += ':';
       s += std::to_string(line);
     }
-    s += ": ";
+    if (!s.empty()) s += ": ";
     if (!place.empty()) {
       s += place;
       s += ": ";

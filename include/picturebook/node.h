@@ -251,15 +251,6 @@ LayoutComponent placementRule(Vec2 pos, Vec2 anchor, Size size, Size parent);
 // enabled percents keep their values.
 void deriveLayout(Node& node, Size parentSize);
 
-// The values a description may pin on a layout component, by name: the four margins and
-// the four percents (fractions).
-inline constexpr const char* kPinNames[] = {"left",     "right",    "top",      "bottom",
-                                            "percentX", "percentY", "percentW", "percentH"};
-// The field of a layout component that a pin names; null for no pin of that name.
-double* pinField(LayoutComponent& lc, std::string_view pin);
-inline double pinValue(const LayoutComponent& lc, std::string_view pin) {
-  return *pinField(const_cast<LayoutComponent&>(lc), pin);
-}
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size; a
 // child that keeps its position and size in a parent of the size its values were derived

@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "picturebook/node.h"
+#include "picturebook/track_kind.h"
 
 namespace pb {
-
-enum class TrackKind { Visibility, ZOrder, Color, Alpha, Position, Scale, Skew, Event, Blend };
-const char* trackKindName(TrackKind k);
-// Visibility, z-order and event keys never tween: a track of such a kind holds each key until
-// the next whatever the key's tween flag says (its keys are made holding as the track is
-// added, so evaluation and every instance see them so).
-inline bool alwaysHolds(TrackKind k) {
-  return k == TrackKind::Visibility || k == TrackKind::ZOrder || k == TrackKind::Event;
-}
 
 // Keys of a list ascend by frame, one key per frame (as the reader makes them); any int is a
 // frame.

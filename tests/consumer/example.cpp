@@ -7,9 +7,11 @@ int main() {
   auto scene = pb::create("BedRoomScene");          // a new, independent tree and timeline
                                                     // (pb::Library lib; lib.create(...) for a
                                                     // library of one's own)
+  scene.node("photo1")->visible = false;            // the photo overlays are built shown:
+  scene.node("photo2")->visible = false;            // driving code hides them until it opens one
   auto door = scene.node("bedroom_TDoor");          // lookup by name (cached on the root)
-  auto& tl = *door->runningTimeline();              // the embedded component's timeline
-  tl.setEventListener([](std::string_view cue, int frame) {
+  auto& tl = *door->runningTimeline();              // the embedded component's timeline, which
+  tl.setEventListener([](std::string_view cue, int frame) {  // its inner root runs
     std::cout << "frame " << frame << ": " << cue << "\n";  // play the sound `cue`
   });
   tl.play("act2");
@@ -19,9 +21,18 @@ int main() {
   scene.root->size = {1136, 768};                   // a screen larger than the design area:
   pb::relayout(*scene.root);                        // re-place by the layout components
 
+  auto prop = pb::create("bedroom.TDoor");          // a component on its own: its timeline
+  prop.root->runTimeline(prop.animation);           // comes in the result, and runs only once
+  prop.animation->setEventListener([](std::string_view cue, int frame) {  // its root runs it
+    std::cout << "on its own, frame " << frame << ": " << cue << "\n";
+  });
+  prop.animation->play("act2");
+  prop.root->update(2.0 / 60);                      // at its time speed 0.5: one frame
+
   try {
     pb::create("bedroom.TDor");
-  } catch (const pb::LayoutError& e) {              // the file, the place and the reason
+  } catch (const pb::LayoutError& e) {              // FILE:LINE: place: reason (here the reason
+                                                    // alone: no file was read)
     std::cout << e.what() << "\n";
   }
 }

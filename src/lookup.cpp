@@ -1,0 +1,55 @@
+// The lookup by name: what a layout result answers for a key, and the shallowest node of a
+// name, which the check's statements find their nodes by as well.
+#include <string>
+
+#include "picturebook/layout.h"
+
+namespace pb {
+
+// The shallowest child named `key`, level by level in child order.
+static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found) {
+  std::vector<const Node*> level{&root}, next;
+  while (!level.empty()) {
+    next.clear();
+    for (const Node* parent : level) {
+      for (auto& c : parent->children())
+        if (c->name == key) {
+          if (found) *found = c;
+          return c.get();
+        }
+      for (auto& c : parent->children()) next.push_back(c.get());
+    }
+    level.swap(next);
+  }
+  return nullptr;
+}
+
+const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
+
+std::optional<NamedValue> lookup(Node& root, std::string_view key) {
+  std::string k(key);
+  if (auto it = root.values.find(k); it != root.values.end()) return it->second;
+  NodePtr hit;
+  if (!searchLevels(root, key, &hit)) return std::nullopt;
+  root.values.emplace(k, hit);
+  return NamedValue(hit);
+}
+
+// The node of an answer, or none (no answer, or a timeline).
+static NodePtr asNode(const std::optional<NamedValue>& v) {
+  auto* n = v ? std::get_if<NodePtr>(&*v) : nullptr;
+  return n ? *n : nullptr;
+}
+
+NodePtr findNode(Node& root, std::string_view key) { return asNode(lookup(root, key)); }
+
+std::optional<NamedValue> LayoutResult::operator[](std::string_view key) const {
+  if (key == "root") return root ? std::optional<NamedValue>(root) : std::nullopt;
+  if (key == "animation") return animation ? std::optional<NamedValue>(animation) : std::nullopt;
+  if (!root) return std::nullopt;  // a result that holds nothing (yet) answers nothing
+  return lookup(*root, key);
+}
+
+NodePtr LayoutResult::node(std::string_view key) const { return asNode((*this)[key]); }
+
+}  // namespace pb
