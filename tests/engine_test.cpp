@@ -167,6 +167,19 @@ TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
 }
 
+TEST(Library, AnotherResourceFolderIsReadAgain) {
+  using Files = std::map<std::string, std::string>;
+  pbtest::TempRes one(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: first\n"}}),
+      two(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: second\n"}});
+  Library lib;
+  lib.setResourceDir(one.path(""));
+  EXPECT_TRUE(lib.create("S").node("first"));
+  lib.setResourceDir(two.path(""));
+  auto r = lib.create("S");
+  EXPECT_TRUE(r.node("second"));
+  EXPECT_FALSE(r.node("first"));
+}
+
 TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   // Every compiled-in description, read from its ready form, against its YAML text.
   Library ready;

@@ -143,6 +143,8 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0]", 3, "a node is a map whose first key is its kind"},
       {"a map in standins.yaml", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Z: {a: 1}\n"}},
        "standins.yaml", "`x.Z`", 2, "a stand-in is a component or a view"},
+      {"a stand-in with a description of its own", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nS: view\n"}},
+       "standins.yaml", "`S`", 2, "has a description of its own"},
       {"standins.yaml as a list", {{"S.yaml", scene}, {"standins.yaml", "- x.Y\n"}},
        "standins.yaml", "", 1, "standins.yaml must be a map of module: component|view"},
       {"aliases blowing up", {{"S.yaml", aliasBomb()}}, "S.yaml", "nodes[5] `l5`[3] `q`[6] `q`[2] `q`[5] `q`[6] `q`[0]", 4,
