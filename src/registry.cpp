@@ -111,14 +111,18 @@ std::string_view Registry::text(const std::string& file, const File& f, std::str
   if (f.source.empty()) return f.text;
   const std::string limit = "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
   if (f.size > kMaxYamlBytes) throw LayoutError(displayPath(file), "", limit);
-  // Read up to one byte past the limit: a file that grew since it was listed is refused too.
+  // The size listed and one byte more, to tell a file that grew since; past the limit no more.
   std::ifstream in(f.source, std::ios::binary);
-  holder.resize(static_cast<std::size_t>(kMaxYamlBytes) + 1);
+  holder.resize(static_cast<std::size_t>(f.size) + 1);
   in.read(holder.data(), static_cast<std::streamsize>(holder.size()));
   if (in.bad() || (!in && !in.eof())) throw LayoutError(displayPath(file), "", "the file cannot be read");
   holder.resize(static_cast<std::size_t>(in.gcount()));
+  if (holder.size() > f.size) {  // it grew: read the rest, up to the limit
+    std::string rest(static_cast<std::size_t>(kMaxYamlBytes) + 1 - holder.size(), '\0');
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+    holder.append(rest, 0, static_cast<std::size_t>(in.gcount()));
+  }
   if (holder.size() > kMaxYamlBytes) throw LayoutError(displayPath(file), "", limit);
-  holder.shrink_to_fit();
   return holder;
 }
 
