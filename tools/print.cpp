@@ -200,7 +200,7 @@ int placeZ(const Node& n, const Place& place) {
 }
 
 // Tag, z-order and visibility, where they differ from what the node's place gives it (a
-// rig gives itself, its bones and its skins tag 0).
+// rig gives itself, its bones and its skins its tag).
 void placeWords(const Node& n, const Place& place, Words& w) {
   bool rigTag = place.rig || n.kind == NodeKind::Skeleton;
   if (n.tag && !(rigTag && *n.tag == kRigDefaults.tag)) w.push_back("tag=" + std::to_string(*n.tag));
