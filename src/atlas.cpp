@@ -1,42 +1,59 @@
 #include "atlas.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "paths.h"
 #include "picturebook/layout_error.h"
 
 namespace pb {
 
-// Reads the frame keys of a sprite-sheet property list: the keys of its `frames` dictionary.
-static std::unordered_set<std::string> readFrameKeys(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
+namespace {
+
+// The frame keys of a sprite-sheet property list (the keys of its `frames` dictionary), or
+// why the file gives none.
+struct FrameKeys {
   std::unordered_set<std::string> keys;
+  std::string problem;  // empty where the file reads
+};
+
+FrameKeys readFrameKeys(const std::filesystem::path& file) {
+  FrameKeys out;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return {{}, "the file cannot be read (" + ec.message() + ")"};
+  if (size > kMaxAtlasBytes)
+    return {{}, "the file is larger than " + std::to_string(kMaxAtlasBytes) + " bytes"};
+  std::ifstream in(file, std::ios::binary);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+    return {{}, "the file cannot be read"};
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {{}, "the file is empty"};
   auto at = text.find("<key>frames</key>");
-  if (at == std::string::npos) return keys;
-  auto open = text.find("<dict>", at);
-  if (open == std::string::npos) return keys;
+  if (at == std::string::npos) return {{}, "no property list with a `frames` dictionary"};
+  auto open = text.find_first_not_of(" \t\r\n", at + 17);
+  if (open != std::string::npos && text.compare(open, 7, "<dict/>") == 0) return out;  // no frames
+  if (open == std::string::npos || text.compare(open, 6, "<dict>") != 0)
+    return {{}, "its `frames` key is followed by no <dict>"};
   int depth = 0;
   for (std::size_t i = open; i < text.size();) {
     if (text.compare(i, 6, "<dict>") == 0) { ++depth; i += 6; continue; }
-    if (text.compare(i, 7, "</dict>") == 0) { if (--depth == 0) break; i += 7; continue; }
+    if (text.compare(i, 7, "</dict>") == 0) {
+      if (--depth == 0) return out;
+      i += 7;
+      continue;
+    }
     if (text.compare(i, 7, "<dict/>") == 0) { i += 7; continue; }
     if (depth == 1 && text.compare(i, 5, "<key>") == 0) {
       auto end = text.find("</key>", i);
       if (end == std::string::npos) break;
-      keys.insert(text.substr(i + 5, end - i - 5));
+      out.keys.insert(text.substr(i + 5, end - i - 5));
       i = end + 6;
       continue;
     }
     ++i;
   }
-  return keys;
+  return {{}, "its `frames` dictionary is not closed"};
 }
-
-namespace {
 
 // Where a missing file was looked for, as its error says it (`path` empty: no art folder is set).
 std::string lookedFor(const std::filesystem::path& path) {
@@ -54,8 +71,14 @@ SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
   Atlas a;
   std::filesystem::path path = artDir_.empty() ? std::filesystem::path() : artDir_ / plist;
   if (!path.empty() && std::filesystem::is_regular_file(path)) {
-    a.placeholder = false;
-    a.listed = readFrameKeys(path);
+    auto keys = readFrameKeys(path);
+    // An atlas that does not read is one whose frames are all missing: strict mode says why,
+    // and otherwise it stands in as a placeholder (dropped when strict mode comes on).
+    if (!keys.problem.empty() && strict_)
+      throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"",
+                        "the atlas file is unreadable: " + keys.problem);
+    a.placeholder = !keys.problem.empty();
+    a.listed = std::move(keys.keys);
   } else if (strict_) {
     throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"", "atlas file not found" + lookedFor(path));
   }

@@ -11,10 +11,15 @@
 
 namespace pb {
 
+// The largest atlas file (a sprite sheet's property list) the cache reads.
+inline constexpr std::uintmax_t kMaxAtlasBytes = 64u << 20;
+
 // The sprite-frame cache that every layout shares. No artwork ships with the library: an
 // atlas whose file is absent becomes a placeholder atlas whose frames are made on first use
 // at the size the layout asks for. In strict mode a missing atlas, frame, image or particle
-// file is an error naming it and the layout that asked.
+// file is an error naming it and the layout that asked, and so is an atlas file that does not
+// read as a property list with a `frames` dictionary (empty, malformed, or larger than
+// kMaxAtlasBytes); outside strict mode such an atlas is a placeholder.
 class SpriteFrameCache {
  public:
   // Changes whenever frames made so far may no longer be what a load would give: the cache

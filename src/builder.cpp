@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "key_list.h"
 #include "node_properties.h"
+#include "number.h"
 #include "pins.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
@@ -19,6 +21,17 @@ LayoutComponent sizedLayout(Size size, bool sized = true) {
   lc.hasSize = sized;
   lc.size = size;
   return lc;
+}
+
+// The first node below `n` whose size or position a relayout took past kMaxMagnitude (as
+// percent sizes multiply down a tree), or none.
+const Node* beyondMagnitude(const Node& n) {
+  auto far = [](double v) { return !(std::fabs(v) <= kMaxMagnitude); };
+  for (auto& c : n.children()) {
+    if (far(c->size.w) || far(c->size.h) || far(c->position.x) || far(c->position.y)) return c.get();
+    if (const Node* below = beyondMagnitude(*c)) return below;
+  }
+  return nullptr;
 }
 
 class Builder {
@@ -41,26 +54,32 @@ class Builder {
   }
 
  private:
-  // Asks the frame cache; only an error names the node that asked ("skin `s`", "`bg`"),
-  // so that nothing is written out while all goes well.
+  // Asks the frame cache for the artwork of `d`; only an error names the node that asked
+  // ("skin `s`", "`bg`"), so that nothing is written out while all goes well.
   template <class Load>
-  FramePtr artwork(const char* what, const std::string& name, int line, Load load) {
+  FramePtr artwork(const char* what, const NodeDesc& d, Load load) {
     try {
       return load(std::string_view(d_.file));
     } catch (const LayoutError& e) {
-      throw LayoutError(d_.file, what + (quote(name) + ", ") + e.place(), e.reason(), line);
+      throw error(d, what + (quote(d.name) + ", ") + e.place(), e.reason());
     }
   }
-  FramePtr atlasFrame(const std::string& atlas, const std::string& frame, Size size,
-                      const char* what, const std::string& name, int line) {
-    return artwork(what, name, line, [&](std::string_view requester) {
+  FramePtr atlasFrame(const NodeDesc& d, Size size, const char* what) {
+    return artwork(what, d, [&](std::string_view requester) {
       auto& cache = lib_.frames();
-      cache.loadAtlas(atlas, requester);
-      return cache.frame(atlas, frame, size, requester);
+      cache.loadAtlas(d.atlas, requester);
+      return cache.frame(d.atlas, d.frame, size, requester);
     });
   }
-  FramePtr file(const std::string& path, Size size, const char* what, const std::string& name, int line) {
-    return artwork(what, name, line, [&](std::string_view requester) { return lib_.frames().file(path, size, requester); });
+  FramePtr file(const NodeDesc& d, Size size, const char* what) {
+    return artwork(what, d, [&](std::string_view requester) { return lib_.frames().file(d.file, size, requester); });
+  }
+
+  // The file a node is written in: the layout's, or that of the fragment that brings it.
+  const std::string& fileOf(const NodeDesc& d) const { return d.fromFile.empty() ? d_.file : d.fromFile; }
+  // An error about a node, at its line in the file it is written in.
+  LayoutError error(const NodeDesc& d, std::string place, std::string reason) const {
+    return LayoutError(fileOf(d), std::move(place), std::move(reason), d.line, d.insertedAt);
   }
 
   NodePtr component(Timeline& tl) {
@@ -151,19 +170,19 @@ class Builder {
         if (!d.file.empty()) {
           p->source = 0;
           p->texture = d.file;
-          p->frame = file(d.file, sz, what, d.name, d.line);
+          p->frame = file(d, sz, what);
         } else {
           p->texture = d.frame;
-          p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+          p->frame = atlasFrame(d, sz, what);
         }
         return p;
       }
       case NodeDesc::Kind::Button: {
         auto p = std::make_shared<Button>();
         p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
-        p->pressedFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
-        p->disabledFrame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+        p->normalFrame = atlasFrame(d, sz, what);
+        p->pressedFrame = atlasFrame(d, sz, what);
+        p->disabledFrame = atlasFrame(d, sz, what);
         return p;
       }
       case NodeDesc::Kind::Text: return std::make_shared<Text>();
@@ -172,18 +191,18 @@ class Builder {
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
-        p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+        p->frame = atlasFrame(d, sz, what);
         return p;
       }
       case NodeDesc::Kind::Sprite: {
         auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d.atlas, d.frame, sz, what, d.name, d.line);
+        p->frame = atlasFrame(d, sz, what);
         return p;
       }
       case NodeDesc::Kind::Particle: {
         auto p = std::make_shared<ParticleEmitter>();
         p->file = d.file;
-        file(d.file, {}, what, d.name, d.line);
+        file(d, {}, what);
         return p;
       }
       case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
@@ -195,42 +214,39 @@ class Builder {
   // create, counted over every layout that embeds this one.
   void made(const NodeDesc& d, std::size_t depth) {
     if (++count_ > kMaxNodes)
-      throw LayoutError(d_.file, quote(d.name),
-                        "one create would make more than " + std::to_string(kMaxNodes) + " nodes: " + lib_.resolvingChain(),
-                        d.line);
+      throw error(d, quote(d.name),
+                  "one create would make more than " + std::to_string(kMaxNodes) + " nodes: " + lib_.resolvingChain());
     if (lib_.depthAbove() + depth > kMaxTreeDepth)
-      throw LayoutError(d_.file, quote(d.name),
-                        "nodes nest more than " + std::to_string(kMaxTreeDepth) + " levels deep in one create: " +
-                            lib_.resolvingChain(),
-                        d.line);
+      throw error(d, quote(d.name),
+                  "nodes nest more than " + std::to_string(kMaxTreeDepth) + " levels deep in one create: " +
+                      lib_.resolvingChain());
   }
 
   // The resolved layout an embed names, refused where it cannot be embedded here: no such
   // module, a fragment, a layout that embeds itself, or one past the limits of one create.
   LayoutDataPtr embedded(const NodeDesc& d, std::size_t depth) {
     const std::string place = "embed " + quote(d.module);
-    const int line = d.line;
     auto& reg = lib_.registry();
-    if (!reg.exists(d.module)) throw LayoutError(d_.file, place, reg.unknownModule(d.module), line);
+    if (!reg.exists(d.module)) throw error(d, place, reg.unknownModule(d.module));
     if (auto cycle = cycleThrough(lib_.resolving(), d.module))
-      throw LayoutError(d_.file, place, "embeds itself: " + *cycle, line);
+      throw error(d, place, "embeds itself: " + *cycle);
     if (lib_.resolving().size() >= kMaxEmbedDepth)
-      throw LayoutError(d_.file, place, "layouts embed one another more than " + std::to_string(kMaxEmbedDepth) +
-                                            " deep: " + lib_.resolvingChain(d.module), line);
+      throw error(d, place, "layouts embed one another more than " + std::to_string(kMaxEmbedDepth) +
+                                " deep: " + lib_.resolvingChain(d.module));
     if (!reg.standin(d.module) && reg.description(d.module)->kind == Description::Kind::Fragment)
-      throw LayoutError(d_.file, place, quote(d.module) + " is a fragment: `insert` it, an embed takes a layout", line);
+      throw error(d, place, quote(d.module) + " is a fragment: `insert` it, an embed takes a layout");
     auto data = lib_.embedded(d.module, depth);
     if (lib_.depthAbove() + depth + data->depth > kMaxTreeDepth)
-      throw LayoutError(d_.file, place, "nodes nest more than " + std::to_string(kMaxTreeDepth) +
-                                            " levels deep in one create: " + lib_.resolvingChain(d.module), line);
+      throw error(d, place, "nodes nest more than " + std::to_string(kMaxTreeDepth) +
+                                " levels deep in one create: " + lib_.resolvingChain(d.module));
     count_ += data->nodes.size();
     if (count_ > kMaxNodes)
-      throw LayoutError(d_.file, place, "one create would make more than " + std::to_string(kMaxNodes) +
-                                            " nodes: " + lib_.resolvingChain(d.module), line);
+      throw error(d, place, "one create would make more than " + std::to_string(kMaxNodes) +
+                                " nodes: " + lib_.resolvingChain(d.module));
     bytes_ += data->bytes;
     if (bytes_ > kMaxCreateBytes)
-      throw LayoutError(d_.file, place, "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
-                                            " bytes of expanded YAML: " + lib_.resolvingChain(d.module), line);
+      throw error(d, place, "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
+                                " bytes of expanded YAML: " + lib_.resolvingChain(d.module));
     return data;
   }
 
@@ -240,7 +256,14 @@ class Builder {
     const Size before = n.size;
     common(n, d);  // the inner name, tag, position, scale, rotation-skew and size
     place(n, d, parentSize, d.size.has_value());
-    if (n.size != before) relayout(n);  // a full-screen view given another size
+    if (n.size != before) {  // a full-screen view given another size
+      relayout(n);
+      if (const Node* far = beyondMagnitude(n))
+        throw error(d, "embed " + quote(d.module),
+                    "at its size here, percent sizes multiply past " + num(kMaxMagnitude) + " points: " +
+                        quote(far->name) + " becomes " + num(far->size.w) + "x" + num(far->size.h) + " at (" +
+                        num(far->position.x) + ", " + num(far->position.y) + ")");
+    }
     inner.animation->timeSpeed = d.speed;
     n.setAnimation(inner.animation);
     parent.addChild(inner.root);
@@ -258,7 +281,7 @@ class Builder {
       list.reserveChildren(d.children.size());
       for (auto& item : d.children) {
         NodePtr it = make(item);
-        if (!it) throw LayoutError(d_.file, "list " + quote(d.name), "list items are widgets", item.line);
+        if (!it) throw error(item, "list " + quote(d.name), "list items are widgets");
         made(item, depth + 1);
         common(*it, item);
         place(*it, item, n->size, item.size.has_value());

@@ -41,6 +41,10 @@ class Checker {
   void find(const std::string& place, const std::string& reason, int line = 0) {
     out_.push_back({d_.file, place, reason, line});
   }
+  // A finding about a node, in the file it is written in (a fragment's, for one it brings).
+  void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
+    out_.push_back({n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
+  }
 
   void component() {
     clips();
@@ -50,11 +54,16 @@ class Checker {
       find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
                        std::to_string(d_.duration), d_.lineOf("pose"));
     forEachRigTrack(d_, [&](const RigTrack& t) { rigTrack(t); });
+    // A ready form that lost what only the check reads would leave nothing to check.
+    if (auto yaml = lib_.registry().yamlReading(d_.module))
+      if (auto what = recordsDiffer(d_, *yaml); !what.empty())
+        find("", "the compiled-in ready form differs from its YAML in " + what +
+                     ": the check would compare other values than the YAML states");
     // Built values and stated values, against the resolved layout.
     try {
       data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
-      find(e.place(), e.reason(), e.line());
+      out_.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
       return;
     }
     builtValues();
@@ -404,8 +413,8 @@ class Checker {
     for (auto& n : list) {
       std::string place = quote(n.name);
       if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
-        find(place, "embeds " + quote(n.module) + ", which is no layout module" +
-                        didYouMean(lib_.registry().nearestModules(n.module)), n.line);
+        find(n, place, "embeds " + quote(n.module) + ", which is no layout module" +
+                           didYouMean(lib_.registry().nearestModules(n.module)));
       if (!n.pins.empty()) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
                                   n.size.value_or(Size{}), parent);
@@ -415,7 +424,7 @@ class Checker {
           if (!pin) continue;  // the reader takes no other
           double r = pin->get(rule);
           if (!(std::fabs(r - v) <= (pin->kind == Pin::Margin ? 0.0015 : 0.00015)))
-            find(place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r), n.line);
+            find(n, place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r));
         }
       }
       nodes(n.children, n.size.value_or(Size{}));
@@ -438,7 +447,7 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
     auto d = lib.inner().registry().description(module);
     Checker(lib.inner(), *d, out).run();
   } catch (const LayoutError& e) {
-    out.push_back({e.file(), e.place(), e.reason(), e.line()});
+    out.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
   }
   return out;
 }
@@ -446,11 +455,12 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
 namespace {
 
 // Adds the findings of `module` that `out` does not hold yet: a finding that several modules
-// share (of a layout they embed) is reported once.
+// share (of a layout they embed, or of a fragment they insert, wherever it is inserted) is
+// reported once.
 void checkOnce(Library& lib, const std::string& module, std::unordered_set<std::string>& seen,
                std::vector<Finding>& out) {
   for (auto& f : checkModule(lib, module))
-    if (seen.insert(f.text()).second) out.push_back(std::move(f));
+    if (seen.insert(f.key()).second) out.push_back(std::move(f));
 }
 
 }  // namespace
@@ -466,7 +476,7 @@ std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
   std::unordered_set<std::string> seen;
   auto& registry = lib.inner().registry();
-  for (auto& [file, _] : registry.sources()) {
+  for (auto& file : registry.files()) {
     if (file == kStandinsFile) continue;
     auto module = moduleOfFile(file);
     if (!module) {

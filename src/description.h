@@ -23,6 +23,7 @@ struct Built {
   std::optional<Vec2> pos, scale, skew;
   std::optional<int> z;
   bool any() const { return visible || opacity || pos || scale || skew || z; }
+  friend bool operator==(const Built&, const Built&) = default;
 };
 
 struct SkinDesc {
@@ -64,6 +65,10 @@ struct NodeDesc {
   std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
   int line = 0;
+  // A node that a fragment brings: the fragment's file (its line is `line`), and where it
+  // was inserted, "res/S.yaml:12" (fragments inserting fragments: the innermost insert
+  // first, "res/fragments/a.yaml:3, res/S.yaml:12"). Both empty for the layout's own nodes.
+  std::string fromFile, insertedAt;
 
   std::optional<int> tag, z;
   std::optional<Vec2> anchor, pos, scale, skew;
@@ -97,12 +102,14 @@ struct NodeDesc {
 struct Statement {
   int line = 0;
   std::string text;
+  friend bool operator==(const Statement&, const Statement&) = default;
 };
 
 struct Expect {
   std::optional<int> tracks, keys, holds, duration;
   std::vector<Statement> at;
   std::vector<std::pair<std::string, Statement>> plays;  // clip, "FRAME NAME; ..."
+  friend bool operator==(const Expect&, const Expect&) = default;
 };
 
 struct Description {
@@ -141,6 +148,11 @@ const char* kindName(Description::Kind k);
 // The name of the root of a layout of the kind: `Scene`, `Layer`, and for a component (a
 // component stand-in too) its rig's name, the last part of its module path.
 std::string rootName(Description::Kind kind, std::string_view module);
+
+// What only the check reads of two readings of one description (its ready form and its
+// YAML): the stated counts, statements and plays, each bone's and skin's built values and the
+// lines findings name. The first that differs ("expect", "bone `b` built", ...), or empty.
+std::string recordsDiffer(const Description& a, const Description& b);
 
 // The key list of the empty blend-function tracks.
 const KeyListPtr& emptyKeys();
@@ -188,5 +200,10 @@ inline constexpr std::size_t kMaxNodes = 100000;
 // descriptions one `create` is made of (each embedded layout counted as often as it is
 // embedded).
 inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
+// YAML values (scalars, lists and maps as written; an alias is none) of one description. The
+// YAML library takes some hundreds of bytes for each value it holds, so this, not the bytes
+// of the text, bounds the memory a description takes as it is read: it is checked first,
+// without building anything.
+inline constexpr std::size_t kMaxYamlValues = 1000000;
 
 }  // namespace pb

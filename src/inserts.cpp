@@ -18,6 +18,17 @@ void byName(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterato
   }
 }
 
+// Marks nodes a fragment brings with its file (where a fragment it inserts did not already)
+// and with the place they are inserted at, after the inserts before it.
+void inserted(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterator to, const std::string& file,
+              const std::string& at) {
+  for (auto it = from; it != to; ++it) {
+    if (it->fromFile.empty()) it->fromFile = file;
+    it->insertedAt = it->insertedAt.empty() ? at : it->insertedAt + ", " + at;
+    inserted(it->children.begin(), it->children.end(), file, at);
+  }
+}
+
 // Puts the nodes of the fragment each `insert` names in its place, with the tags it gives.
 class InsertExpander {
  public:
@@ -61,6 +72,7 @@ class InsertExpander {
         throw LayoutError(d_.file, at, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
                                            " bytes with the fragments it inserts", n.line);
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
+      inserted(first, out.end(), frag->file, d_.file + ":" + std::to_string(n.line));
       if (n.tags.empty()) continue;
       std::unordered_multimap<std::string_view, NodeDesc*> named;
       byName(first, out.end(), named);

@@ -94,8 +94,8 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     auto sep = item.find_first_of(":=");
     if (sep == std::string_view::npos) fail(std::string("expected FRAME: VALUE, the value ") + trackKindInfo(kind).form);
     double f;
-    if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= 2147483647.0) || f != std::floor(f))
-      fail("the frame is not a whole number from 0");
+    if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= kMaxFrame) || f != std::floor(f))
+      fail("the frame is not a whole number from 0 to " + std::to_string(kMaxFrame));
     std::string_view rest = trim(item.substr(sep + 1));
     Key key;
     key.frame = static_cast<int>(f);
@@ -112,6 +112,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
       if (name.find_first_of(" \t\"") != std::string::npos) fail("an event name has no spaces");
+      if (auto c = firstControl(name)) fail("an event name holds no control characters (it holds " + controlNamed(*c) + ")");
       key.v[0] = static_cast<double>(list->names.size());
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {

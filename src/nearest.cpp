@@ -1,45 +1,96 @@
 #include "nearest.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 
 namespace pb {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII letters in lower case (names are compared byte by byte, as the "C" locale does).
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Edits between a and b, in tenths: an insertion, deletion, substitution or swap of two
-// neighbours costs 10, a letter in the other case 1.
-std::size_t distance(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size(), m = b.size();
-  std::vector<std::size_t> d((n + 1) * (m + 1));
-  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * (m + 1) + j]; };
-  for (std::size_t i = 0; i <= n; ++i) at(i, 0) = 10 * i;
-  for (std::size_t j = 0; j <= m; ++j) at(0, j) = 10 * j;
-  for (std::size_t i = 1; i <= n; ++i)
-    for (std::size_t j = 1; j <= m; ++j) {
+// neighbours costs 10, a letter in the other case 1; anything above `limit` is limit + 1.
+// Every insertion or deletion costs 10, so only the cells within limit / 10 of the diagonal
+// can lie on a path within the limit: the rows are worked out across that band alone, and
+// the work stops once two rows in a row pass the limit.
+std::size_t distance(std::string_view a, std::string_view b, std::size_t limit, std::vector<std::size_t>& rows) {
+  const std::size_t n = a.size(), m = b.size(), over = limit + 1;
+  if ((n > m ? n - m : m - n) * 10 > limit) return over;
+  const std::size_t band = limit / 10;
+  rows.assign(3 * (m + 1), over);
+  std::size_t* before = rows.data();         // row i - 2
+  std::size_t* prev = before + (m + 1);      // row i - 1
+  std::size_t* cur = prev + (m + 1);         // row i
+  for (std::size_t j = 0; j <= std::min(m, band); ++j) prev[j] = 10 * j;
+  std::size_t prevMin = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::size_t lo = i > band ? i - band : 1, hi = std::min(m, i + band);
+    cur[lo - 1] = lo == 1 ? 10 * i : over;
+    if (hi < m) cur[hi + 1] = over;
+    std::size_t rowMin = cur[lo - 1];
+    for (std::size_t j = lo; j <= hi; ++j) {
       std::size_t sub = a[i - 1] == b[j - 1] ? 0 : lower(a[i - 1]) == lower(b[j - 1]) ? 1 : 10;
-      std::size_t best = std::min({at(i - 1, j) + 10, at(i, j - 1) + 10, at(i - 1, j - 1) + sub});
+      std::size_t best = std::min({prev[j] + 10, cur[j - 1] + 10, prev[j - 1] + sub});
       if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
-        best = std::min(best, at(i - 2, j - 2) + 10);
-      at(i, j) = best;
+        best = std::min(best, before[j - 2] + 10);
+      cur[j] = std::min(best, over);
+      rowMin = std::min(rowMin, cur[j]);
     }
-  return at(n, m);
+    if (rowMin > limit && prevMin > limit) return over;
+    prevMin = rowMin;
+    std::swap(before, prev);
+    std::swap(prev, cur);
+  }
+  return std::min(prev[m], over);
 }
+
+// The letters of a word, case aside, counted: every edit but a swap or a slip of case adds
+// a letter to one side of two words or takes one away, so the letters one word has beyond
+// the other are no more than the edits between them. Cheaper than the edits themselves, it
+// rules out most candidates first.
+class Letters {
+ public:
+  explicit Letters(std::string_view word) : size_(word.size()) {
+    for (char c : word) ++count_[static_cast<unsigned char>(lower(c))];
+  }
+  // At most the edits between the word and `other`, in tenths.
+  std::size_t below(std::string_view other) {
+    std::size_t beyond = 0;  // letters of `other` that the word lacks
+    for (char c : other)
+      if (count_[static_cast<unsigned char>(lower(c))]-- <= 0) ++beyond;
+    for (char c : other) ++count_[static_cast<unsigned char>(lower(c))];
+    const std::size_t lacking = size_ - (other.size() - beyond);  // letters of the word that `other` lacks
+    return 10 * std::max(beyond, lacking);
+  }
+
+ private:
+  std::size_t size_;
+  std::array<int, 256> count_{};
+};
 
 }  // namespace
 
 std::vector<std::string> nearestNames(std::string_view word, const std::vector<std::string>& candidates,
                                       std::size_t most) {
+  if (word.size() > kLongestSuggested) return {};
   const std::size_t limit = 10 * std::max<std::size_t>(2, word.size() / 3) + 9;  // case slips on top
   std::vector<std::pair<std::size_t, std::size_t>> scored;  // distance, index
+  Letters letters(word);
+  std::vector<std::size_t> rows;
+  const bool dotted = word.find('.') != std::string_view::npos;
+  auto edits = [&](std::string_view c) {
+    std::size_t d = c.size() > word.size() ? c.size() - word.size() : word.size() - c.size();
+    if (10 * d > limit || letters.below(c) > limit) return limit + 1;
+    return distance(word, c, limit, rows);
+  };
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const std::string& c = candidates[i];
     if (c == word) continue;
-    std::size_t best = distance(word, c);
-    if (auto dot = c.rfind('.'); dot != std::string::npos && word.find('.') == std::string_view::npos)
-      best = std::min(best, distance(word, std::string_view(c).substr(dot + 1)));
+    std::size_t best = edits(c);
+    if (auto dot = c.rfind('.'); dot != std::string::npos && !dotted)
+      best = std::min(best, edits(std::string_view(c).substr(dot + 1)));
     if (best <= limit) scored.push_back({best, i});
   }
   std::stable_sort(scored.begin(), scored.end(), [](auto& a, auto& b) { return a.first < b.first; });

@@ -5,12 +5,15 @@
 
 namespace pb {
 
+// Words longer than this are no slip of typing: they get no suggestions.
+inline constexpr std::size_t kLongestSuggested = 256;
+
 // The candidates spelt nearest to `word`, nearest first (ties in the candidates' order), at
 // most `most` of them, none an edit farther than the nearest and none farther than a third
 // of the word's length (two edits for short words). Case counts less than any other edit,
-// and a dotted candidate
-// ("bedroom.TDoor") also matches by its last part ("tdoor"), so that module paths are found
-// by their names.
+// and a dotted candidate ("bedroom.TDoor") also matches by its last part ("tdoor"), so that
+// module paths are found by their names. The time is the candidates' count times the word's
+// length times the edits allowed, at most; none for a word past kLongestSuggested.
 std::vector<std::string> nearestNames(std::string_view word, const std::vector<std::string>& candidates,
                                       std::size_t most = 3);
 // "; did you mean `a`?", "; did you mean `a`, `b` or `c`?", or nothing where there are none.

@@ -200,7 +200,7 @@ const NodeProperty kNodeProperties[] = {
      [](const NodeDesc& d, Node& n) {
        n.blend = d.blend ? d.blend : builtDefaults(n.kind).blend;
      }},
-    {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.str(v, c.place, "name"); }},
+    {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.name(v, c.place, "name"); }},
     {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed", 0, kMaxMagnitude, "a time speed (0 or more)"); }},
     {"children", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
        if (d.kind == K::List) c.r.fail(v, c.place, "this kind takes no children here");
@@ -241,7 +241,7 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
   d.kind = k->kind;
   d.line = n.Mark().line + 1;
   YAML::Node head = n.begin()->second;  // the value of the first key, the kind
-  std::string value = str(head, where, kind.c_str());
+  std::string value = name(head, where, kind.c_str());
   std::string place = where + " " + quote(value);
   if (d.kind == NodeDesc::Kind::Embed) {
     if (!validModulePath(value)) fail(head, place, "not a module path");

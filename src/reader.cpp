@@ -13,7 +13,6 @@ namespace pb {
 
 namespace {
 
-constexpr int kMaxFrame = 1000000;  // over four hours at 60 frames a second
 constexpr int kMaxDepth = 100;      // levels of `children` / `items`
 
 std::optional<Description::Kind> kindNamed(std::string_view k) {
@@ -27,12 +26,15 @@ std::optional<Description::Kind> kindNamed(std::string_view k) {
 }  // namespace
 
 std::optional<Description::Kind> describedKind(std::string_view yaml) {
-  try {
-    const YAML::Node root = YAML::Load(std::string(yaml));
-    if (!root.IsMap()) return std::nullopt;
-    const YAML::Node kind = root["kind"];
-    return kind && kind.IsScalar() ? kindNamed(kind.Scalar()) : std::nullopt;
-  } catch (const YAML::Exception&) {
+  // A text of more values than a description may hold is not built for its kind.
+  if (withinYamlValues(yaml)) {
+    try {
+      const YAML::Node root = YAML::Load(std::string(yaml));
+      if (!root.IsMap()) return std::nullopt;
+      const YAML::Node kind = root["kind"];
+      return kind && kind.IsScalar() ? kindNamed(kind.Scalar()) : std::nullopt;
+    } catch (const YAML::Exception&) {
+    }
   }
   // No YAML: the line that starts with `kind:`, its value up to a comment.
   while (!yaml.empty()) {
@@ -61,12 +63,17 @@ void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
   int line = lineOf(n);
   auto pos = static_cast<std::size_t>(std::max(0, n.Mark().pos));
   std::size_t parts = static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
+  // A quoted text ends at its closing quote: a `;` written as an escape ("\x3b") is in the
+  // value but not in the text, and the parts it starts get the line the text ends on.
+  const char quote = pos < source_.size() && (source_[pos] == '"' || source_[pos] == '\'') ? source_[pos] : 0;
   bool atStart = true;  // before a part's first character
   for (std::size_t i = pos; i < source_.size() && parts > 0; ++i) {
     char c = source_[i];
     if (c == '\n') ++line;
-    if (atStart && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' && c != '|' &&
-        c != '>' && c != '-') {
+    bool doubled = quote == '\'' && c == '\'' && i + 1 < source_.size() && source_[i + 1] == '\'';  // '' is '
+    if (quote && i > pos && c == quote && !doubled) break;
+    if (atStart && (doubled || (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' &&
+                                c != '|' && c != '>' && c != '-'))) {
       out.push_back(line);
       atStart = false;
       --parts;
@@ -75,21 +82,20 @@ void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
       if (atStart) { out.push_back(line); --parts; }
       atStart = true;
     }
+    if (doubled || (quote == '"' && c == '\\' && i + 1 < source_.size())) {  // the escaped character
+      ++i;
+      if (source_[i] == '\n') ++line;
+    }
   }
   while (parts-- > 0) out.push_back(line);
 }
 
 KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
   std::string text;
-  std::vector<int> lines;  // of each `;`-separated part of the text
   if (n.IsScalar()) {
     text = n.as<std::string>();
-    segmentLines(n, lines);
   } else if (n.IsSequence()) {
-    for (auto part : n) {
-      text += str(part, place, trackKindName(kind)) + ";";
-      segmentLines(part, lines);
-    }
+    for (auto part : n) text += str(part, place, trackKindName(kind)) + ";";
   } else {
     fail(n, place, std::string("`") + trackKindName(kind) + "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " +
                        asWritten(n));
@@ -97,6 +103,12 @@ KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& 
   // Shared lists (YAML aliases) are read once.
   auto& cache = shared_[static_cast<int>(kind)];
   if (auto it = cache.find(text); it != cache.end()) return it->second;
+  std::vector<int> lines;  // of each `;`-separated part of the text, for errors
+  if (n.IsScalar()) {
+    segmentLines(n, lines);
+  } else {
+    for (auto part : n) segmentLines(part, lines);
+  }
   std::string where = place + " " + trackKindName(kind);
   int first = lineOf(n);
   auto list = parseKeys(text, kind, file_, where, [&](std::size_t part) {
@@ -172,6 +184,8 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
   if (d->kind == Description::Kind::View) {
     if (!root["size"]) fail(root, "", "a view needs `size`");
     d->size = size(root["size"], "size", "size");
+  } else if (root["size"]) {
+    fail(root["size"], "size", "only views have this (a scene fills the design area, a rig's skins have their own)");
   }
   if (d->kind == Description::Kind::Component) {
     readComponent(root, *d);
@@ -239,7 +253,7 @@ void Reader::readClips(const YAML::Node& root, Description& d) {
   if (!root["clips"] || !root["clips"].IsSequence()) fail(root, "clips", "a component needs clips");
   for (auto c : root["clips"]) {
     if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
-    Clip clip{str(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
+    Clip clip{name(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
               whole(c[2], "clips", "last frame")};
     if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
       fail(c, "clip " + clip.name,
@@ -278,7 +292,7 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
   BoneDesc b;
   b.line = n.Mark().line + 1;
   if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
-  b.name = str(n["bone"], place, "bone");
+  b.name = name(n["bone"], place, "bone");
   place = "bone " + quote(b.name);
   if (n["position"]) b.position = keys(n["position"], TrackKind::Position, place);
   if (n["scale"]) b.scale = keys(n["scale"], TrackKind::Scale, place);
@@ -307,7 +321,7 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   SkinDesc s;
   s.line = n.Mark().line + 1;
   if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
-  s.name = str(n["skin"], bonePlace, "skin");
+  s.name = name(n["skin"], bonePlace, "skin");
   std::string place = "skin " + quote(s.name);
   s.atlas = frameAtlas(n["atlas"], n, place, "skin");
   if (!n["frame"]) fail(n, place, "a skin needs `frame`");
@@ -339,7 +353,9 @@ std::string Reader::frameAtlas(const YAML::Node& atlas, const YAML::Node& at, co
 }
 
 std::string Reader::framePath(const YAML::Node& frame, const std::string& place, const std::string& atlas) {
-  return artPath(frame, place, "frame", resolveFrame(str(frame, place, "frame"), atlas));
+  std::string name = str(frame, place, "frame");
+  if (name.empty()) fail(frame, place, "`frame` is empty: it names a frame of the atlas");
+  return artPath(frame, place, "frame", resolveFrame(name, atlas));
 }
 
 KeyListPtr Reader::zorderKey(int z) {

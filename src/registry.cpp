@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "compiled.h"
 #include "embedded.h"
@@ -29,31 +28,26 @@ void Registry::setResourceDir(std::filesystem::path dir) {
   ready_.clear();
   standins_.clear();
   parsed_.clear();
+  failed_.clear();
+  forgetPaths();
 }
 
 void Registry::loadSources() {
   if (loaded_) return;
   files_.clear();
-  read_.clear();
   ready_.clear();
   standins_.clear();
+  forgetPaths();
   if (dir_.empty()) {
     for (auto* f = embeddedFiles(); *f; ++f) {
-      files_.emplace((*f)->path, std::string_view((*f)->data, (*f)->size));
+      File file;
+      file.text = std::string_view((*f)->data, (*f)->size);
+      file.size = (*f)->size;
+      files_.emplace((*f)->path, std::move(file));
       if ((*f)->readySize) ready_.emplace((*f)->path, std::string_view((*f)->ready, (*f)->readySize));
     }
   } else {
-    if (!std::filesystem::is_directory(dir_))
-      throw LayoutError("", "", "no layout folder `" + shown(dir_.string(), 256) + "`");
-    for (auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
-      if (!e.is_regular_file() || e.path().extension() != ".yaml") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      read_.push_back(std::make_unique<std::string>(ss.str()));
-      files_.emplace(std::filesystem::relative(e.path(), dir_).generic_string(), *read_.back());
-    }
-    if (files_.empty()) throw LayoutError(shown(dir_.string(), 256), "", "no layout descriptions (.yaml files) in this folder");
+    scanFolder();
   }
   // Until the stand-ins read cleanly every use of the registry reports why they do not.
   try {
@@ -66,12 +60,85 @@ void Registry::loadSources() {
   loaded_ = true;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether `path` (made canonical) lies inside the folder `root` (made canonical).
+bool inside(const fs::path& path, const fs::path& root) {
+  auto rel = path.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+}  // namespace
+
+// Lists the folder's .yaml files without reading them. Links to folders are not followed; a
+// link to a file is read where it leads inside the folder, and listed with why it is not read
+// where it leads outside, nowhere or round in a loop.
+void Registry::scanFolder() {
+  const std::string folder = shown(dir_.string(), 256);
+  std::error_code ec;
+  if (!fs::is_directory(dir_, ec)) throw LayoutError("", "", "no layout folder `" + folder + "`");
+  const fs::path root = fs::canonical(dir_, ec);
+  if (ec) throw LayoutError(folder, "", "the folder cannot be read (" + ec.message() + ")");
+  fs::recursive_directory_iterator it(dir_, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".yaml") continue;
+    File f;
+    f.source = path;
+    std::error_code e;
+    if (fs::is_symlink(it->symlink_status(e))) {
+      fs::path target = fs::canonical(path, e);
+      if (e == std::errc::too_many_symbolic_link_levels) f.problem = "a loop of symbolic links: skipped";
+      else if (e) f.problem = "a symbolic link to no file: skipped";
+      else if (!inside(target, root)) f.problem = "a link to a file outside the layout folder: not read";
+      else f.source = target;
+    }
+    if (f.problem.empty()) {
+      if (!fs::is_regular_file(f.source, e)) continue;  // a folder or a device by that name
+      f.size = fs::file_size(f.source, e);
+      if (e) f.problem = "the file cannot be read (" + e.message() + ")";
+    }
+    files_.emplace(path.lexically_relative(dir_).generic_string(), std::move(f));
+  }
+  if (ec) throw LayoutError(folder, "", "the folder cannot be read (" + ec.message() + ")");
+  if (files_.empty()) throw LayoutError(folder, "", "no layout descriptions (.yaml files) in this folder");
+}
+
+std::string_view Registry::text(const std::string& file, const File& f, std::string& holder) const {
+  if (!f.problem.empty()) throw LayoutError(displayPath(file), "", f.problem);
+  if (f.source.empty()) return f.text;
+  const std::string limit = "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
+  if (f.size > kMaxYamlBytes) throw LayoutError(displayPath(file), "", limit);
+  // The size listed and one byte more, to tell a file that grew since; past the limit no more.
+  std::ifstream in(f.source, std::ios::binary);
+  holder.resize(static_cast<std::size_t>(f.size) + 1);
+  in.read(holder.data(), static_cast<std::streamsize>(holder.size()));
+  if (in.bad() || (!in && !in.eof())) throw LayoutError(displayPath(file), "", "the file cannot be read");
+  holder.resize(static_cast<std::size_t>(in.gcount()));
+  if (holder.size() > f.size) {  // it grew: read the rest, up to the limit
+    std::string rest(static_cast<std::size_t>(kMaxYamlBytes) + 1 - holder.size(), '\0');
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+    holder.append(rest, 0, static_cast<std::size_t>(in.gcount()));
+  }
+  if (holder.size() > kMaxYamlBytes) throw LayoutError(displayPath(file), "", limit);
+  return holder;
+}
+
 void Registry::readStandins() {
   auto it = files_.find(kStandinsFile);
   if (it == files_.end()) return;
   const std::string file = displayPath(kStandinsFile);
   auto ready = ready_.find(kStandinsFile);
-  auto entries = ready != ready_.end() ? loadStandinList(ready->second) : readStandinList(it->second, file);
+  std::vector<StandinEntry> entries;
+  try {
+    std::string holder;
+    entries = ready != ready_.end() ? loadStandinList(ready->second)
+                                    : readStandinList(text(kStandinsFile, it->second, holder), file);
+  } catch (const std::bad_alloc&) {
+    throw LayoutError(file, "", "not enough memory to read the list of stand-ins");
+  }
   for (auto& e : entries) {
     std::string place = quote(e.path);
     if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path", e.line);
@@ -87,30 +154,53 @@ std::string Registry::displayPath(const std::string& file) const {
   return (dir_ / file).lexically_normal().string();
 }
 
-std::optional<std::string_view> Registry::text(const std::string& file) {
+std::vector<std::string> Registry::files() {
   loadSources();
-  auto it = files_.find(file);
-  if (it == files_.end()) return std::nullopt;
-  return it->second;
+  std::vector<std::string> out;
+  for (auto& [path, _] : files_) out.push_back(path);
+  return out;
 }
 
 std::vector<std::pair<std::string, std::string>> Registry::sources() {
   loadSources();
   std::vector<std::pair<std::string, std::string>> out;
-  for (auto& [path, text] : files_) out.emplace_back(path, std::string(text));
+  for (auto& [path, f] : files_) {
+    try {
+      std::string holder;
+      out.emplace_back(path, std::string(text(path, f, holder)));
+    } catch (const LayoutError&) {
+    }
+  }
   return out;
+}
+
+std::optional<Description::Kind> Registry::kindOf(const std::string& file, const File& f) const {
+  if (!f.problem.empty()) return std::nullopt;
+  try {
+    std::string holder;
+    if (f.size <= kMaxYamlBytes) return describedKind(text(file, f, holder));
+    // A file past the limit is never read whole: its kind, if it says one near the top.
+    constexpr std::size_t kHead = 64 << 10;
+    std::ifstream in(f.source, std::ios::binary);
+    holder.resize(kHead);
+    in.read(holder.data(), static_cast<std::streamsize>(kHead));
+    holder.resize(static_cast<std::size_t>(in.gcount()));
+    return describedKind(holder);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::vector<Registry::Module> Registry::modules() {
   loadSources();
   std::vector<Module> out;
-  for (auto& [file, text] : files_) {
+  for (auto& [file, f] : files_) {
     if (file == kStandinsFile) continue;
     auto module = moduleOfFile(file);
     if (!module) continue;
     const std::string& path = *module;
-    auto broken = [&, text = text](std::string error) {
-      auto kind = describedKind(text);
+    auto broken = [&, &f = f](std::string error) {
+      auto kind = kindOf(file, f);
       out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error), kind.has_value()});
     };
     try {
@@ -134,18 +224,24 @@ bool Registry::exists(std::string_view module) {
 }
 
 std::vector<std::string> Registry::nearestModules(std::string_view module) {
-  std::vector<std::string> paths;
   try {
     loadSources();
+  } catch (const LayoutError&) {
+    return {};  // no candidates where the folder does not read
+  }
+  // The module paths are listed once per reading; each name asked for is answered once.
+  if (!pathsListed_) {
     for (auto& [file, _] : files_) {
       if (file == kStandinsFile) continue;
-      if (auto path = moduleOfFile(file)) paths.push_back(*path);
+      if (auto path = moduleOfFile(file)) modulePaths_.push_back(*path);
     }
-    for (auto& [path, _] : standins_) paths.push_back(path);
-  } catch (const LayoutError&) {
-    // no candidates where the folder does not read
+    for (auto& [path, _] : standins_) modulePaths_.push_back(path);
+    pathsListed_ = true;
   }
-  return nearestNames(module, paths);
+  if (auto it = nearest_.find(module); it != nearest_.end()) return it->second;
+  auto names = nearestNames(module, modulePaths_);
+  nearest_.emplace(std::string(module), names);
+  return names;
 }
 
 std::string Registry::unknownModule(std::string_view module) {
@@ -163,6 +259,31 @@ DescriptionPtr Registry::description(std::string_view module) {
   if (!validModulePath(module))
     throw LayoutError("", "", quote(module) + " is not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
+  if (auto it = failed_.find(module); it != failed_.end()) throw it->second;
+  // The outermost description's error is its own, whatever was read before; one read while
+  // another inserts it may depend on that one (a fragment that inserts itself says through
+  // which), so only the outermost's is kept.
+  if (!parsing_.empty()) return read(module);
+  try {
+    return read(module);
+  } catch (const LayoutError& e) {
+    failed_.emplace(std::string(module), e);
+    throw;
+  }
+}
+
+DescriptionPtr Registry::yamlReading(std::string_view module) {
+  const std::string file = moduleFile(module);
+  loadSources();
+  auto it = files_.find(file);
+  if (it == files_.end() || !ready_.count(file)) return nullptr;
+  std::string holder;
+  auto d = parseDescription(std::string(module), text(file, it->second, holder), displayPath(file));
+  expandInserts(*d, [this](const std::string& m) { return description(m); });
+  return d;
+}
+
+DescriptionPtr Registry::read(std::string_view module) {
   std::string file = moduleFile(module);
   if (file == kStandinsFile)
     throw LayoutError(displayPath(file), "", "the list of stand-ins is not a layout module");
@@ -176,13 +297,23 @@ DescriptionPtr Registry::description(std::string_view module) {
     throw InsertRefused(displayPath(file), "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
                                                " levels deep: " + chain + std::string(module));
   }
-  auto src = text(file);
-  if (!src) throw LayoutError("", "", unknownModule(module));  // no file read: none is named
+  loadSources();
+  auto it = files_.find(file);
+  if (it == files_.end()) throw LayoutError("", "", unknownModule(module));  // no file read: none is named
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);
-  auto d = ready != ready_.end() ? loadCompiled(ready->second, displayPath(file))
-                                 : parseDescription(std::string(module), *src, displayPath(file));
+  std::shared_ptr<Description> d;
+  try {
+    if (ready != ready_.end()) {
+      d = loadCompiled(ready->second, displayPath(file));
+    } else {
+      std::string holder;
+      d = parseDescription(std::string(module), text(file, it->second, holder), displayPath(file));
+    }
+  } catch (const std::bad_alloc&) {
+    throw LayoutError(displayPath(file), "", "not enough memory to read this description");
+  }
   expandInserts(*d, [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);
   return d;

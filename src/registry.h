@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "description.h"
+#include "picturebook/layout_error.h"
 
 namespace pb {
 
@@ -44,28 +45,59 @@ class Registry {
   std::string unknownModule(std::string_view module);
   // A stand-in's kind, if the module is one.
   std::optional<Description::Kind> standin(std::string_view module);
-  // The parsed description of a module, read once per process. Throws LayoutError.
+  // The parsed description of a module, read once per process (and one that does not read,
+  // once: its error is kept). Throws LayoutError.
   DescriptionPtr description(std::string_view module);
+  // For a module served from a compiled-in ready form, its description read from its YAML
+  // text instead (for the check to compare the two); null for any other. Throws LayoutError.
+  DescriptionPtr yamlReading(std::string_view module);
   // The path a description file (relative to res/) is read from, as errors name it: the
   // folder's path joined to it, or res/ and it for the compiled-in ones.
   std::string displayPath(const std::string& file) const;
-  // The description files' paths relative to res/, with their text.
+  // The description files' paths relative to res/, sorted (standins.yaml among them).
+  std::vector<std::string> files();
+  // The description files' paths relative to res/, with their text: every file read (a file
+  // that does not read has no text; its modules' errors say why).
   std::vector<std::pair<std::string, std::string>> sources();
 
  private:
+  // A description file: the compiled-in text, or where a folder's file is and its size (it
+  // is read when a description is asked for, not before), or why it is not read.
+  struct File {
+    std::string_view text;        // compiled-in
+    std::filesystem::path source;  // in a folder
+    std::uintmax_t size = 0;
+    std::string problem;  // a link that leaves the folder or leads nowhere: never read
+  };
   void loadSources();
+  void scanFolder();
   void readStandins();
-  std::optional<std::string_view> text(const std::string& file);
+  // The text of a file (read into `holder` from a folder); throws LayoutError naming the file
+  // where it is not read, cannot be, or is larger than kMaxYamlBytes.
+  std::string_view text(const std::string& file, const File& f, std::string& holder) const;
+  // The kind a file's text names, also where it does not read as a description.
+  std::optional<Description::Kind> kindOf(const std::string& file, const File& f) const;
 
   std::filesystem::path dir_;
   std::uint64_t generation_ = 0;
   bool loaded_ = false;
-  std::map<std::string, std::string_view, std::less<>> files_;  // res-relative path -> text
-  std::vector<std::unique_ptr<std::string>> read_;  // the texts read from a folder
+  std::map<std::string, File, std::less<>> files_;  // by res-relative path
   std::map<std::string, std::string_view, std::less<>> ready_;  // compiled-in ready forms
   std::map<std::string, Description::Kind, std::less<>> standins_;
+  // Reads a description and the fragments it inserts.
+  DescriptionPtr read(std::string_view module);
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
+  std::map<std::string, LayoutError, std::less<>> failed_;  // of descriptions that do not read
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first
+  // The module paths, listed when first asked for, and the nearest of them to each name.
+  bool pathsListed_ = false;
+  std::vector<std::string> modulePaths_;
+  std::map<std::string, std::vector<std::string>, std::less<>> nearest_;
+  void forgetPaths() {
+    pathsListed_ = false;
+    modulePaths_.clear();
+    nearest_.clear();
+  }
 };
 
 }  // namespace pb

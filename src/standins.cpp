@@ -13,6 +13,8 @@ std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::stri
   auto line = [](const YAML::Node& n) { return n.Mark().line + 1; };
   std::vector<StandinEntry> out;
   try {
+    // The refusals of any description: its size, UTF-8 text, one document, no key twice.
+    scanYaml(yaml, file);
     YAML::Node list = YAML::Load(std::string(yaml));
     if (list.IsNull()) return out;  // no stand-ins
     if (!list.IsMap()) throw LayoutError(file, "", std::string(kStandinsFile) + " must be a map of module: component|view", line(list));

@@ -116,6 +116,14 @@ Color ValueReader::color(const YAML::Node& n, const std::string& place, const ch
   return {v[0], v[1], v[2]};
 }
 
+std::string ValueReader::name(const YAML::Node& n, const std::string& place, const char* what) {
+  std::string v = str(n, place, what);
+  if (auto c = firstControl(v))
+    fail(n, place, std::string("`") + what + "` " + quote(v) + " holds a control character (" + controlNamed(*c) +
+                       "): a name is one line of plain text");
+  return v;
+}
+
 std::string ValueReader::artPath(const YAML::Node& n, const std::string& place, const char* what, std::string path) {
   if (!validArtPath(path))
     fail(n, place, std::string("`") + what + "` " + quote(path) +

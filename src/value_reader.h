@@ -66,6 +66,9 @@ class ValueReader {
     if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` expects a text, not " + asWritten(n));
     return n.as<std::string>();
   }
+  // A name (of a node, bone, skin or clip): a text without control characters (isControl),
+  // which would forge lines or drive a terminal where the name is printed.
+  std::string name(const YAML::Node& n, const std::string& place, const char* what);
   bool flag(const YAML::Node& n, const std::string& place, const char* what) {
     return scalar<bool>(n, place, what);
   }

@@ -51,7 +51,10 @@ class Scan : public YAML::EventHandler {
     if (documents_++ > 0) fail(m, "a description is one YAML document; a second one starts here");
   }
   void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark& m, YAML::anchor_t a) override { item(m, a, 1, "~", true); }
+  void OnNull(const YAML::Mark& m, YAML::anchor_t a) override {
+    value(m);
+    item(m, a, 1, "~", true);
+  }
   void OnAlias(const YAML::Mark& m, YAML::anchor_t a) override {
     auto size = sizes_.find(a);
     auto scalar = scalars_.find(a);
@@ -59,6 +62,7 @@ class Scan : public YAML::EventHandler {
          scalar != scalars_.end());
   }
   void OnScalar(const YAML::Mark& m, const std::string&, YAML::anchor_t a, const std::string& v) override {
+    value(m);
     // An escape ("\ud800") can make what the text is not: bytes of no character.
     for (std::size_t i = 0; i < v.size();) {
       std::size_t n = utf8Length(std::string_view(v).substr(i));
@@ -109,12 +113,19 @@ class Scan : public YAML::EventHandler {
                   " bytes (aliases repeat what they name)");
     if (!open_.empty()) open_.back().bytes = std::min(open_.back().bytes + bytes, kMaxYamlBytes + 1);
   }
+  // One more value as written (aliases are none: the YAML library shares what they name).
+  void value(const YAML::Mark& m) {
+    if (++values_ > kMaxYamlValues)
+      fail(m, "the description holds more than " + std::to_string(kMaxYamlValues) +
+                  " YAML values (scalars, lists and maps)");
+  }
   void item(const YAML::Mark& m, YAML::anchor_t a, std::uint64_t bytes, std::string_view key, bool plain) {
     enter(m, key, plain);
     if (a) sizes_[a] = bytes;
     add(m, bytes);
   }
   void open(const YAML::Mark& m, YAML::anchor_t a, bool map) {
+    value(m);
     enter(m, {}, false);
     add(m, 1);
     open_.push_back({map, a, 1, 0, {}});
@@ -129,15 +140,55 @@ class Scan : public YAML::EventHandler {
 
   const std::string& file_;
   int documents_ = 0;
+  std::size_t values_ = 0;
   std::uint64_t total_ = 0;
   std::vector<Collection> open_;
   std::unordered_map<YAML::anchor_t, std::uint64_t> sizes_;
   std::unordered_map<YAML::anchor_t, std::string> scalars_;
 };
 
+// Counts the values a text holds, stopping once they pass kMaxYamlValues.
+class ValueCount : public YAML::EventHandler {
+ public:
+  struct TooMany {};
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override { more(); }
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override { more(); }
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+    more();
+  }
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override { more(); }
+  void OnMapEnd() override {}
+
+ private:
+  void more() {
+    if (++values_ > kMaxYamlValues) throw TooMany{};
+  }
+  std::size_t values_ = 0;
+};
+
 }  // namespace
 
 std::uint64_t scanYaml(std::string_view text, const std::string& file) { return Scan(file).run(text); }
+
+bool withinYamlValues(std::string_view text) {
+  if (text.size() > kMaxYamlBytes) return false;
+  std::istringstream in{std::string(text)};
+  YAML::Parser parser(in);
+  ValueCount count;
+  try {
+    while (parser.HandleNextDocument(count)) {
+    }
+  } catch (const ValueCount::TooMany&) {
+    return false;
+  } catch (const YAML::Exception&) {
+    // no YAML past here: what came before is all the library would build
+  }
+  return true;
+}
 
 namespace {
 

@@ -612,6 +612,13 @@ TEST(BedroomScene, TestListsStackTheirButtonsFromTheTop) {
       EXPECT_EQ(b.titleSize, 30);
       EXPECT_EQ(b.titleColor, (Color{65, 65, 70}));
       EXPECT_EQ(b.size, (Size{172, 49}));
+      // Placed against its list, not the scene: the list's full width, and from its centre at
+      // the list's origin, where it stands before the list stacks it, half its width to the
+      // list's right edge.
+      ASSERT_TRUE(b.layout);
+      EXPECT_EQ(b.layout->derivedIn, list.size);
+      EXPECT_EQ(b.layout->percentSize.x, 1);
+      EXPECT_EQ(b.layout->right, 86);
       // Item k's top-left corner is 49 k points below the list's top-left corner.
       auto corner = b.worldTransform().apply({0, b.size.h});
       EXPECT_NEAR(corner.x, top.x, 1e-6);
@@ -681,6 +688,12 @@ TEST(BedroomScene, PropClipPlaysThroughItsInnerRoot) {
   EXPECT_TRUE(findNode(*door, "t_door_4")->visible);
   EXPECT_TRUE(findNode(*door, "t_door_1")->visible);
   EXPECT_EQ(got.size(), 1u);
+  // A clip starts at its first frame whatever was shown before, a skin set by hand among it:
+  // t_door_1's track holds it shown throughout.
+  findNode(*door, "t_door_1")->visible = false;
+  ASSERT_TRUE(tl->play("act1"));
+  for (const char* skin : {"t_door_2", "t_door_1"}) EXPECT_TRUE(findNode(*door, skin)->visible) << skin;
+  for (const char* skin : {"t_door_3", "t_door_4"}) EXPECT_FALSE(findNode(*door, skin)->visible) << skin;
 
   // Nothing else was started: the toy box still shows its saved pose.
   auto box = r.node("bedroom_TBox");

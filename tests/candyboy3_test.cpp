@@ -85,6 +85,7 @@ TEST(CandyBoy3, FootstepsSoundTwiceEachPassOfTheWalkOnly) {
 TEST(CandyBoy3, BuiltPoseIsFrame65AndNoOtherFrame) {
   auto r = create(kRig);
   auto& tl = *r.animation;
+  EXPECT_EQ(tl.currentFrame(), 65);  // a fresh instance stands at its saved pose
   const auto built = boneLooks(*r.root);
   std::vector<int> matching;
   for (int f = 0; f <= tl.duration; ++f) {

@@ -31,6 +31,8 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   const Case cases[] = {
       {"a gap", rig(good, "[[act1, 0, 3], [act2, 6, 9]]"), "frames 4-5 are in no clip"},
       {"an overlap", rig(good, "[[act1, 0, 5], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
+      {"a gap of one frame", rig(good, "[[act1, 0, 3], [act2, 5, 9]]"), "frames 4-4 are in no clip"},
+      {"one frame in two clips", rig(good, "[[act1, 0, 4], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
       {"no act1", rig(good, "[[act2, 0, 9]]"), "no clip act1"},
       {"a tweening visibility key", rig("        visible: \"0: shown t\"\n        alpha: \"0: 255\"\n", "[[act1, 0, 9]]"),
        "must hold"},

@@ -167,9 +167,23 @@ TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
 }
 
+TEST(Library, AnotherResourceFolderIsReadAgain) {
+  using Files = std::map<std::string, std::string>;
+  pbtest::TempRes one(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: first\n"}}),
+      two(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: second\n"}});
+  Library lib;
+  lib.setResourceDir(one.path(""));
+  EXPECT_TRUE(lib.create("S").node("first"));
+  lib.setResourceDir(two.path(""));
+  auto r = lib.create("S");
+  EXPECT_TRUE(r.node("second"));
+  EXPECT_FALSE(r.node("first"));
+}
+
 TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   // Every compiled-in description, read from its ready form, against its YAML text.
   Library ready;
+  std::size_t records = 0;
   for (auto& m : ready.inner().registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
     SCOPED_TRACE(m.path);
@@ -180,7 +194,17 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
     auto b = parseDescription(m.path, it->second);
     expandInserts(*b, [&](const std::string& f) { return ready.inner().registry().description(f); });
     EXPECT_EQ(compileDescription(*a), compileDescription(*b));
+    // What only the check reads, field by field rather than through the ready form's own
+    // list of fields, which could leave one out of both readings alike.
+    EXPECT_EQ(recordsDiffer(*a, *b), "");
+    EXPECT_EQ(ready.inner().registry().yamlReading(m.path) != nullptr, true);
+    records += b->expect.at.size() + b->expect.plays.size();
+    for (auto& bone : b->bones) {
+      records += bone.built.any();
+      for (auto& skin : bone.skins) records += skin.built.any();
+    }
   }
+  EXPECT_GT(records, 0u);  // the shipped layouts state values for the check
   EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
   auto good = compileDescription(*ready.inner().registry().description("bedroom.TDoor"));
   EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"), LayoutError);

@@ -43,6 +43,9 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
       {"an entry of a key list written over several lines",
        rig("    position: \"0: (0, 0);\n      5: (1, 1);\n      9: (2, x)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"),
        ":8: bone `b` position, key 3 \"9: (2, x)\": not a position value: expected (x, y)"},
+      {"an entry after a `;` written as an escape, at the line its text ends on",
+       rig("    position: \"0: (0, 0)\\x3b\n      5: (1, x)\"\n    scale: \"0: 1; 2: y\"\n    skew: \"0: 0\"\n"),
+       ":7: bone `b` position, key 2 \"5: (1, x)\": not a position value: expected (x, y)"},
       {"an entry of a literal block",
        rig("    position: \"0: (0, 0)\"\n    scale: |\n      0: 1;\n\n      4: x\n    skew: \"0: 0\"\n"),
        ":10: bone `b` scale, key 2 \"4: x\": not a scale value: expected (x, y) or one number"},
@@ -95,5 +98,23 @@ TEST(ErrorLines, TheCheckNamesTheLineOfWhatItFinds) {
   EXPECT_EQ(found, (std::vector<std::string>{
                        file + ":5: bone `b`: built pos (1, 0), the timeline gives (0, 0)",
                        file + ":18: expect tracks: states 9, built 7",
+                   }));
+}
+
+TEST(ErrorLines, AFragmentsFindingNamesTheFragmentOnceWhereverItIsInserted) {
+  const std::string scene = kScene + "  - panel: p\n  - insert: fragments.a\n";
+  pbtest::TempRes res(Files{{"S1.yaml", scene},
+                            {"S2.yaml", scene},
+                            {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n    children:\n"
+                                                 "      - embed: common.gestur\n"},
+                            {"common/gesture.yaml", "kind: view\nsize: [1, 1]\n"}});
+  std::vector<std::string> found;
+  for (auto& f : checkAll(res.library())) found.push_back(f.text());
+  const std::string fragment = res.path("fragments/a.yaml"), inserted = " (inserted at " + res.path("S1.yaml") + ":4)";
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       fragment + ":5: `common_gestur`: embeds `common.gestur`, which is no layout module; did you "
+                                  "mean `common.gesture`?" + inserted,
+                       fragment + ":5: embed `common.gestur`: no layout module `common.gestur`; did you mean "
+                                  "`common.gesture`?" + inserted,
                    }));
 }

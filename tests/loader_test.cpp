@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "description.h"
 #include "picturebook/layout_error.h"
 #include "registry.h"
 #include "support.h"
@@ -26,6 +30,18 @@ std::string aliasBomb() {
     y += "]\n";
   }
   return y;
+}
+
+// What a refused name is told.
+std::string plainName(const std::string& character) {
+  return " holds a control character (" + character + "): a name is one line of plain text";
+}
+
+std::string repeated(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
 }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
@@ -95,6 +111,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
     int line;
     std::string reason;
     bool create = false;  // the error comes as the layout is built, not as it is read
+    std::string insertedAt = "";  // where the fragment that holds the place is inserted ($RES/: the folder)
   };
   const std::string rigOfBoneTracks = "kind: component\natlas: test_1\npose: 0\nboneTracks: true\nbones:\n"
                                       "  - bone: b\n    zorder: \"0: 2.5\"\n    skins:\n      - skin: s\n"
@@ -126,6 +143,8 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0]", 3, "a node is a map whose first key is its kind"},
       {"a map in standins.yaml", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Z: {a: 1}\n"}},
        "standins.yaml", "`x.Z`", 2, "a stand-in is a component or a view"},
+      {"a stand-in with a description of its own", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nS: view\n"}},
+       "standins.yaml", "`S`", 2, "has a description of its own"},
       {"standins.yaml as a list", {{"S.yaml", scene}, {"standins.yaml", "- x.Y\n"}},
        "standins.yaml", "", 1, "standins.yaml must be a map of module: component|view"},
       {"aliases blowing up", {{"S.yaml", aliasBomb()}}, "S.yaml", "nodes[5] `l5`[3] `q`[6] `q`[2] `q`[5] `q`[6] `q`[0]", 4,
@@ -197,6 +216,23 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0] `x.Y`", 4, "`speed` is -1, not a time speed (0 or more)"},
       {"a time speed not a number", {{"S.yaml", scene + "  - embed: x.Y\n    speed: .nan\n"}},
        "S.yaml", "nodes[0] `x.Y`", 4, "`speed` is not a finite number"},
+      // What is written is used, or refused.
+      {"a size on a scene", {{"S.yaml", "kind: scene\nsize: [100, 100]\n"}},
+       "S.yaml", "size", 2, "only views have this (a scene fills the design area, a rig's skins have their own)"},
+      {"a size on a component", {{"S.yaml", rig("", "", "size: [100, 100]\n")}},
+       "S.yaml", "size", 15, "only views have this (a scene fills the design area, a rig's skins have their own)"},
+      {"an empty frame", {{"S.yaml", scene + "  - image: i\n    atlas: t_1\n    frame: \"\"\n"}},
+       "S.yaml", "nodes[0] `i`", 5, "`frame` is empty: it names a frame of the atlas"},
+      {"a skin's empty frame", {{"S.yaml", replaced(rig(""), "frame: s", "frame: ''")}},
+       "S.yaml", "skin `s`", 11, "`frame` is empty: it names a frame of the atlas"},
+      {"a key frame past a million", {{"S.yaml", rig("        alpha: \"0: 255; 1000001: 0\"\n")}},
+       "S.yaml", "skin `s` alpha, key 2 \"1000001: 0\"", 14, "the frame is not a whole number from 0 to 1000000"},
+      {"percent sizes multiplying past any screen",
+       {{"S.yaml", scene + "  - embed: V\n    size: [200, 200]\n"},
+        {"V.yaml", "kind: view\nsize: [100, 100]\nnodes:\n  - panel: p\n    size: [10, 10]\n    percentSize: true\n"
+                   "    pin: {percentW: 1000000, percentH: 1}\n"}},
+       "S.yaml", "embed `V`", 3,
+       "at its size here, percent sizes multiply past 1000000 points: `p` becomes 200000000x200 at (0, 0)", true},
       // Artwork paths inside the art folder.
       {"an absolute atlas", {{"S.yaml", "kind: scene\natlas: \"/abs/x.plist\"\n"}},
        "S.yaml", "", 2, "`atlas` `/abs/x.plist`" + artwork},
@@ -208,15 +244,42 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "nodes[0] `x`", 4, "`file` `../../../../outside/name`" + artwork},
       {"a frame through a `..`", {{"S.yaml", rig("").replace(rig("").find("frame: s"), 8, "frame: a/../s")}},
        "S.yaml", "skin `s`", 11, "`frame` `a/../s`" + artwork},
-      // Names shown escaped, on one line, and cut when long.
+      // Names of one line of plain text, refused otherwise and shown escaped, and cut when long.
       {"a name holding a newline, a tab, a vertical tab and NUL",
        {{"S.yaml", scene + "  - panel: \"a\\nb\\tc\\vd\\0\"\n    colour: 1\n"}},
-       "S.yaml", "nodes[0] `a\\nb\\tc\\x0bd\\x00`", 4, "unknown key `colour` for a panel; did you mean `color`?"},
+       "S.yaml", "nodes[0]", 3, "`panel` `a\\nb\\tc\\x0bd\\x00`" + plainName("U+000A")},
+      {"a name driving a terminal", {{"S.yaml", scene + "  - panel: \"\\e[31m\"\n"}},
+       "S.yaml", "nodes[0]", 3, "`panel` `\\x1b[31m`" + plainName("U+001B")},
+      {"a name turning the line right to left", {{"S.yaml", scene + "  - panel: \"a\\u202Eb\"\n"}},
+       "S.yaml", "nodes[0]", 3, "`panel` `a\\u202eb`" + plainName("U+202E")},
+      {"an embed's name holding a C1 control", {{"S.yaml", scene + "  - embed: x.Y\n    name: \"a\\x85\"\n"}},
+       "S.yaml", "nodes[0] `x.Y`", 4, "`name` `a\\u0085`" + plainName("U+0085")},
+      {"a skin's name holding a newline",
+       {{"S.yaml", rig("      - skin: \"t\\nu\"\n        frame: t\n        size: [10, 10]\n")}},
+       "S.yaml", "bone `b`", 14, "`skin` `t\\nu`" + plainName("U+000A")},
+      {"a clip's name holding a tab", {{"S.yaml", replaced(rig(""), "[[act1, 0, 0]]", "[[\"act\\t1\", 0, 0]]")}},
+       "S.yaml", "clips", 14, "`clip name` `act\\t1`" + plainName("U+0009")},
+      {"a cue holding a bell", {{"S.yaml", rig("", "    events: \"0: a\\a\"\n")}},
+       "S.yaml", "bone `b` events, key 1 \"0: a\\x07\"", 14, "an event name holds no control characters (it holds U+0007)"},
       {"an escape of no character", {{"S.yaml", scene + "  - panel: \"\\ud800\"\n"}},
        "S.yaml", "", 3, "not YAML: invalid unicode: 55296"},  // the YAML reader's own words
       {"a long name", {{"S.yaml", scene + "  - panel: " + std::string(100, 'n') + "\n    colour: 1\n"}},
        "S.yaml", "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`", 4,
        "unknown key `colour` for a panel; did you mean `color`?"},
+      // The stand-ins read as any description is.
+      {"a stand-in twice", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Y: component\n"}},
+       "standins.yaml", "", 2, "the key `x.Y` stands twice in one map (first at line 1)"},
+      {"stand-ins in two documents", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\n---\nx.Z: view\n"}},
+       "standins.yaml", "", 2, "a description is one YAML document; a second one starts here"},
+      {"stand-ins that are not UTF-8", {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\xff\n"}},
+       "standins.yaml", "", 1, "not UTF-8 text (byte 0xff)"},
+      // Sizes, told before a file is read, and values, counted before they are built.
+      {"a million numbers in one list", {{"S.yaml", scene + "  - panel: p\n    pos: [" + repeated("1, ", kMaxYamlValues) + "1]\n"}},
+       "S.yaml", "", 4, "the description holds more than 1000000 YAML values (scalars, lists and maps)"},
+      {"a file past the size limit", {{"S.yaml", scene + std::string(kMaxYamlBytes, '#')}},
+       "S.yaml", "", 0, "the file is larger than 8388608 bytes"},
+      {"stand-ins past the size limit", {{"S.yaml", scene}, {"standins.yaml", "#" + std::string(kMaxYamlBytes, ' ')}},
+       "standins.yaml", "", 0, "the file is larger than 8388608 bytes"},
       // Aliases counted in bytes.
       {"a long name repeated by aliases", {{"S.yaml", nameBomb()}},
        "S.yaml", "", 11, "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
@@ -233,6 +296,23 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml", "embed `fragments.a`", 5, "`fragments.a` is a fragment: `insert` it, an embed takes a layout", true},
       {"a layout embedding itself", {{"S.yaml", scene + "  - panel: p\n  - embed: S\n"}},
        "S.yaml", "embed `S`", 4, "embeds itself: S -> S", true},
+      // A node a fragment brings, at its line in the fragment, and where it is inserted.
+      {"a fragment's embed of no module",
+       {{"S.yaml", scene + "  - panel: p\n  - insert: fragments.a\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n    children:\n      - embed: common.gestur\n"}},
+       "fragments/a.yaml", "embed `common.gestur`", 5, "no layout module `common.gestur`", true, "$RES/S.yaml:4"},
+      {"a fragment's embed of no module, inserted by a fragment",
+       {{"S.yaml", scene + "  - panel: p\n  - insert: fragments.a\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n  - insert: fragments.b\n"},
+        {"fragments/b.yaml", "kind: fragment\nnodes:\n  - embed: x.Y\n"}},
+       "fragments/b.yaml", "embed `x.Y`", 3, "no layout module `x.Y`", true, "$RES/fragments/a.yaml:3, $RES/S.yaml:4"},
+      {"a fragment's node past the depth of one create",
+       {{"S.yaml", deepViews()["S.yaml"]},
+        {"a/V1.yaml", deepViews()["a/V1.yaml"]},
+        {"a/V2.yaml", "kind: view\nsize: [1, 1]\nnodes:\n  - insert: fragments.deep\n"},
+        {"fragments/deep.yaml", replaced(deepViews()["a/V2.yaml"], "kind: view\nsize: [1, 1]", "kind: fragment")}},
+       "fragments/deep.yaml", "`p74`", 151, "nodes nest more than 256 levels deep in one create: S -> a.V1 -> a.V2",
+       true, "$RES/a/V2.yaml:4"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,6 +326,10 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       EXPECT_EQ(e.line(), c.line);
       EXPECT_EQ(e.place(), c.place);
       EXPECT_EQ(e.reason(), c.reason);
+      std::string insertedAt = c.insertedAt;
+      for (auto at = insertedAt.find("$RES/"); at != std::string::npos; at = insertedAt.find("$RES/"))
+        insertedAt.replace(at, 5, res.path(""));
+      EXPECT_EQ(e.insertedAt(), insertedAt);
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);  // one line
     }
     if (c.files.count("standins.yaml") || c.create) continue;
@@ -258,4 +342,47 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       }
     EXPECT_TRUE(listed);
   }
+}
+
+TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {
+  namespace fs = std::filesystem;
+  pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {"sub/T.yaml", "kind: view\nsize: [1, 1]\n"}});
+  const fs::path outside = fs::path(res.path("S.yaml")).parent_path().string() + "-outside.yaml";
+  std::ofstream(outside) << "kind: scene\n";
+  fs::create_symlink("../S.yaml", res.path("sub/In.yaml"));
+  fs::create_symlink(outside, res.path("Out.yaml"));
+  fs::create_symlink("L2.yaml", res.path("L1.yaml"));  // a loop
+  fs::create_symlink("L1.yaml", res.path("L2.yaml"));
+  fs::create_symlink("none.yaml", res.path("Gone.yaml"));
+  fs::create_symlink(".", res.path("again"));  // a link to a folder: not followed
+  struct Case {
+    const char* module;
+    const char* file;
+    const char* reason;  // empty: it reads
+  };
+  const Case cases[] = {
+      {"S", "S.yaml", ""},
+      {"sub.In", "sub/In.yaml", ""},
+      {"Out", "Out.yaml", "a link to a file outside the layout folder: not read"},
+      {"L1", "L1.yaml", "a loop of symbolic links: skipped"},
+      {"Gone", "Gone.yaml", "a symbolic link to no file: skipped"},
+  };
+  std::string findings;
+  for (auto& f : checkAll(res.library())) findings += f.text() + "\n";
+  auto modules = res.registry().modules();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    auto listed = std::find_if(modules.begin(), modules.end(), [&](auto& m) { return m.path == c.module; });
+    ASSERT_NE(listed, modules.end());
+    const std::string error = *c.reason ? res.path(c.file) + ": " + c.reason : "";
+    EXPECT_EQ(listed->error, error);
+    if (*c.reason) {
+      EXPECT_NE(findings.find(error + "\n"), std::string::npos) << findings;
+      EXPECT_THROW(res.create(c.module), LayoutError);
+    } else {
+      EXPECT_NO_THROW(res.create(c.module));
+    }
+  }
+  EXPECT_EQ(modules.size(), std::size(cases) + 2);  // sub.T and L2 besides
+  fs::remove(outside);
 }

@@ -262,8 +262,12 @@ TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
   std::filesystem::create_directories(art / "real/texture");
   std::ofstream(art / "real/texture/real_1.plist")
       << "<plist><dict><key>frames</key><dict><key>a.png</key><dict/></dict></dict></plist>";
+  std::filesystem::create_directories(art / "broken/texture");
+  std::ofstream(art / "broken/texture/broken_1.plist") << "<plist><dict><key>frames</key><dict>";
   cache.setArtDirectory(art);
-  const std::string real = "real/texture/real_1.plist";
+  const std::string real = "real/texture/real_1.plist", broken = "broken/texture/broken_1.plist";
+  cache.frame(broken, "broken/texture/a.png", {1, 1}, "test");  // an atlas that does not read
+  ASSERT_TRUE(cache.holdsAtlas(broken));
   auto listed = cache.frame(real, "real/texture/a.png", {1, 1}, "test");  // loads the atlas
   cache.frame(real, "real/texture/b.png", {1, 1}, "test");                 // not listed
   cache.file("real/texture/bg.png", {1, 1}, "test");
@@ -272,11 +276,13 @@ TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
 
   cache.setStrict(true);
   EXPECT_FALSE(cache.holdsAtlas("bedroom/texture/bedroom_4.plist"));
+  EXPECT_FALSE(cache.holdsAtlas(broken));
   EXPECT_TRUE(cache.holdsAtlas(real));
   EXPECT_EQ(cache.frame(real, "real/texture/a.png", {1, 1}, "test"), listed);  // kept, not re-read
-  EXPECT_EQ(cache.loads(), 2u);
+  EXPECT_EQ(cache.loads(), 3u);
   const std::function<void()> reported[] = {
       [&] { lib.create("bedroom.TBeizi"); },
+      [&] { cache.frame(broken, "broken/texture/a.png", {1, 1}, "test"); },
       [&] { cache.frame(real, "real/texture/b.png", {1, 1}, "test"); },
       [&] { cache.file("real/texture/bg.png", {1, 1}, "test"); },
   };

@@ -8,6 +8,7 @@
 #include "key_list.h"
 #include "library_inner.h"
 #include "picturebook/layout.h"
+#include "picturebook/layout_error.h"
 #include "picturebook/timeline.h"
 
 using namespace pb;
@@ -100,10 +101,24 @@ TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
   EXPECT_EQ(e->names[0], "");
   EXPECT_EQ(e->names[1], "music_s1Robet");
 
-  const char* bad[] = {"0 255", "x: 1", "-1: 3", "3: 1; 2: 1", "3: 1; 3: 2", "0: (1, 2, 3)"};
-  for (auto text : bad) {
+  // Each row wrong in one way only: the other keys and values are positions.
+  const std::pair<const char*, const char*> bad[] = {
+      {"0 (1, 1)", "expected FRAME: VALUE, the value (x, y)"},
+      {"x: (1, 1)", "the frame is not a whole number from 0 to 1000000"},
+      {"-1: (1, 1)", "the frame is not a whole number from 0 to 1000000"},
+      {"1000001: (1, 1)", "the frame is not a whole number from 0 to 1000000"},
+      {"3: (1, 1); 2: (1, 1)", "frames must ascend, one key per frame"},
+      {"3: (1, 1); 3: (2, 2)", "frames must ascend, one key per frame"},
+      {"0: (1, 2, 3)", "not a position value: expected (x, y)"},
+  };
+  for (auto [text, reason] : bad) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(parseKeys(text, TrackKind::Position, "res/x.yaml", "bone `b` position"), std::exception);
+    try {
+      parseKeys(text, TrackKind::Position, "res/x.yaml", "bone `b` position");
+      ADD_FAILURE() << "no error";
+    } catch (const LayoutError& err) {
+      EXPECT_EQ(err.reason(), reason);
+    }
   }
   try {
     parseKeys("0: (1, 2); 5: (1, 2", TrackKind::Position, "res/x.yaml", "bone `b` position");

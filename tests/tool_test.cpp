@@ -459,6 +459,29 @@ std::map<std::string, std::string> brokenEmbed() {
   return files;
 }
 
+// A scene of 99,999 panels, each of its own name.
+std::string manyNames() {
+  std::string y = "kind: scene\nnodes:\n";
+  for (int i = 0; i < 99999; ++i) y += "  - {panel: n" + std::to_string(i) + "}\n";
+  return y;
+}
+
+// A rig of 99 bones of 1,000 skins each: the first bone's written out, the others' one list
+// that repeats their names.
+std::string bigRig() {
+  std::string first, rest;
+  for (int i = 0; i < 1000; ++i) {
+    first += "      - {skin: s" + std::to_string(i) + ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
+    rest += std::string(i ? ", " : "") + "{skin: s" + std::to_string(i) +
+            ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\", repeatsName: true}";
+  }
+  std::string bones;
+  for (int b = 0; b < 99; ++b)
+    bones += "  - bone: b" + std::to_string(b) + "\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n" +
+             (b == 0 ? "    skins:\n" + first : b == 1 ? "    skins: &r [" + rest + "]\n" : std::string("    skins: *r\n"));
+  return "kind: component\natlas: t_1\npose: 0\nbones:\n" + bones + "clips: [[act1, 0, 0]]\n";
+}
+
 // Sixty panels, each scaled a million times: positions in the design area pass any double.
 std::string towerOfScales() {
   std::string y = "kind: scene\nnodes:\n";
@@ -474,6 +497,7 @@ std::string towerOfScales() {
 TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
   const std::string door = slurp(fs::path(PB_RES_DIR) / "bedroom/TDoor.yaml");
   const std::string artwork = " is no path inside the art folder (a relative name, without `.` or `..` parts)";
+  const std::string imageOfAtlas = "kind: scene\nnodes:\n  - image: i\n    atlas: t_1\n    frame: f\n";
   struct Case {
     const char* what;
     std::optional<std::map<std::string, std::string>> files;  // none: the compiled-in layouts
@@ -511,6 +535,26 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    atlas: ../x.plist\n    frame: f\n"},
                                           {"x.plist", "<plist/>"}},
        {"--art", "$ART", "--strict", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: `atlas` `../x.plist`" + artwork, ""},
+      {"an empty atlas, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas}, {"art/t/texture/t_1.plist", ""}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file is empty", ""},
+      {"an atlas cut short, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas},
+                                          {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict><key>f.png</key>"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its `frames` dictionary is not "
+       "closed", ""},
+      {"an atlas of no frames dictionary, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas}, {"art/t/texture/t_1.plist", "<plist><dict/></plist>"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no property list with a "
+       "`frames` dictionary", ""},
+      {"a frame an atlas does not list, in strict mode",
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas},
+                                          {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict/></dict></plist>"}},
+       {"--art", "$ART", "--strict", "tree", "S"}, 1,
+       "$RES/S.yaml:3: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"", ""},
       // Misspellings, with the nearest suggested.
       {"a misspelt key", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    pso: [1, 2]\n"}},
        {"tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: unknown key `pso` for an image; did you mean `pos`?", ""},
@@ -536,8 +580,38 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"--json", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `p`: `pos` is beyond 1000000 either way", ""},
       {"world positions past any double", std::map<std::string, std::string>{{"res/S.yaml", towerOfScales()}},
        {"--json", "tree", "S"}, 0, "", "\"world\":[null,null]"},
+      {"a file past the size limit, not read for another module",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"}, {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
+       {"tree", "S"}, 0, "", "scene Scene\n"},
+      {"a file past the size limit, as the check files it",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"}, {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
+       {"check"}, 1, "", "$RES/Big.yaml: the file is larger than 8388608 bytes\n"},
       {"a name that is not UTF-8", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\xff\n"}},
        {"--json", "tree", "S"}, 1, "$RES/S.yaml:3: not UTF-8 text (byte 0xff)", ""},
+      {"a text that would forge lines and drive a terminal, printed escaped",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - text: t\n    size: [1, 1]\n"
+                                                         "    string: \"a\\nscene Scene\\n  panel forged\\e[31m\\u202E\"\n"}},
+       {"tree", "S"}, 0, "", "scene Scene\n  text t size=1x1 string=\"a\\nscene Scene\\n  panel forged\\x1b[31m\\u202e\"\n"},
+      {"a node named to forge lines", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: \"a\\nscene Scene\"\n"}},
+       {"tap", "S", "1", "1"}, 1,
+       "$RES/S.yaml:3: nodes[0]: `panel` `a\\nscene Scene` holds a control character (U+000A): a name is one line of plain "
+       "text", ""},
+      {"percent sizes multiplying past any screen, as the check files it",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - embed: V\n    size: [200, 200]\n"},
+                                          {"res/V.yaml", "kind: view\nsize: [100, 100]\nnodes:\n  - panel: p\n"
+                                                         "    size: [10, 10]\n    percentSize: true\n"
+                                                         "    pin: {percentW: 1000000, percentH: 1000000}\n"}},
+       {"check", "S"}, 1, "",
+       "$RES/S.yaml:3: embed `V`: at its size here, percent sizes multiply past 1000000 points: `p` becomes "
+       "200000000x200000000 at (0, 0)\n"},
+      {"a fragment's embed of no module, where it is inserted",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n  - insert: fragments.a\n"},
+                                          {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - embed: x.Y\n"}},
+       {"tree", "S"}, 1, "$RES/fragments/a.yaml:3: embed `x.Y`: no layout module `x.Y` (inserted at $RES/S.yaml:4)", ""},
+      {"find of nothing among 99,999 names", std::map<std::string, std::string>{{"res/S.yaml", manyNames()}},
+       {"find", "S", "zzz"}, 0, "", "nothing\n"},
+      {"the tree of a rig of 99,000 skins", std::map<std::string, std::string>{{"res/R.yaml", bigRig()}},
+       {"tree", "R"}, 0, "", "  bone b98\n    sprite s0 size=1x1 frame=\"t/texture/f.png\"\n"},
       {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
        "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
       {"a time speed of 0 stands", embedding("      - embed: t.R\n        speed: 0\n"), {"play", "S:t_R", "act1"}, 0,

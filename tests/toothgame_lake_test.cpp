@@ -515,7 +515,7 @@ TEST(LakeScene, InnerRootsOnTheLake) {
   };
   const Case cases[] = {
       {"toothpaste_1", "common_candyToothpaste", {-395, 394}, 1, 1},
-      {"boy_1", "common_lakeBoy", {1827, 359}, 0.5, 0.5},
+      {"boy_1", "common_lakeBoy", {1827.4, 359.4}, 0.5, 0.5},
       {"yellow_1_yellow_9_1", "common_gateYellow", {1907, 343}, -1, 1},
       {"blue_1_blue_9_1", "common_gateBlue", {1869, 293}, -1, 1},
       {"portal_1_portal_1_0", "common_streetPortal", {-221, 362}, 0.9, 0.9},
@@ -542,4 +542,13 @@ TEST(LakeScene, InnerRootsOnTheLake) {
             std::vector({street.a, street.b, street.c, street.d, street.tx, street.ty}));
   EXPECT_EQ(gate.a, 0.5);
   EXPECT_EQ(gate.d, 0.5);
+  // The lake boy's holder places it as the other two boys' holders place theirs.
+  for (const char* boy : {"common_lakeBoy", "common_streetBoy"}) {
+    auto n = r.node(boy);
+    SCOPED_TRACE(boy);
+    EXPECT_EQ(n->position, r.node("common_gateBoy")->position);
+    EXPECT_EQ(n->parent()->size, r.node("common_gateBoy")->parent()->size);
+    EXPECT_EQ(n->scaleX, 0.5);
+    EXPECT_EQ(n->scaleY, 0.5);
+  }
 }

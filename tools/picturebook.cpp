@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "command_line.h"
@@ -42,9 +43,13 @@ std::string counted(std::size_t n, const std::string& thing) {
 }
 
 // The names of a tree's nodes, in tree order, each once.
+void nodeNames(const Node& n, std::vector<std::string>& out, std::unordered_set<std::string_view>& seen) {
+  if (seen.insert(n.name).second) out.push_back(n.name);
+  for (auto& c : n.children()) nodeNames(*c, out, seen);
+}
 void nodeNames(const Node& n, std::vector<std::string>& out) {
-  if (std::find(out.begin(), out.end(), n.name) == out.end()) out.push_back(n.name);
-  for (auto& c : n.children()) nodeNames(*c, out);
+  std::unordered_set<std::string_view> seen;
+  nodeNames(n, out, seen);
 }
 
 std::vector<std::string> nearestNodes(const Node& root, const std::string& name) {

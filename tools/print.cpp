@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <unordered_map>
 
 #include "defaults.h"
 #include "pins.h"
+#include "picturebook/layout_error.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 
@@ -26,7 +28,9 @@ std::string tuple(std::initializer_list<double> values) {
 }
 std::string pair(double a, double b) { return tuple({a, b}); }
 std::string colour(const Color& c) { return tuple({c.r, c.g, c.b}); }
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// A text between quotes, its control characters escaped as errors show them: a text may
+// hold a newline, but the tree stays a node a line and drives no terminal.
+std::string quoted(const std::string& s) { return "\"" + shown(s, std::string::npos) + "\""; }
 
 std::string blend(const BlendFunc& b) {
   if (const char* name = blendName(b)) return name;
@@ -46,17 +50,28 @@ bool inRig(const Node& n) {
   return false;
 }
 
-int indexIn(const Node& n) {
+// What the printing of one tree works out once rather than at every node that asks: the
+// place of each node among its siblings, and the blend the skins of each rig share.
+struct Known {
+  std::unordered_map<const Node*, int> index;
+  std::unordered_map<const Node*, std::optional<BlendFunc>> skinBlends;
+};
+
+int indexIn(const Node& n, Known* known) {
+  if (known)
+    if (auto it = known->index.find(&n); it != known->index.end()) return it->second;
   auto& siblings = n.parent()->children();
   for (std::size_t i = 0; i < siblings.size(); ++i)
     if (siblings[i].get() == &n) return static_cast<int>(i);
   return 0;
 }
 // The z-order a rig gives a bone: N down to 1 in creation order.
-int boneZ(const Node& bone) { return static_cast<int>(bone.parent()->children().size()) - indexIn(bone); }
+int boneZ(const Node& bone, Known* known) {
+  return static_cast<int>(bone.parent()->children().size()) - indexIn(bone, known);
+}
 
 // The blend every skin of a rig shares, where they share one.
-std::optional<BlendFunc> skinBlend(const Node& rig) {
+std::optional<BlendFunc> sharedSkinBlend(const Node& rig) {
   std::optional<BlendFunc> shared;
   for (auto& bone : rig.children())
     for (auto& skin : bone->children()) {
@@ -64,6 +79,12 @@ std::optional<BlendFunc> skinBlend(const Node& rig) {
       shared = skin->blend;
     }
   return shared;
+}
+std::optional<BlendFunc> skinBlend(const Node& rig, Known* known) {
+  if (!known) return sharedSkinBlend(rig);
+  auto [it, fresh] = known->skinBlends.try_emplace(&rig);
+  if (fresh) it->second = sharedSkinBlend(rig);
+  return it->second;
 }
 
 // What a node's layout component holds beyond what the placement rule gives it: percents
@@ -152,21 +173,18 @@ std::vector<std::string> timelineWords(const Timeline& t) {
   return w;
 }
 
-void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* own) {
-  wrapped(out, properties(n), depth * 2);
-  if (const Timeline* t = own ? own : n.animation().get()) wrapped(out, timelineWords(*t), depth * 2 + 2);
-  for (auto& c : n.children()) tree(out, *c, depth + 1, nullptr);
-}
-
 // Where a node stands, as far as what its place gives it goes: inside a rig (a bone or a
-// skin), and for a skin its bone.
+// skin), and for a skin its bone; and what the printing of its tree worked out, if it is
+// printed with its tree.
 struct Place {
   bool rig = false;
   const Node* bone = nullptr;  // a skin's bone
+  Known* known = nullptr;
 };
 
-Place placeOf(const Node& n) {
+Place placeOf(const Node& n, Known* known) {
   Place p;
+  p.known = known;
   p.rig = inRig(n);
   if (p.rig && n.kind == NodeKind::Sprite && n.parent()->kind == NodeKind::Bone) p.bone = n.parent();
   return p;
@@ -175,9 +193,9 @@ Place placeOf(const Node& n) {
 // The z-order a node gets in its place: a bone's from its rig, a list item k's k; a skin at
 // its bone's z-order shows none.
 int placeZ(const Node& n, const Place& place) {
-  if (place.bone && n.localZ == boneZ(*place.bone)) return n.localZ;
-  if (n.parent() && n.parent()->kind == NodeKind::ListView) return indexIn(n);
-  if (place.rig && n.kind == NodeKind::Bone) return boneZ(n);
+  if (place.bone && n.localZ == boneZ(*place.bone, place.known)) return n.localZ;
+  if (n.parent() && n.parent()->kind == NodeKind::ListView) return indexIn(n, place.known);
+  if (place.rig && n.kind == NodeKind::Bone) return boneZ(n, place.known);
   return 0;
 }
 
@@ -200,7 +218,7 @@ void transformWords(const Node& n, Words& w) {
 
 // The blend a node of its kind gets in its place: a skin the one its rig's skins share.
 std::optional<BlendFunc> usualBlend(const Node& n, const Place& place) {
-  if (place.bone) return skinBlend(*place.bone->parent()).value_or(kRigDefaults.skinBlend);
+  if (place.bone) return skinBlend(*place.bone->parent(), place.known).value_or(kRigDefaults.skinBlend);
   return builtDefaults(n.kind).blend;
 }
 
@@ -210,7 +228,7 @@ void lookWords(const Node& n, const Place& place, Words& w) {
   if (n.color != Color{}) w.push_back("color=" + colour(n.color));
   if (n.touch != builtDefaults(n.kind).touch && takesTaps(n.kind)) w.push_back(n.touch ? "touch" : "no touch");
   if (n.kind == NodeKind::Skeleton)
-    if (auto b = skinBlend(n); b && *b != kRigDefaults.skinBlend) w.push_back("skinBlend=" + blend(*b));
+    if (auto b = skinBlend(n, place.known); b && *b != kRigDefaults.skinBlend) w.push_back("skinBlend=" + blend(*b));
   if (n.blend && n.kind != NodeKind::Bone && *n.blend != usualBlend(n, place)) w.push_back("blend=" + blend(*n.blend));
 }
 
@@ -287,11 +305,9 @@ void kindWords(const Node& n, Words& w) {
     if (kind == n.kind) words(n, w);
 }
 
-}  // namespace
-
-std::vector<std::string> properties(const Node& n) {
+Words words(const Node& n, Known* known) {
   Words w{std::string(kindName(n.kind)) + " " + n.name};
-  const Place place = placeOf(n);
+  const Place place = placeOf(n, known);
   placeWords(n, place, w);
   transformWords(n, w);
   lookWords(n, place, w);
@@ -299,6 +315,18 @@ std::vector<std::string> properties(const Node& n) {
   layoutWords(n, w);
   return w;
 }
+
+void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* own, Known& known) {
+  wrapped(out, words(n, &known), depth * 2);
+  if (const Timeline* t = own ? own : n.animation().get()) wrapped(out, timelineWords(*t), depth * 2 + 2);
+  int i = 0;
+  for (auto& c : n.children()) known.index.emplace(c.get(), i++);
+  for (auto& c : n.children()) tree(out, *c, depth + 1, nullptr, known);
+}
+
+}  // namespace
+
+std::vector<std::string> properties(const Node& n) { return words(n, nullptr); }
 
 std::string describe(const Node& n) {
   std::string s;
@@ -315,7 +343,8 @@ std::string pathOf(const Node& n) {
 }
 
 void printTree(std::ostream& out, const Node& root, const Timeline* own) {
-  tree(out, root, 0, own && (!own->clips().empty() || !own->tracks().empty()) ? own : nullptr);
+  Known known;
+  tree(out, root, 0, own && (!own->clips().empty() || !own->tracks().empty()) ? own : nullptr, known);
 }
 
 }  // namespace pb

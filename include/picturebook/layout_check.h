@@ -9,11 +9,16 @@ namespace pb {
 class Library;
 
 // One finding of the check: the file, the place in it, the reason and the line (0 where
-// there is none); text() is "FILE:LINE: place: reason".
+// there is none), and where the fragment that holds the place was inserted (as LayoutError
+// says); text() is "FILE:LINE: place: reason".
 struct Finding {
   std::string file, place, reason;
   int line = 0;
-  std::string text() const { return LayoutError::format(file, line, place, reason); }
+  std::string insertedAt{};
+  std::string text() const { return LayoutError::format(file, line, place, reason, insertedAt); }
+  // The finding wherever the fragment that holds it is inserted: findings that share it are
+  // one.
+  std::string key() const { return LayoutError::format(file, line, place, reason); }
 };
 
 // Checks one module's description against the layout model and against every value it

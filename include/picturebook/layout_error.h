@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,19 +10,26 @@ namespace pb {
 // One clear error about a layout: the file, the line in it (0 where there is none), the
 // place (the node, bone, key list or key the error is about) and the reason. what() is
 // "FILE:LINE: place: reason", the form editors jump to; an error where no file was read (a
-// module or folder that is not there) has no file, and what() is "reason".
+// module or folder that is not there) has no file, and what() is "reason". An error about a
+// node that a fragment brings names the fragment's file and line, and where it was inserted
+// ("res/S.yaml:12", and on, where fragments insert fragments):
+// "FILE:LINE: place: reason (inserted at res/S.yaml:12)".
 class LayoutError : public std::runtime_error {
  public:
-  LayoutError(std::string file, std::string place, std::string reason, int line = 0)
-      : std::runtime_error(format(file, line, place, reason)),
-        file_(std::move(file)), place_(std::move(place)), reason_(std::move(reason)), line_(line) {}
+  LayoutError(std::string file, std::string place, std::string reason, int line = 0,
+              std::string insertedAt = {})
+      : std::runtime_error(format(file, line, place, reason, insertedAt)),
+        file_(std::move(file)), place_(std::move(place)), reason_(std::move(reason)),
+        insertedAt_(std::move(insertedAt)), line_(line) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }
   const std::string& place() const { return place_; }
   const std::string& reason() const { return reason_; }
+  // Where the fragment that holds the place was inserted; empty: the file is the layout's own.
+  const std::string& insertedAt() const { return insertedAt_; }
 
   static std::string format(const std::string& file, int line, const std::string& place,
-                            const std::string& reason) {
+                            const std::string& reason, const std::string& insertedAt = {}) {
     std::string s = file;
     if (line > 0) {
       s += ':';
@@ -33,11 +41,16 @@ class LayoutError : public std::runtime_error {
       s += ": ";
     }
     s += reason;
+    if (!insertedAt.empty()) {
+      s += " (inserted at ";
+      s += insertedAt;
+      s += ')';
+    }
     return s;
   }
 
  private:
-  std::string file_, place_, reason_;
+  std::string file_, place_, reason_, insertedAt_;
   int line_;
 };
 
@@ -60,9 +73,47 @@ inline std::size_t utf8Length(std::string_view s) {
   return n;
 }
 
+// The code point of the UTF-8 sequence of `n` bytes (as utf8Length gives it) that starts `s`.
+inline char32_t utf8Code(std::string_view s, std::size_t n) {
+  auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+  switch (n) {
+    case 1: return b(0);
+    case 2: return (b(0) & 0x1f) << 6 | (b(1) & 0x3f);
+    case 3: return (b(0) & 0x0f) << 12 | (b(1) & 0x3f) << 6 | (b(2) & 0x3f);
+    case 4: return (b(0) & 0x07) << 18 | (b(1) & 0x3f) << 12 | (b(2) & 0x3f) << 6 | (b(3) & 0x3f);
+    default: return 0xfffd;
+  }
+}
+
+// Characters that text output never carries as they are: the C0 and C1 controls and DEL,
+// which move the cursor or drive a terminal, and the bidirectional formatting characters,
+// which reorder the text after them on the line.
+inline bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The first control character (isControl) of UTF-8 text, if it holds one.
+inline std::optional<char32_t> firstControl(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = utf8Length(s.substr(i));
+    if (n == 0) return std::nullopt;  // not text: said elsewhere
+    if (char32_t c = utf8Code(s.substr(i), n); isControl(c)) return c;
+    i += n;
+  }
+  return std::nullopt;
+}
+
+// A character as a reason names it: "U+001B".
+inline std::string controlNamed(char32_t c) {
+  char hex[12];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+  return hex;
+}
+
 // A name as an error shows it, so that the error stays one line of text: control
-// characters, backslashes and bytes that are not UTF-8 escaped (\n, \t, \\, \x0b), and a name
-// longer than `max` bytes cut there, with its length.
+// characters, backslashes and bytes that are not UTF-8 escaped (\n, \t, \\, \x0b, \u202e), and
+// a name longer than `max` bytes cut there, with its length.
 inline std::string shown(std::string_view name, std::size_t max = 64) {
   std::string out;
   std::size_t i = 0;
@@ -74,7 +125,11 @@ inline std::string shown(std::string_view name, std::size_t max = 64) {
     else if (c == '\t') out += "\\t";
     else if (c == '\r') out += "\\r";
     else if (n == 1 && c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
-    else if (n > 1) out.append(name.substr(i, n));
+    else if (n > 1 && isControl(utf8Code(name.substr(i), n))) {
+      char hex[12];
+      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(utf8Code(name.substr(i), n)));
+      out += hex;
+    } else if (n > 1) out.append(name.substr(i, n));
     else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
