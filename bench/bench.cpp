@@ -1,19 +1,32 @@
-// Costs that the layouts pay often: building each layout (from parsed descriptions, and from
-// cold) against a plain node-by-node copy of the same built tree with its timelines (the
-// least work any builder must do), advancing a scene with every timeline running, evaluating
-// one frame of a component, a repeated atlas load and the lookup by name. Every benchmark
-// counts heap allocations and bytes through the operator new below.
+// Costs that the layouts pay often, each against an honest baseline measured in the same loop:
+// building each layout (from parsed descriptions, from cold, and in a new process up to its
+// first frame) against a node-by-node clone of the same built tree with its timelines, against
+// placement-new copies of the same node objects into one buffer (the least any create must do
+// to make those nodes) and against a memcpy of the bytes a create allocates; a deep chain of
+// nodes against a flat fan of as many; advancing a scene with every timeline running;
+// evaluating one frame of a component, a repeated atlas load and the lookup by name. Every
+// benchmark counts heap allocations and bytes through the operator new below.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <string_view>
 
 #include "atlas.h"
 #include "picturebook/layout.h"
 #include "library_inner.h"
 #include "registry.h"
+
+extern char** environ;
 
 // Every allocation of the process is counted (one thread). Memory of every form of new comes
 // from malloc or aligned_alloc, so free releases it.
@@ -50,6 +63,11 @@ namespace {
 
 struct Counted {
   std::size_t allocs = 0, bytes = 0;
+  Counted& operator+=(Counted o) {
+    allocs += o.allocs;
+    bytes += o.bytes;
+    return *this;
+  }
 };
 template <class F>
 Counted counted(F&& f) {
@@ -58,53 +76,126 @@ Counted counted(F&& f) {
   return {gAllocs - a, gBytes - b};
 }
 
-// A node-by-node copy of a built tree and every timeline in it: the same nodes with the same
-// properties, each timeline an instance of the same shared data bound to the copied nodes.
+// A node-by-node clone of a built tree and every timeline in it, as a builder without resolved
+// data would make it: each node copied with all its properties and added to its copied parent
+// at once (top-down, as create adds them), then each timeline an instance of the same shared
+// data, rebound to the copied nodes and guarded by the copied tree, the inner roots' held and
+// run by their copies.
 class Clone {
  public:
   LayoutResult operator()(const LayoutResult& r) {
     map_.clear();
-    timelines_.clear();
+    inner_.clear();
     LayoutResult out;
-    out.root = node(*r.root);
+    out.root = r.root->copy();
+    node(*r.root, *out.root);
     std::sort(map_.begin(), map_.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    out.animation = timeline(*r.animation);
-    for (auto& [from, to] : timelines_) {
-      auto t = timeline(*from);
-      to->values["animation"] = t;
-      to->runTimeline(t);
+    out.animation = timeline(*r.animation, out.root);
+    for (auto& [from, to] : inner_) {
+      auto t = timeline(*from, to->shared_from_this());
+      to->setAnimation(std::move(t));
     }
     return out;
   }
 
  private:
-  NodePtr node(const Node& n) {
-    NodePtr c = n.copy();
-    c->reserveChildren(n.children().size());
-    map_.push_back({&n, c});
-    if (auto t = n.animation()) timelines_.push_back({t.get(), c});
-    for (auto& child : n.children()) c->addChild(node(*child));
-    return c;
+  // Copies the children of `from` under `to`, which is its copy.
+  void node(const Node& from, Node& to) {
+    to.reserveChildren(from.children().size());
+    map_.push_back({&from, &to});
+    if (auto t = from.animation()) inner_.push_back({t.get(), &to});
+    for (auto& child : from.children()) {
+      NodePtr c = child->copy();
+      Node& copy = *c;
+      to.addChild(std::move(c));
+      node(*child, copy);
+    }
   }
 
-  NodePtr bound(const Node* n) const {
+  Node* bound(const Node* n) const {
     auto it = std::lower_bound(map_.begin(), map_.end(), n,
                                [](auto& e, const Node* k) { return e.first < k; });
     return it != map_.end() && it->first == n ? it->second : nullptr;
   }
 
-  TimelinePtr timeline(const Timeline& t) {
+  TimelinePtr timeline(const Timeline& t, const NodePtr& tree) {
     std::vector<Node*> nodes;
     nodes.reserve(t.bindings().size());
-    for (Node* n : t.bindings()) nodes.push_back(bound(n).get());
-    auto c = std::make_shared<Timeline>(t.data(), std::move(nodes), t.currentFrame());
+    for (Node* n : t.bindings()) nodes.push_back(bound(n));
+    auto c = std::make_shared<Timeline>(t.data(), std::move(nodes), t.currentFrame(), tree);
     c->duration = t.duration;
     c->timeSpeed = t.timeSpeed;
     return c;
   }
 
-  std::vector<std::pair<const Node*, NodePtr>> map_;
-  std::vector<std::pair<const Timeline*, NodePtr>> timelines_;
+  std::vector<std::pair<const Node*, Node*>> map_;
+  std::vector<std::pair<const Timeline*, Node*>> inner_;
+};
+
+// The floor: copies of the node objects of a built tree, made in place one after another in
+// one buffer and destroyed again. Each copy is the node's own copy constructor (its strings
+// and artwork handles copied as well), with no tree, no timeline and no allocation of its own.
+class Floor {
+ public:
+  explicit Floor(const Node& root) {
+    collect(root);
+    buffer_.reset(static_cast<std::byte*>(::operator new(size_, std::align_val_t{alignof(std::max_align_t)})));
+  }
+
+  void operator()() {
+    make();
+    drop();
+  }
+  void make() {
+    for (auto& e : nodes_) e.copy(buffer_.get() + e.at, *e.from);
+  }
+  void drop() {
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
+      std::launder(reinterpret_cast<Node*>(buffer_.get() + it->at))->~Node();
+  }
+
+ private:
+  struct Entry {
+    const Node* from;
+    std::size_t at;
+    void (*copy)(std::byte*, const Node&);
+  };
+  template <class T>
+  static Entry entry(const Node& n) {
+    return {&n, sizeof(T), [](std::byte* at, const Node& from) { new (at) T(static_cast<const T&>(from)); }};
+  }
+  static Entry entryOf(const Node& n) {
+    switch (n.kind) {
+      case NodeKind::Scene: case NodeKind::Layer: return entry<Node>(n);
+      case NodeKind::Panel: return entry<Panel>(n);
+      case NodeKind::ImageView: return entry<ImageView>(n);
+      case NodeKind::Button: return entry<Button>(n);
+      case NodeKind::Text: return entry<Text>(n);
+      case NodeKind::ListView: return entry<ListView>(n);
+      case NodeKind::PageView: return entry<PageView>(n);
+      case NodeKind::ProgressBar: return entry<ProgressBar>(n);
+      case NodeKind::Sprite: return entry<Sprite>(n);
+      case NodeKind::ParticleEmitter: return entry<ParticleEmitter>(n);
+      case NodeKind::Skeleton: return entry<Skeleton>(n);
+      case NodeKind::Bone: return entry<Bone>(n);
+    }
+    std::abort();
+  }
+  void collect(const Node& n) {
+    Entry e = entryOf(n);
+    const std::size_t size = e.at;
+    e.at = size_;
+    size_ += (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    nodes_.push_back(e);
+    for (auto& c : n.children()) collect(*c);
+  }
+  struct Free {
+    void operator()(std::byte* p) const { ::operator delete(p, std::align_val_t{alignof(std::max_align_t)}); }
+  };
+
+  std::vector<Entry> nodes_;
+  std::size_t size_ = 0;
+  std::unique_ptr<std::byte[], Free> buffer_;
 };
 
 void count(benchmark::State& state, Counted c) {
@@ -117,10 +208,30 @@ double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The processor time of this thread that `f` takes: on a loaded machine the wall clock also
+// counts the time others take.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+template <class F>
+double timed(F&& f) {
+  const double t0 = threadSeconds();
+  f();
+  return threadSeconds() - t0;
+}
+
 // Every timeline of a built tree: the result's and those on its inner roots.
 void timelines(Node& n, std::vector<TimelinePtr>& out) {
   if (auto t = n.animation()) out.push_back(t);
   for (auto& c : n.children()) timelines(*c, out);
+}
+
+std::size_t nodeCount(const Node& n) {
+  std::size_t k = 1;
+  for (auto& c : n.children()) k += nodeCount(*c);
+  return k;
 }
 
 // Tracks that hold one value throughout: every key the same value.
@@ -129,6 +240,70 @@ bool constant(const Track& t) {
   for (auto& key : k)
     if (!std::equal(std::begin(key.v), std::end(key.v), std::begin(k.front().v))) return false;
   return true;
+}
+
+// A new process of this program that makes `module`, shows its first frame and says so on
+// its standard output (see firstFrame).
+constexpr std::string_view kFirstFrame = "--first-frame";
+
+int firstFrame(const char* module) {
+  auto r = create(module);
+  r.root->runTimeline(r.animation);
+  r.root->update(1.0 / 60);
+  return std::fputs("1", stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The seconds from starting a new process of this program to its first frame of `module`.
+double startToFirstFrame(const std::string& module) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("no pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string self = "/proc/self/exe", flag(kFirstFrame), name = module;
+  char* argv[] = {self.data(), flag.data(), name.data(), nullptr};
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  char c = 0;
+  ssize_t got = spawned == 0 ? read(out[0], &c, 1) : -1;
+  double t = seconds(std::chrono::steady_clock::now() - t0);
+  close(out[0]);
+  int status = 0;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  if (got != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("no first frame of " + module);
+  return t;
+}
+
+// The layouts of the chain and the fan: 257 panels and roots each, one chain nested 256 levels
+// deep (three layouts, as one description nests at most 100 levels), one fan of 256 children
+// of its root (two of them roots of empty views, so that both make three timelines).
+void writeChainAndFan(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "bench");
+  auto write = [&](const std::string& file, const std::string& text) { std::ofstream(dir / "bench" / file) << text; };
+  auto chain = [](const char* kind, int depth, const char* inner) {
+    std::string text = std::string("kind: ") + kind + (std::string_view(kind) == "view" ? "\nsize: [10, 10]" : "") +
+                       "\nnodes:\n";
+    std::string indent = "  ";
+    for (int i = 1; i <= depth; ++i) {
+      text += indent + "- panel: p" + std::to_string(i) + "\n";
+      if (i < depth || inner) text += indent + "  children:\n";
+      indent += "    ";
+    }
+    if (inner) text += indent + "- embed: " + inner + "\n";
+    return text;
+  };
+  write("Chain.yaml", chain("scene", 99, "bench.ChainB"));
+  write("ChainB.yaml", chain("view", 99, "bench.ChainC"));
+  write("ChainC.yaml", chain("view", 56, nullptr));
+  std::string fan = "kind: scene\nnodes:\n";
+  for (int i = 1; i <= 254; ++i) fan += "  - panel: p" + std::to_string(i) + "\n";
+  fan += "  - embed: bench.Empty\n  - embed: bench.Empty\n";
+  write("Fan.yaml", fan);
+  write("Empty.yaml", "kind: view\nsize: [10, 10]\nnodes: []\n");
 }
 
 }  // namespace
@@ -149,17 +324,13 @@ static void LookupUncached(benchmark::State& state) {
 }
 BENCHMARK(LookupUncached);
 
-static void registerModule(const std::string& path, bool component) {
+static void registerModule(const std::string& path, Description::Kind kind) {
   // Descriptions parsed once, then each create builds a new tree and timeline. `bytes` is
   // what one more instance costs.
   benchmark::RegisterBenchmark(("Create/" + path).c_str(), [path](benchmark::State& state) {
     auto keep = create(path);
     Counted c;
-    for (auto _ : state) {
-      auto d = counted([&] { benchmark::DoNotOptimize(create(path)); });
-      c.allocs += d.allocs;
-      c.bytes += d.bytes;
-    }
+    for (auto _ : state) c += counted([&] { benchmark::DoNotOptimize(create(path)); });
     count(state, c);
   });
   // The clone baseline: a copy of a built tree with its timelines.
@@ -168,34 +339,51 @@ static void registerModule(const std::string& path, bool component) {
     Clone clone;
     clone(r);
     Counted c;
-    for (auto _ : state) {
-      auto d = counted([&] { benchmark::DoNotOptimize(clone(r)); });
-      c.allocs += d.allocs;
-      c.bytes += d.bytes;
-    }
+    for (auto _ : state) c += counted([&] { benchmark::DoNotOptimize(clone(r)); });
     count(state, c);
   });
-  // Both, interleaved in one loop so that the machine's noise falls on both alike:
-  // `ratio` is create's time over the clone's, `allocRatio` their allocations.
-  benchmark::RegisterBenchmark(("CreateOverClone/" + path).c_str(), [path](benchmark::State& state) {
+  // The floor: the same node objects copied into one buffer.
+  benchmark::RegisterBenchmark(("Floor/" + path).c_str(), [path](benchmark::State& state) {
+    auto r = create(path);
+    Floor floor(*r.root);
+    Counted c;
+    for (auto _ : state) c += counted(floor);
+    count(state, c);
+    state.counters["nodes"] = static_cast<double>(nodeCount(*r.root));
+  });
+  // All of them, interleaved in one loop so that the machine's noise falls on all alike: create's
+  // time (making the instance and dropping it again) over the clone's (`overClone`), over the
+  // floor's (`overFloor`; `madeOverFloor` the making alone, without the dropping) and over a
+  // memcpy of the bytes a create allocates (`overMemcpy`); `allocsOverClone` is their
+  // allocations.
+  benchmark::RegisterBenchmark(("CreateOver/" + path).c_str(), [path](benchmark::State& state) {
     auto r = create(path);
     Clone clone;
-    clone(r);
-    double tCreate = 0, tClone = 0;
+    Floor floor(*r.root);
+    const std::size_t bytes = counted([&] { benchmark::DoNotOptimize(create(path)); }).bytes;
+    std::vector<std::byte> from(bytes, std::byte{1}), to(bytes);
+    double tMade = 0, tCreate = 0, tClone = 0, tFloorMade = 0, tFloor = 0, tMemcpy = 0;
     Counted cCreate, cClone;
     for (auto _ : state) {
-      auto t0 = std::chrono::steady_clock::now();
-      auto a = counted([&] { benchmark::DoNotOptimize(create(path)); });
-      auto t1 = std::chrono::steady_clock::now();
-      auto b = counted([&] { benchmark::DoNotOptimize(clone(r)); });
-      auto t2 = std::chrono::steady_clock::now();
-      tCreate += seconds(t1 - t0);
-      tClone += seconds(t2 - t1);
-      cCreate.allocs += a.allocs;
-      cClone.allocs += b.allocs;
+      LayoutResult made;
+      const double m = timed([&] { cCreate += counted([&] { made = create(path); }); });
+      tMade += m;
+      tCreate += m + timed([&] { made = {}; });
+      tClone += timed([&] { cClone += counted([&] { benchmark::DoNotOptimize(clone(r)); }); });
+      const double f = timed([&] { floor.make(); });
+      tFloorMade += f;
+      tFloor += f + timed([&] { floor.drop(); });
+      tMemcpy += timed([&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+      });
     }
-    state.counters["ratio"] = tCreate / tClone;
-    state.counters["allocRatio"] =
+    state.counters["overClone"] = tCreate / tClone;
+    state.counters["overFloor"] = tCreate / tFloor;
+    state.counters["madeOverFloor"] = tMade / tFloorMade;
+    state.counters["overMemcpy"] = tCreate / tMemcpy;
+    state.counters["allocsOverClone"] =
         static_cast<double>(cCreate.allocs) / static_cast<double>(std::max<std::size_t>(1, cClone.allocs));
   });
   // From cold: a new library (nothing read, resolved or cached) makes its first instance;
@@ -204,19 +392,21 @@ static void registerModule(const std::string& path, bool component) {
     double tCold = 0, tWarm = 0;
     for (auto _ : state) {
       auto lib = std::make_unique<Library>();
-      auto t0 = std::chrono::steady_clock::now();
-      auto cold = lib->create(path);
-      auto t1 = std::chrono::steady_clock::now();
-      auto warm = lib->create(path);
-      auto t2 = std::chrono::steady_clock::now();
+      LayoutResult cold, warm;
+      const double t = timed([&] { cold = lib->create(path); });
+      tWarm += timed([&] { warm = lib->create(path); });
       benchmark::DoNotOptimize(cold);
       benchmark::DoNotOptimize(warm);
-      state.SetIterationTime(seconds(t1 - t0));
-      tCold += seconds(t1 - t0);
-      tWarm += seconds(t2 - t1);
+      state.SetIterationTime(t);
+      tCold += t;
     }
     state.counters["overWarm"] = tCold / tWarm;
   })->UseManualTime();
+  // From a new process: starting it, its first create and one update, up to the first frame.
+  if (kind == Description::Kind::Scene)
+    benchmark::RegisterBenchmark(("FirstFrame/" + path).c_str(), [path](benchmark::State& state) {
+      for (auto _ : state) state.SetIterationTime(startToFirstFrame(path));
+    })->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
   // One frame of a tree with every timeline in it playing its longest clip in a loop:
   // `allocs` per update, `tracks` value tracks in all, `constant` those that hold one value,
   // `evaluated` the tracks a frame evaluates.
@@ -241,17 +431,13 @@ static void registerModule(const std::string& path, bool component) {
     r.root->runTimeline(r.animation);
     r.root->update(1.0 / 60);
     Counted c;
-    for (auto _ : state) {
-      auto d = counted([&] { r.root->update(1.0 / 60); });
-      c.allocs += d.allocs;
-      c.bytes += d.bytes;
-    }
+    for (auto _ : state) c += counted([&] { r.root->update(1.0 / 60); });
     count(state, c);
     state.counters["tracks"] = tracks;
     state.counters["constant"] = fixed;
     state.counters["evaluated"] = evaluated;
   });
-  if (component) {
+  if (kind == Description::Kind::Component) {
     // One frame of every track, the middle one of the timeline.
     benchmark::RegisterBenchmark(("EvaluateFrame/" + path).c_str(), [path](benchmark::State& state) {
       auto r = create(path);
@@ -262,13 +448,45 @@ static void registerModule(const std::string& path, bool component) {
   }
 }
 
+// A chain of 257 nodes against a fan of as many: `perNode` is the chain's time per node over
+// the fan's, measured in one loop.
+static void registerChainAndFan(const std::filesystem::path& dir) {
+  writeChainAndFan(dir);
+  static Library lib;
+  lib.setResourceDir(dir);
+  for (const char* m : {"bench.Chain", "bench.Fan"})
+    benchmark::RegisterBenchmark((std::string("Create/") + m).c_str(), [m](benchmark::State& state) {
+      auto keep = lib.create(m);
+      Counted c;
+      for (auto _ : state) c += counted([&] { benchmark::DoNotOptimize(lib.create(m)); });
+      count(state, c);
+      state.counters["nodes"] = static_cast<double>(nodeCount(*keep.root));
+    });
+  benchmark::RegisterBenchmark("ChainOverFan", [](benchmark::State& state) {
+    const double nodes = static_cast<double>(nodeCount(*lib.create("bench.Chain").root)) /
+                         static_cast<double>(nodeCount(*lib.create("bench.Fan").root));
+    double tChain = 0, tFan = 0;
+    for (auto _ : state) {
+      tChain += timed([] { benchmark::DoNotOptimize(lib.create("bench.Chain")); });
+      tFan += timed([] { benchmark::DoNotOptimize(lib.create("bench.Fan")); });
+    }
+    state.counters["perNode"] = tChain / tFan / nodes;
+  });
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && argv[1] == kFirstFrame) return firstFrame(argv[2]);
   for (auto& m : Library::shared().inner().registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
-    registerModule(m.path, m.kind == Description::Kind::Component);
+    registerModule(m.path, m.kind);
   }
+  char tmp[] = "/tmp/picturebook-bench-XXXXXX";
+  if (!mkdtemp(tmp)) return 1;
+  const std::filesystem::path dir = tmp;
+  registerChainAndFan(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::filesystem::remove_all(dir);
   return 0;
 }

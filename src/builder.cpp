@@ -253,7 +253,6 @@ class Builder {
   void embed(const NodeDesc& d, Node& parent, Size parentSize, std::size_t depth) {
     LayoutResult inner = instantiate(*embedded(d, depth));
     Node& n = *inner.root;
-    n.values["animation"] = inner.animation;
     const Size before = n.size;
     common(n, d);  // the inner name, tag, position, scale, rotation-skew and size
     place(n, d, parentSize, d.size.has_value());
@@ -266,7 +265,7 @@ class Builder {
                         num(far->position.x) + ", " + num(far->position.y) + ")");
     }
     inner.animation->timeSpeed = d.speed;
-    n.runTimeline(inner.animation);
+    n.setAnimation(inner.animation);
     parent.addChild(inner.root);
   }
 

@@ -78,7 +78,7 @@ class Checker {
   void index() {
     auto& own = data_->timeline;
     for (auto& tr : own.data->tracks())
-      tracks_[{data_->nodes[own.bind[tr.target]].proto, tr.kind}] = &tr;
+      tracks_[{data_->nodes[(*own.bind)[tr.target]].proto, tr.kind}] = &tr;
   }
 
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.

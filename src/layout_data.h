@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ struct LayoutData {
   // `nodes`), its time speed and the frame it stands at.
   struct TimelineBinding {
     TimelineDataPtr data;
-    std::vector<std::uint32_t> bind;
+    std::shared_ptr<const std::vector<std::uint32_t>> bind;  // shared by every instance
     double timeSpeed = 1.0;
     int frame = 0;
     std::uint32_t holder = 0;  // inner roots: the node that holds and runs it
@@ -38,6 +39,8 @@ struct LayoutData {
   std::uint64_t bytes = 0;     // expanded YAML of its descriptions, each embed counted
   NodePtr prototype;           // the tree the properties come from, kept whole
   std::vector<NodeData> nodes;
+  // The memory of one instance's nodes (see NodeBlock), once the first instance has shown it.
+  mutable std::atomic<std::size_t> blockBytes{0};
   TimelineBinding timeline;            // the layout's own
   std::vector<TimelineBinding> inner;  // inner roots' timelines, in tree order
 };

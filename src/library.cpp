@@ -6,6 +6,7 @@
 
 #include "builder.h"
 #include "picturebook/layout_error.h"
+#include "node_block.h"
 #include "scoped.h"
 #include "timeline_data.h"
 
@@ -114,12 +115,14 @@ class Flattener {
     b.data = std::move(data);
     b.timeSpeed = t.timeSpeed;
     b.frame = t.currentFrame();
-    b.bind.reserve(t.bindings().size());
+    std::vector<std::uint32_t> bind;
+    bind.reserve(t.bindings().size());
     for (Node* n : t.bindings()) {
       auto it = index_.find(n);
       if (it == index_.end()) throw std::logic_error("a track bound outside its tree");
-      b.bind.push_back(it->second);
+      bind.push_back(it->second);
     }
+    b.bind = std::make_shared<const std::vector<std::uint32_t>>(std::move(bind));
     return b;
   }
 
@@ -156,34 +159,26 @@ LayoutDataPtr Library::Inner::resolve(std::string_view module) {
 }
 
 LayoutResult instantiate(const LayoutData& d) {
-  // The nodes made so far, by index: on the stack for layouts of up to kSmall nodes.
-  constexpr std::size_t kSmall = 256;
-  std::array<Node*, kSmall> small;
-  std::vector<Node*> large(d.nodes.size() > kSmall ? d.nodes.size() : 0);
-  Node** made = large.empty() ? small.data() : large.data();
+  // Every node in one block, made in tree order (parents first): node i of the block is node
+  // i of the layout. The block takes what the first instance's nodes asked for; that one has
+  // them on the heap.
+  const std::size_t bytes = d.blockBytes.load(std::memory_order_relaxed);
+  NodeBlock::Hold block(NodeBlock::make(bytes, static_cast<std::uint32_t>(d.nodes.size())));
   LayoutResult r;
-  for (std::size_t i = 0; i < d.nodes.size(); ++i) {
-    auto& nd = d.nodes[i];
-    NodePtr n = nd.proto->copy();
+  for (auto& nd : d.nodes) {
+    NodePtr n = nd.proto->copy(&*block);
     n->reserveChildren(nd.children);
-    made[i] = n.get();
     if (nd.parent < 0) r.root = std::move(n);
-    else made[static_cast<std::size_t>(nd.parent)]->addChild(std::move(n));
+    else block->node(static_cast<std::uint32_t>(nd.parent))->addChild(std::move(n));
   }
-  auto bind = [&](const LayoutData::TimelineBinding& b, const NodePtr& tree) {
-    std::vector<Node*> nodes(b.bind.size());
-    for (std::size_t i = 0; i < b.bind.size(); ++i) nodes[i] = made[b.bind[i]];
-    auto t = std::make_shared<Timeline>(b.data, std::move(nodes), b.frame, tree);
+  auto bind = [&](const LayoutData::TimelineBinding& b, std::uint32_t tree) {
+    auto t = std::make_shared<Timeline>(b.data, *block, b.bind, *block->node(tree), b.frame);
     t->timeSpeed = b.timeSpeed;
     return t;
   };
-  r.animation = bind(d.timeline, r.root);
-  for (auto& b : d.inner) {
-    auto t = bind(b, made[b.holder]->shared_from_this());
-    Node& holder = *made[b.holder];
-    holder.values.emplace("animation", t);
-    holder.runTimeline(std::move(t));
-  }
+  r.animation = bind(d.timeline, 0);
+  for (auto& b : d.inner) block->node(b.holder)->setAnimation(bind(b, b.holder));
+  if (bytes == 0) d.blockBytes.store(block->sized(), std::memory_order_relaxed);
   return r;
 }
 

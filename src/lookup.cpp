@@ -27,6 +27,8 @@ static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found
 const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
 
 std::optional<NamedValue> lookup(Node& root, std::string_view key) {
+  if (key == "animation")
+    if (auto t = root.animation()) return NamedValue(std::move(t));
   std::string k(key);
   if (auto it = root.values.find(k); it != root.values.end()) return it->second;
   NodePtr hit;

@@ -1,11 +1,13 @@
 #include "picturebook/node.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <unordered_set>
 
 #include "picturebook/timeline.h"
+#include "node_block.h"
 
 namespace pb {
 
@@ -42,17 +44,25 @@ Vec2 defaultAnchor(NodeKind k) {
   }
 }
 
-Node::Node(NodeKind k) : kind(k), anchor(defaultAnchor(k)) {}
+Node::Node(NodeKind k) : kind(k) { anchor = defaultAnchor(k); }
 
-Node::Node(const Node& o)
-    : std::enable_shared_from_this<Node>(),
-      kind(o.kind), name(o.name), tag(o.tag), localZ(o.localZ), visible(o.visible),
-      anchor(o.anchor), position(o.position), scaleX(o.scaleX), scaleY(o.scaleY),
-      opacity(o.opacity), skewX(o.skewX), skewY(o.skewY), color(o.color),
-      cascadeColor(o.cascadeColor), cascadeOpacity(o.cascadeOpacity), blend(o.blend),
-      touch(o.touch), size(o.size), layout(o.layout) {}
+template <class T>
+static NodePtr copyOf(const T& n, NodeBlock* block) {
+  return block ? block->copy(n) : std::make_shared<T>(n);
+}
 
-NodePtr Node::copy() const { return std::make_shared<Node>(*this); }
+NodePtr Node::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Panel::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ImageView::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Button::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Text::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ListView::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr PageView::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ProgressBar::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Sprite::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr ParticleEmitter::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Skeleton::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Bone::copy(NodeBlock* b) const { return copyOf(*this, b); }
 
 Node::~Node() {
   // Children that die with this node are taken apart here, a node at a time, so that a tree
@@ -104,10 +114,15 @@ bool Node::canAdopt(const Node& child) const {
   return !keepsAlive(child, this);
 }
 
+void Node::countRunners(long d) {
+  for (Node* n = this; n; n = n->parent_) n->runners_ += d;
+}
+
 void Node::addChild(NodePtr child) {
   if (!child || !canAdopt(*child)) return;
   if (child->parent_) child->removeFromParent();
   child->parent_ = this;
+  if (child->runners_) countRunners(child->runners_);
   children_.push_back(std::move(child));
 }
 
@@ -115,6 +130,7 @@ void Node::removeChild(Node* child) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [&](const NodePtr& c) { return c.get() == child; });
   if (it == children_.end()) return;
+  if (child->runners_) countRunners(-child->runners_);
   (*it)->parent_ = nullptr;
   children_.erase(it);  // the node lives on while anyone else holds it
 }
@@ -132,11 +148,23 @@ std::vector<Node*> Node::drawOrder() const {
   return order;
 }
 
-TimelinePtr Node::animation() const {
-  auto it = values.find("animation");
-  if (it == values.end()) return nullptr;
-  auto* t = std::get_if<TimelinePtr>(&it->second);
-  return t ? *t : nullptr;
+void Node::runTimeline(TimelinePtr t) {
+  if (runsOwn_ && t != running_) {  // its own steps aside
+    own_ = std::move(running_);
+    runsOwn_ = false;
+  } else if (own_ && t == own_) {   // and comes back
+    own_.reset();
+    runsOwn_ = true;
+  }
+  if (!running_ != !t) countRunners(t ? 1 : -1);
+  running_ = std::move(t);
+}
+
+void Node::setAnimation(TimelinePtr t) {
+  own_.reset();
+  runsOwn_ = t != nullptr;
+  if (!running_ != !t) countRunners(t ? 1 : -1);
+  running_ = std::move(t);
 }
 
 NodePtr Node::childNamed(std::string_view n) const {
@@ -152,23 +180,56 @@ void Node::update(double seconds) {
   advance(seconds);
 }
 
+namespace {
+
+// A stack whose first entries stay in place: a walk of a tree of an ordinary depth takes no
+// heap memory.
+template <class T, std::size_t N>
+class ShortStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  T& back() { return size_ <= N ? shallow_[size_ - 1] : deep_.back(); }
+  void push(T v) {
+    if (size_ < N) shallow_[size_] = std::move(v);
+    else deep_.push_back(std::move(v));
+    ++size_;
+  }
+  void pop() {
+    if (size_ > N) deep_.pop_back();
+    else shallow_[size_ - 1] = T{};
+    --size_;
+  }
+
+ private:
+  std::array<T, N> shallow_{};
+  std::vector<T> deep_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
 void Node::advance(double seconds) {
   auto stepOwn = [seconds](Node& n) {
     if (!n.running_) return;
     TimelinePtr running = n.running_;
     running->step(seconds);
   };
+  // Whether a node below `n` runs a timeline.
+  auto runsBelow = [](const Node& n) { return n.runners_ > (n.running_ ? 1 : 0); };
   stepOwn(*this);
-  // Each node's timeline, then its children's subtrees in order, walked without recursion.
-  // A listener may change the tree while timelines run: each child is held while its subtree
-  // runs, and where the list changed under it the walk goes on after that child, or, had it
-  // been removed, at the one now in its place.
+  // Each node's timeline, then its children's subtrees in order, walked without recursion,
+  // and only into subtrees where some node runs a timeline (a walk of the rest would do
+  // nothing). A listener may change the tree while timelines run: each child is held while
+  // its subtree runs, and where the list changed under it the walk goes on after that child,
+  // or, had it been removed, at the one now in its place.
   struct Level {
     Node* node;       // held by the level above (or by the caller)
     std::size_t next;  // the index of the child to run next
     NodePtr child;     // the child whose subtree runs, if one does
   };
-  std::vector<Level> levels{{this, 0, nullptr}};
+  if (!runsBelow(*this)) return;
+  ShortStack<Level, 32> levels;
+  levels.push({this, 0, nullptr});
   while (!levels.empty()) {
     Level& at = levels.back();
     auto& children = at.node->children_;
@@ -181,13 +242,14 @@ void Node::advance(double seconds) {
       at.child = nullptr;
     }
     if (at.next >= children.size()) {
-      levels.pop_back();
+      levels.pop();
       continue;
     }
-    NodePtr c = children[at.next++];
+    if (!children[at.next++]->runners_) continue;  // nothing runs in its subtree
+    NodePtr c = children[at.next - 1];
     at.child = c;
     stepOwn(*c);
-    levels.push_back({c.get(), 0, nullptr});
+    if (runsBelow(*c)) levels.push({c.get(), 0, nullptr});
   }
 }
 

@@ -4,34 +4,60 @@
 #include <cmath>
 #include <limits>
 
+#include "node_block.h"
 #include "timeline_data.h"
 
 namespace pb {
 
-Value3 evaluate(const KeyList& list, int frame) {
-  const auto& k = list.keys;
-  Value3 out;
-  if (k.empty()) return out;
-  auto next = std::upper_bound(k.begin(), k.end(), frame,
-                               [](int f, const Key& key) { return f < key.frame; });
-  if (next == k.begin()) {
-    std::copy(std::begin(k.front().v), std::end(k.front().v), out.v);
-    return out;
-  }
+namespace {
+
+Value3 valueOf(const Key& key) { return {{key.v[0], key.v[1], key.v[2]}}; }
+
+// The value at `frame` of keys [k, end) whose first key after that frame is `next`.
+Value3 valueAt(const Key* k, const Key* end, int frame, const Key* next) {
+  if (next == k) return valueOf(*k);
   const Key& a = *(next - 1);
-  if (a.frame == frame || !a.tween || next == k.end()) {
-    std::copy(std::begin(a.v), std::end(a.v), out.v);
-    return out;
-  }
+  if (a.frame == frame || !a.tween || next == end) return valueOf(a);
   const Key& b = *next;
-  if (!(b.frame > a.frame)) {  // keys out of order (a list made by hand): hold
-    std::copy(std::begin(a.v), std::end(a.v), out.v);
-    return out;
-  }
+  if (!(b.frame > a.frame)) return valueOf(a);  // keys out of order (a list made by hand): hold
   // In doubles: frames at the ends of int are as far apart as int goes.
   double t = (double(frame) - a.frame) / (double(b.frame) - a.frame);
+  Value3 out;
   for (int i = 0; i < 3; ++i) out.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
   return out;
+}
+
+const Key* firstAfter(const Key* from, const Key* to, int frame) {
+  return std::upper_bound(from, to, frame, [](int f, const Key& key) { return f < key.frame; });
+}
+
+// The value of `count` keys at `frame`, as evaluate() gives it, found from `cursor` (which it
+// moves): a key or two on from where it stood, as a clip plays on, or searched for where the
+// frame lies before it (a loop, a replay) or far ahead. Any cursor finds the same key.
+Value3 evaluateFrom(const Key* k, std::size_t count, int frame, std::uint32_t& cursor) {
+  const Key* end = k + count;
+  // Every key before the cursor is at or before the frame.
+  const Key* next = k + std::min<std::size_t>(cursor, count);
+  if (next != k && (next - 1)->frame > frame) {
+    next = firstAfter(k, next, frame);
+  } else {
+    for (int steps = 0; next != end && next->frame <= frame; ++next)
+      if (++steps == 4) {
+        next = firstAfter(next, end, frame);
+        break;
+      }
+  }
+  cursor = static_cast<std::uint32_t>(next - k);
+  return valueAt(k, end, frame, next);
+}
+
+}  // namespace
+
+Value3 evaluate(const KeyList& list, int frame) {
+  const Key* k = list.keys.data();
+  const Key* end = k + list.keys.size();
+  if (k == end) return {};
+  return valueAt(k, end, frame, firstAfter(k, end, frame));
 }
 
 // Whether a value track holds one value throughout: one key, or every key the same value.
@@ -52,7 +78,10 @@ void TimelineDataWriter::addTrack(TrackData t) {
   auto index = static_cast<std::uint32_t>(tracks_.size());
   targets_ = std::max(targets_, t.target + 1);
   if (t.kind == TrackKind::Event) events_.push_back(index);
-  else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) varying_.push_back(index);
+  else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) {
+    varying_.push_back(index);
+    changing_.push_back({t.target, t.kind, t.keys->keys.data(), t.keys->keys.size()});
+  }
   tracks_.push_back(std::move(t));
 }
 
@@ -99,12 +128,39 @@ Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
       tree_(tree), guarded_(tree != nullptr),
       frame_(frame) {}
 
-Node* Timeline::bound(std::uint32_t target) const {
+Timeline::Timeline(TimelineDataPtr data, const NodeBlock& block,
+                   std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame)
+    : duration(data->duration()), timeSpeed(data->timeSpeed()), data_(std::move(data)),
+      block_(&block), indices_(std::move(indices)), tree_(tree.weak_from_this()), guarded_(true),
+      frame_(frame) {}
+
+const std::vector<Node*>& Timeline::bindings() const {
+  if (block_) {
+    bindings_.resize(indices_->size());
+    for (std::size_t i = 0; i < bindings_.size(); ++i) bindings_[i] = block_->node((*indices_)[i]);
+  }
+  return bindings_;
+}
+
+void Timeline::watchEach() {
+  if (!block_) return;
+  bindings();
+  alive_ = watch(bindings_);
+  block_ = nullptr;
+  indices_.reset();
+}
+
+Node* Timeline::watched(std::uint32_t target) const {
   if (target >= bindings_.size()) return nullptr;
   Node* n = bindings_[target];
   if (!n) return nullptr;
   auto& w = alive_[target];
   return !w.expired() || unowned(w) ? n : nullptr;
+}
+
+Node* Timeline::bound(std::uint32_t target) const {
+  if (!block_) return watched(target);
+  return target < indices_->size() ? block_->node((*indices_)[target]) : nullptr;
 }
 
 TimelineDataWriter& Timeline::own() {
@@ -119,6 +175,7 @@ TimelineDataWriter& Timeline::own() {
 
 void Timeline::addTrack(Track t) {
   view_.clear();
+  watchEach();
   auto& d = own();
   d.addTrack({t.kind, static_cast<std::uint32_t>(bindings_.size()), std::move(t.keys)});
   bindings_.push_back(t.node.get());
@@ -131,8 +188,9 @@ const std::vector<Track>& Timeline::tracks() const {
   if (view_.size() != data_->tracks().size()) {
     view_.clear();
     view_.reserve(data_->tracks().size());
+    auto& nodes = bindings();
     for (auto& t : data_->tracks())
-      view_.push_back({t.kind, t.target < bindings_.size() ? bindings_[t.target] : nullptr, t.keys});
+      view_.push_back({t.kind, t.target < nodes.size() ? nodes[t.target] : nullptr, t.keys});
   }
   return view_;
 }
@@ -146,7 +204,7 @@ static int zOrder(double v) {
   return v <= lo ? std::numeric_limits<int>::min() : v >= hi ? std::numeric_limits<int>::max() : static_cast<int>(v);
 }
 
-void applyValue(TrackKind kind, Node& n, const Value3& v) {
+static inline void apply(TrackKind kind, Node& n, const Value3& v) {
   switch (kind) {
     case TrackKind::Visibility: n.visible = v.v[0] != 0; break;
     case TrackKind::ZOrder: n.localZ = zOrder(v.v[0]); break;
@@ -158,6 +216,8 @@ void applyValue(TrackKind kind, Node& n, const Value3& v) {
     default: break;
   }
 }
+
+void applyValue(TrackKind kind, Node& n, const Value3& v) { apply(kind, n, v); }
 
 void Timeline::gotoFrame(int frame) {
   frame_ = frame;
@@ -171,10 +231,13 @@ void Timeline::gotoFrame(int frame) {
 void Timeline::show(int frame) {
   frame_ = frame;
   if (!bound()) return;
-  auto& tracks = data_->tracks();
-  for (std::uint32_t i : data_->varying()) {
-    auto& t = tracks[i];
-    if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame));
+  auto& changing = data_->changing();
+  if (cursors_.size() != changing.size()) cursors_.assign(changing.size(), 0);  // tracks added
+  for (std::size_t i = 0; i < changing.size(); ++i) {
+    auto& c = changing[i];
+    if (c.count == 0) continue;
+    if (Node* n = bound(c.target))
+      apply(c.kind, *n, evaluateFrom(c.keys, c.count, frame, cursors_[i]));
   }
 }
 
@@ -242,6 +305,9 @@ bool Timeline::play(std::string_view name, bool loop) {
   shown_ = 0;
   long length = long(clip_.endIndex) - clip_.startIndex + 1;
   playing_ = loop ? length > 0 : length > 1;
+  // Room for the cursors of the running clip, made here so that the steps that show its frames
+  // take no memory.
+  if (cursors_.size() != data_->changing().size()) cursors_.assign(data_->changing().size(), 0);
   gotoFrame(clip_.startIndex);
   Busy busy(busy_);
   deliver(clip_.startIndex);
@@ -253,8 +319,13 @@ void Timeline::step(double seconds) {
   const double frames = seconds * kFramesPerSecond * timeSpeed;
   if (!(frames > 0)) return;
   // A listener may drop the last hold on this timeline or its tree: both stay until the end.
-  const std::shared_ptr<Timeline> self = weak_from_this().lock();
-  const NodePtr tree = tree_.lock();
+  // Without one, nothing but this step runs until then.
+  std::shared_ptr<Timeline> self;
+  NodePtr tree;
+  if (listener_) {
+    self = weak_from_this().lock();
+    tree = tree_.lock();
+  }
   Busy busy(busy_);
   const long length = long(clip_.endIndex) - clip_.startIndex + 1;
   if (!loop_) {

@@ -245,6 +245,35 @@ TEST(Api, NoNodeBecomesItsOwnAncestor) {
   EXPECT_EQ(list->items().size(), items);
 }
 
+TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
+  auto r = create("BedRoomScene");
+  auto door = r.node("bedroom_TDoor");
+  TimelinePtr own = door->animation();
+  ASSERT_TRUE(own);
+  EXPECT_EQ(door->runningTimeline(), own);
+  const auto other = std::make_shared<Timeline>();
+  struct Row {
+    const char* what;
+    TimelinePtr run;
+  };
+  for (auto& [what, run] : {Row{"another", other}, Row{"none", nullptr}, Row{"its own again", own},
+                            Row{"another again", other}, Row{"the same again", other}}) {
+    SCOPED_TRACE(what);
+    door->runTimeline(run);
+    EXPECT_EQ(door->runningTimeline(), run);
+    EXPECT_EQ(door->animation(), own);
+    EXPECT_EQ(std::get<TimelinePtr>(*lookup(*door, "animation")), own);
+  }
+  // Made without one, it holds none, and nothing else holds the one it had.
+  std::weak_ptr<Timeline> had = own;
+  own.reset();
+  door->setAnimation(nullptr);
+  EXPECT_FALSE(door->animation());
+  EXPECT_FALSE(door->runningTimeline());
+  EXPECT_FALSE(lookup(*door, "animation"));
+  EXPECT_TRUE(had.expired());
+}
+
 TEST(Api, NothingKeepsItselfAlive) {
   std::weak_ptr<Node> root, bone;
   {
@@ -291,6 +320,39 @@ TEST(Api, NothingKeepsItselfAlive) {
   d.r.animation->play("act2");
   d.holder->update(1.0);
   EXPECT_EQ(d.r.animation->currentFrame(), 8);
+}
+
+TEST(Api, ACreatedTimelineTellsTheNodesGoneBeforeAndAfterATrackIsAdded) {
+  auto d = std::make_unique<Door>();
+  auto tl = d->r.animation;
+  std::weak_ptr<Node> gone = d->r.node("d1");
+  d->r.root->values.clear();
+  gone.lock()->removeFromParent();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(tl->bound(0), nullptr);
+  EXPECT_EQ(tl->bindings()[0], nullptr);
+  EXPECT_EQ(tl->tracks()[0].node.get(), nullptr);
+
+  // A track added by hand: from then on the timeline watches each node itself.
+  auto extra = std::make_shared<Node>(NodeKind::Layer);
+  tl->addTrack({TrackKind::Position, extra, parseKeys("0: (0, 0); 8: (8, 16)", TrackKind::Position, "test", "pos")});
+  const auto added = static_cast<std::uint32_t>(tl->bindings().size() - 1);
+  EXPECT_EQ(tl->bound(0), nullptr);
+  EXPECT_EQ(tl->bound(added), extra.get());
+  ASSERT_TRUE(tl->play("act2"));
+  d->holder->update(1.0);
+  EXPECT_EQ(extra->position, (Vec2{8, 16}));
+
+  // A node kept outlives the rest of its tree; the timeline, kept too, sets nothing once the
+  // tree is gone.
+  NodePtr kept = d->r.node("d2");
+  kept->removeFromParent();
+  d.reset();
+  kept->position = {-1, -1};
+  ASSERT_TRUE(tl->play("act2"));
+  tl->step(1.0);
+  EXPECT_EQ(kept->position, (Vec2{-1, -1}));
+  EXPECT_EQ(extra->position, (Vec2{8, 16}));
 }
 
 TEST(Api, AClearedListenerIsNeverCalled) {

@@ -566,8 +566,8 @@ TEST(BedroomScene, InnerRootsRunAtSpeedOneAndOnlyTheBoyIsScaled) {
     ASSERT_TRUE(tl);
     EXPECT_EQ(tl->timeSpeed, 1.0);
     EXPECT_FALSE(tl->playing());
-    ASSERT_TRUE(n->values.count("animation"));
-    EXPECT_EQ(std::get<TimelinePtr>(n->values.at("animation")), tl);
+    EXPECT_EQ(n->animation(), tl);
+    EXPECT_EQ(std::get<TimelinePtr>(*lookup(*n, "animation")), tl);
   }
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
 
@@ -181,4 +185,55 @@ TEST(Rounding, FourDecimalsOfTheDecimalValue) {
   EXPECT_EQ(round4(1.23454), 1.2345);
   EXPECT_EQ(round4(1.23456), 1.2346);
   EXPECT_FALSE(std::signbit(round4(-0.00001)));
+}
+
+TEST(Rounding, HalvesAwayFromZeroAsTheLibraryDoes) {
+  // Halves and the doubles beside them, both signs, where the integer part has run out of
+  // fraction bits, zeros, NaN and infinities, then a spread of magnitudes.
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 4503599627370495.5,
+                                4503599627370496.0, 9007199254740993.0, 1e300, 5e-324,
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (double h : {0.5, 1.5, 2.5, 1234567.5, 123456789012.5})
+    for (double v : {std::nextafter(h, 0.0), h, std::nextafter(h, 1e300)}) values.push_back(v);
+  for (double v = 1e-6; v < 1e17; v *= 1.37) values.push_back(v + 0.5);
+  for (double v : std::vector<double>(values)) values.push_back(-v);
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    const double want = std::round(v), got = roundHalfAway(v);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got));
+      continue;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(std::signbit(got), std::signbit(want));
+  }
+}
+
+TEST(Rounding, FourDecimalsInWholeNumbersAsInDoubles) {
+  // The quick way round4 takes below 1e7 gives what rounding the doubles gives: at the halves
+  // of the fourth and the eighth decimal and beside them, at tweens of key values, and far out.
+  auto slow = [](double v) {
+    double r = std::round(std::round(v * 1e8) / 1e4) / 1e4;
+    return r == 0 ? 0 : r;
+  };
+  std::vector<double> values;
+  for (double base : {0.0, 1.0, 3.0779, 18.4671, 255.0, 480.5, 9999.99995, 123456.78905, 9999999.99995})
+    for (double d : {0.0, 0.00005, 0.000049999, 0.000050001, 0.000000005, 0.0000000049})
+      for (double v : {base + d, base - d}) {
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, 1e300));
+      }
+  for (int a = -300; a <= 300; a += 7)
+    for (int b = -300; b <= 300; b += 11)
+      for (int k = 1; k < 12; ++k) values.push_back(a + (b - a) * (k / 12.0) + a / 7.0);
+  for (double v = 1e-9; v < 1e9; v *= 1.0173) values.push_back(v);
+  for (double v : std::vector<double>(values)) values.push_back(-v);
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(round4(v), slow(v));
+    if (round4(v) == 0) {
+      EXPECT_FALSE(std::signbit(round4(v)));
+    }
+  }
 }

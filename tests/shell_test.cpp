@@ -896,7 +896,7 @@ TEST(ShellCow, OnTheStartScreenFacesRightAndPlaysAtFullSpeed) {
   for (auto& rig : {cow, sheep}) {
     auto tl = rig->runningTimeline();
     ASSERT_TRUE(tl);
-    EXPECT_EQ(tl, std::get<TimelinePtr>(rig->values.at("animation")));
+    EXPECT_EQ(tl, rig->animation());
     EXPECT_EQ(tl->timeSpeed, 1.0);
     EXPECT_FALSE(tl->playing());
   }

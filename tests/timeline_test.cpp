@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <tuple>
 
 #include "key_list.h"
+#include "library_inner.h"
+#include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/timeline.h"
 
@@ -316,5 +320,94 @@ TEST(HandMade, OnlyAPositiveStepAtAPositiveSpeedPlays) {
     c.tl.step(row.seconds);
     EXPECT_EQ(c.tl.currentFrame(), row.frame);
     EXPECT_EQ(c.heard, "");
+  }
+}
+
+namespace {
+
+// Every value a track sets on a node.
+auto tracked(const Node& n) {
+  return std::tuple(n.visible, n.localZ, n.color.r, n.color.g, n.color.b, n.opacity, n.position.x,
+                    n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY);
+}
+
+// The first node of two trees made alike whose tracked values differ, by name, or nothing.
+std::string firstDifference(const Node& a, const Node& b) {
+  if (tracked(a) != tracked(b)) return a.name.empty() ? "(unnamed)" : a.name;
+  for (std::size_t i = 0; i < a.children().size(); ++i)
+    if (auto d = firstDifference(*a.children()[i], *b.children()[i]); !d.empty()) return d;
+  return {};
+}
+
+// A result's timeline and those of its inner roots, in tree order.
+std::vector<Timeline*> timelinesOf(const LayoutResult& r) {
+  std::vector<Timeline*> out{r.animation.get()};
+  std::function<void(const Node&)> walk = [&](const Node& n) {
+    if (auto t = n.animation()) out.push_back(t.get());
+    for (auto& c : n.children()) walk(*c);
+  };
+  walk(*r.root);
+  return out;
+}
+
+const Clip* longest(const Timeline& t) {
+  const Clip* best = nullptr;
+  for (auto& c : t.clips())
+    if (!best || c.endIndex - c.startIndex > best->endIndex - best->startIndex) best = &c;
+  return best;
+}
+
+}  // namespace
+
+TEST(Play, EveryFrameShownIsTheFrameWorkedOutAfresh) {
+  // One instance of each layout plays (a running clip finds its keys from where the frame
+  // before left it); another is set to the same frames from nothing. After a loop, jumps ahead,
+  // replays from outside and from a listener, another clip and a frame set by hand, both hold
+  // the same values on every node.
+  for (auto& m : Library::shared().inner().registry().modules()) {
+    if (!m.error.empty()) continue;
+    SCOPED_TRACE(m.path);
+    auto played = create(m.path), fresh = create(m.path);
+    played.root->runTimeline(played.animation);
+    const auto a = timelinesOf(played), b = timelinesOf(fresh);
+    ASSERT_EQ(a.size(), b.size());
+    auto playAll = [&](bool first, bool loop) {
+      for (Timeline* t : a)
+        if (const Clip* c = first && !t->clips().empty() ? &t->clips().front() : longest(*t)) t->play(c->name, loop);
+    };
+    struct Stage {
+      const char* what;
+      std::function<void()> start;
+      double step;
+      int steps;
+    };
+    int heard = 0;
+    const Stage stages[] = {
+        {"the longest clips looping, frame by frame", [&] { playAll(false, true); }, 1.0 / 60, 150},
+        {"jumps ahead", [] {}, 1.0 / 7, 25},
+        {"a replay from the start", [&] { playAll(false, true); }, 1.0 / 60, 15},
+        {"the first clips once", [&] { playAll(true, false); }, 1.0 / 60, 15},
+        {"the longest again", [&] { playAll(false, true); }, 1.0 / 60, 15},
+        {"a frame set by hand, then on", [&] { for (Timeline* t : a) t->gotoFrame(t->duration / 2); }, 1.0 / 60, 15},
+        {"replays by a listener at every third cue",
+         [&] {
+           for (Timeline* t : a)
+             t->setEventListener([t, &heard](std::string_view, int) {
+               if (++heard % 3 == 0) t->play(longest(*t)->name, true);
+             });
+         },
+         1.0 / 60, 150},
+        {"whole passes at a time", [] {}, 5.0, 3},
+    };
+    for (auto& stage : stages) {
+      SCOPED_TRACE(stage.what);
+      stage.start();
+      for (int i = 0; i < stage.steps; ++i) {
+        played.root->update(stage.step);
+        for (std::size_t k = 0; k < a.size(); ++k) b[k]->gotoFrame(a[k]->currentFrame());
+        const std::string differs = firstDifference(*played.root, *fresh.root);
+        ASSERT_EQ(differs, "") << "after step " << i;
+      }
+    }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -67,11 +68,32 @@ struct Affine {
   }
 };
 
+// std::round, written out so that it compiles to a few instructions where the library's is a
+// call (timelines round every position, scale and skew they set): halves away from zero, the
+// sign of zero kept, NaN and infinities as they are.
+inline double roundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return x;  // a whole number already, or no number
+  double t = static_cast<double>(static_cast<std::int64_t>(x));  // towards zero
+  if (std::fabs(x - t) >= 0.5) t += x < 0 ? -1.0 : 1.0;          // x - t is exact
+  return std::copysign(t, x);
+}
+
 // Four decimals of the decimal number a value stands for: the value is first rounded to
 // eight decimals, so that binary noise does not tip a half down (18.4671 / 6 is 3.07785,
 // stored 3.0779, though the double comes out a hair under it).
 inline double round4(double v) {
-  double r = std::round(std::round(v * 1e8) / 1e4) / 1e4;
+  if (std::fabs(v) < 1e7) {
+    // The same in whole numbers, as far as they are exact: the eight decimals n of the value
+    // rounded to four, m, then back. Below 1e7, n / 1e4 as a double lies no closer than 1e-4 to
+    // a half unless it is one, so that rounding it agrees with rounding the whole numbers.
+    const double p = v * 1e8;
+    auto n = static_cast<std::int64_t>(p);  // towards zero, then half away from it
+    const double f = p - static_cast<double>(n);
+    n += static_cast<std::int64_t>(f >= 0.5) - static_cast<std::int64_t>(f <= -0.5);
+    const std::int64_t m = (n < 0 ? n - 5000 : n + 5000) / 10000;
+    return m == 0 ? 0 : static_cast<double>(m) / 1e4;  // no negative zero
+  }
+  double r = roundHalfAway(roundHalfAway(v * 1e8) / 1e4) / 1e4;
   return r == 0 ? 0 : r;  // no negative zero
 }
 

@@ -16,9 +16,10 @@ using Callback = std::function<void()>;
 using CallbackProvider =
     std::function<Callback(const std::string& file, Node& node, const std::string& name)>;
 
-// Finds a node by name from `root`: a value held on the root under the key, else the
-// shallowest node of that name, level by level in child order. A node found is cached on
-// the root for good; a miss is not cached.
+// Finds a node by name from `root`: the root's own timeline for `animation` where it has
+// one, else a value held on the root under the key, else the shallowest node of that name,
+// level by level in child order. A node found is cached on the root for good; a miss is not
+// cached.
 std::optional<NamedValue> lookup(Node& root, std::string_view key);
 // The shallowest node named `name` below `root`, level by level in child order; nothing is
 // cached.

@@ -45,9 +45,10 @@ struct LayoutComponent {
 };
 
 class Node;
+class NodeBlock;
 using NodePtr = std::shared_ptr<Node>;
 using TimelinePtr = std::shared_ptr<Timeline>;
-// What a node can hold under a name: a node (the lookup cache) or a timeline (`animation`).
+// What a node can hold under a name: a node (the lookup cache) or a timeline.
 using NamedValue = std::variant<NodePtr, TimelinePtr>;
 
 // A node a timeline's track is bound to, not owned: the tree owns its nodes.
@@ -67,17 +68,9 @@ class NodeRef {
   Node* node_ = nullptr;
 };
 
-class Node : public std::enable_shared_from_this<Node> {
- public:
-  explicit Node(NodeKind kind);
-  virtual ~Node();
-  // A copy has the node's properties only: no parent, children, named values or timeline.
-  Node(const Node& other);
-  Node& operator=(const Node&) = delete;
-  // A new node of the same kind with the same properties (see the copy constructor).
-  virtual NodePtr copy() const;
-
-  const NodeKind kind;
+// The properties every node has, each as a layout sets it: all that a copy of a node takes.
+// A plain struct, so that a copy takes every property there is.
+struct NodeProps {
   std::string name;
   std::optional<int> tag;
   int localZ = 0;
@@ -93,9 +86,29 @@ class Node : public std::enable_shared_from_this<Node> {
   bool touch = false;
   Size size;  // content size
   std::optional<LayoutComponent> layout;
+};
+
+// A node: its properties (NodeProps, and those of its kind in the kind's own props struct),
+// its place in a tree, its named values and the timeline it runs.
+class Node : public NodeProps, public std::enable_shared_from_this<Node> {
+ public:
+  explicit Node(NodeKind kind);
+  virtual ~Node();
+  // A copy has the node's properties only: no parent, children, named values or timeline.
+  Node(const Node& other)
+      : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
+  Node& operator=(const Node&) = delete;
+  // A new node of the same kind with the same properties (see the copy constructor), made in
+  // `block` (the memory of one instance's nodes, where create makes them) where one is given.
+  virtual NodePtr copy(NodeBlock* block = nullptr) const;
+
+  const NodeKind kind;
+  // Named values: what the lookup by name found below this node (its cache) and what the
+  // driving code stores. The named value `animation` is the node's own timeline, animation().
   std::unordered_map<std::string, NamedValue> values;
-  // The timeline held under the named value `animation` (an inner root's), or none.
-  TimelinePtr animation() const;
+  // The node's own timeline, its named value `animation`: an inner root's, the timeline of
+  // the layout embedded there (see setAnimation); none for other nodes.
+  TimelinePtr animation() const { return runsOwn_ ? running_ : own_; }
 
   // Tree.
   Node* parent() const { return parent_; }
@@ -118,8 +131,12 @@ class Node : public std::enable_shared_from_this<Node> {
   NodePtr childNamed(std::string_view n) const;
 
   // The timeline this node runs (attached by an embedding layout or the driving code).
-  void runTimeline(TimelinePtr t) { running_ = std::move(t); }
+  // The node keeps its own timeline (animation()) while it runs another.
+  void runTimeline(TimelinePtr t);
   const TimelinePtr& runningTimeline() const { return running_; }
+  // Makes `t` the node's own timeline and runs it, as an embedding layout does with the root
+  // of the layout it embeds; a null `t` leaves the node without either.
+  void setAnimation(TimelinePtr t);
   // Advances every timeline attached in this subtree by `seconds`. A listener may change the
   // tree, or drop this node or a timeline: what is stepped stays alive until its step ends.
   // A timeline whose listener updates its own tree is not stepped again inside (see
@@ -135,34 +152,44 @@ class Node : public std::enable_shared_from_this<Node> {
 
  private:
   void advance(double seconds);
+  // `d` more (or fewer) nodes that run a timeline in this subtree, and in every one above.
+  void countRunners(long d);
 
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
+  long runners_ = 0;  // the nodes of this subtree (this one among them) that run a timeline
   TimelinePtr running_;
+  // The node's own timeline is held once: in running_ while the node runs it, else here.
+  TimelinePtr own_;
+  bool runsOwn_ = false;
 };
 
-struct Panel : Node {
-  Panel() : Node(NodeKind::Panel) {}
-  NodePtr copy() const override { return std::make_shared<Panel>(*this); }
+// The properties of each kind beside those of every node, in a plain struct each (copied
+// whole by the kind's copy constructor).
+struct PanelProps {
   bool clipping = false;
   int bgColorType = 0;  // 1: solid colour
   Color bgColor;
   int bgOpacity = 255;
+};
+struct Panel : Node, PanelProps {
+  Panel() : Node(NodeKind::Panel) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
   // A panel draws only with a colour type set.
   bool drawsBackground() const { return bgColorType == 1; }
 };
 
-struct ImageView : Node {
-  ImageView() : Node(NodeKind::ImageView) {}
-  NodePtr copy() const override { return std::make_shared<ImageView>(*this); }
+struct ImageViewProps {
   std::string texture;
   int source = 1;  // 1 atlas frame, 0 plain image file
   std::shared_ptr<const SpriteFrame> frame;
 };
+struct ImageView : Node, ImageViewProps {
+  ImageView() : Node(NodeKind::ImageView) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
+};
 
-struct Button : Node {
-  Button() : Node(NodeKind::Button) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<Button>(*this); }
+struct ButtonProps {
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
@@ -172,10 +199,12 @@ struct Button : Node {
   bool nineSlice = false;
   double capInsets[4] = {0, 0, 0, 0};  // x, y, width, height
 };
+struct Button : Node, ButtonProps {
+  Button() : Node(NodeKind::Button) { touch = true; }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
+};
 
-struct Text : Node {
-  Text() : Node(NodeKind::Text) {}
-  NodePtr copy() const override { return std::make_shared<Text>(*this); }
+struct TextProps {
   bool sizeFollowsContent = true;
   std::optional<std::string> font;  // none: the default font
   double fontSize = 0;
@@ -184,14 +213,20 @@ struct Text : Node {
   std::optional<Outline> outline;
   std::optional<Color> textColor;
 };
+struct Text : Node, TextProps {
+  Text() : Node(NodeKind::Text) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
+};
 
-struct ListView : Node {
-  ListView() : Node(NodeKind::ListView) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<ListView>(*this); }
+struct ListViewProps {
   int direction = 1;  // vertical
   int gravity = 0;    // left
   bool clipping = false;
   int bgOpacity = 255;
+};
+struct ListView : Node, ListViewProps {
+  ListView() : Node(NodeKind::ListView) { touch = true; }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
   void pushBackItem(NodePtr item);
@@ -199,43 +234,52 @@ struct ListView : Node {
   const std::vector<NodePtr>& items() const { return children(); }
 };
 
-struct PageView : Node {
-  PageView() : Node(NodeKind::PageView) { touch = true; }
-  NodePtr copy() const override { return std::make_shared<PageView>(*this); }
+struct PageViewProps {
   bool clipping = false;
   int bgOpacity = 255;
 };
+struct PageView : Node, PageViewProps {
+  PageView() : Node(NodeKind::PageView) { touch = true; }
+  NodePtr copy(NodeBlock* block = nullptr) const override;
+};
 
-struct ProgressBar : Node {
-  ProgressBar() : Node(NodeKind::ProgressBar) {}
-  NodePtr copy() const override { return std::make_shared<ProgressBar>(*this); }
+struct ProgressBarProps {
   std::string texture;
   std::shared_ptr<const SpriteFrame> frame;
   double percent = 100;
 };
+struct ProgressBar : Node, ProgressBarProps {
+  ProgressBar() : Node(NodeKind::ProgressBar) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
+};
 
-struct Sprite : Node {
-  Sprite() : Node(NodeKind::Sprite) {}
-  NodePtr copy() const override { return std::make_shared<Sprite>(*this); }
+struct SpriteProps {
   std::shared_ptr<const SpriteFrame> frame;
 };
+struct Sprite : Node, SpriteProps {
+  Sprite() : Node(NodeKind::Sprite) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
+};
 
-struct ParticleEmitter : Node {
-  ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
-  NodePtr copy() const override { return std::make_shared<ParticleEmitter>(*this); }
+struct ParticleEmitterProps {
   std::string file;
 };
-
-struct Skeleton : Node {
-  Skeleton() : Node(NodeKind::Skeleton) {}
-  NodePtr copy() const override { return std::make_shared<Skeleton>(*this); }
-  double debugDrawLength = 0;
+struct ParticleEmitter : Node, ParticleEmitterProps {
+  ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
-struct Bone : Node {
-  Bone() : Node(NodeKind::Bone) {}
-  NodePtr copy() const override { return std::make_shared<Bone>(*this); }
+// Rigs and bones: the length of the line a debug drawing gives them.
+struct RigProps {
   double debugDrawLength = 0;
+};
+struct Skeleton : Node, RigProps {
+  Skeleton() : Node(NodeKind::Skeleton) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
+};
+struct Bone : Node, RigProps {
+  Bone() : Node(NodeKind::Bone) {}
+  NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost

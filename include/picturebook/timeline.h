@@ -60,6 +60,15 @@ class TimelineData {
   const std::vector<Clip>& clips() const { return clips_; }
   std::uint32_t targets() const { return targets_; }                  // bindings an instance holds
   const std::vector<std::uint32_t>& varying() const { return varying_; }  // value tracks whose value changes
+  // The same tracks as a running clip reads them, in the same order: the binding, the kind and
+  // the keys (those of the track's key list, which the data holds).
+  struct Changing {
+    std::uint32_t target;
+    TrackKind kind;
+    const Key* keys;
+    std::size_t count;
+  };
+  const std::vector<Changing>& changing() const { return changing_; }
   const std::vector<std::uint32_t>& events() const { return events_; }    // event tracks
   // The first clip of that name, or null.
   const Clip* clip(std::string_view name) const;
@@ -71,6 +80,7 @@ class TimelineData {
   std::vector<Clip> clips_;
   std::uint32_t targets_ = 0;
   std::vector<std::uint32_t> varying_;
+  std::vector<Changing> changing_;
   std::vector<std::uint32_t> events_;
   std::map<std::string, std::uint32_t, std::less<>> clipIndex_;  // the first clip of each name
 };
@@ -109,6 +119,14 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // longer set; one that no shared pointer owns is set as long as the timeline is used.
   Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
            const NodePtr& tree = nullptr);
+  // What create makes: an instance of `data` whose tracks drive the nodes of `block` at
+  // `indices` (one per target), standing at `frame`. `tree`, a node of the block, holds every
+  // binding; once it is gone the timeline sets nothing. The block tells the bound nodes gone.
+  Timeline(TimelineDataPtr data, const NodeBlock& block,
+           std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame);
+  // Copied, not moved: a created timeline's block lives as long as its hold on the tree.
+  Timeline(const Timeline&) = default;
+  Timeline& operator=(const Timeline&) = default;
 
   int duration = 0;
   // Frames per frame of the clock; a step plays only where it is positive (a negative, zero or
@@ -125,8 +143,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   const std::vector<Track>& tracks() const;
   const std::vector<Clip>& clips() const { return data_->clips(); }
   const TimelineDataPtr& data() const { return data_; }
-  // The nodes bound as the timeline was made; see bound() for those still there.
-  const std::vector<Node*>& bindings() const { return bindings_; }
+  // The nodes bound as the timeline was made (null where a created timeline's node is gone);
+  // see bound() for those still there.
+  const std::vector<Node*>& bindings() const;
   // The node of a binding, or null where it is gone.
   Node* bound(std::uint32_t target) const;
   const Clip* clip(std::string_view name) const;
@@ -174,13 +193,22 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // Shows a frame of a running clip: only the tracks whose value changes.
   void show(int frame);
   TimelineDataWriter& own();
+  // Watches each bound node itself from now on, not through a block.
+  void watchEach();
+  // A binding's node watched by the timeline itself (not through a block), or null.
+  Node* watched(std::uint32_t target) const;
 
   // Whether the bound nodes are there still.
   bool bound() const { return !guarded_ || !tree_.expired(); }
 
   TimelineDataPtr data_;
   std::shared_ptr<TimelineDataWriter> own_;  // data_, where this timeline made it
-  std::vector<Node*> bindings_;
+  // The bound nodes: a created timeline finds them in the block of its instance by index, and
+  // the block tells when one is gone (it lives as long as `tree_`, a node of it, is watched);
+  // another timeline has them here, each watched.
+  const NodeBlock* block_ = nullptr;
+  std::shared_ptr<const std::vector<std::uint32_t>> indices_;
+  mutable std::vector<Node*> bindings_;     // a created timeline's: made when asked for
   std::vector<std::weak_ptr<Node>> alive_;  // of each binding, to tell when it is gone
   mutable std::vector<Track> view_;  // the view tracks() gives, made on demand
   std::weak_ptr<Node> tree_;
@@ -192,6 +220,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   int frame_ = 0;
   double elapsed_ = 0;  // frames since the clip's first frame
   long shown_ = 0;      // whole frames of `elapsed_` already shown
+  std::vector<std::uint32_t> cursors_;  // of each changing track: where its next key was found
   unsigned long plays_ = 0, stops_ = 0;  // to tell when a listener played or stopped
 };
 
