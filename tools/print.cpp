@@ -30,7 +30,12 @@ std::string pair(double a, double b) { return tuple({a, b}); }
 std::string colour(const Color& c) { return tuple({c.r, c.g, c.b}); }
 // A text between quotes, its control characters escaped as errors show them: a text may
 // hold a newline, but the tree stays a node a line and drives no terminal.
-std::string quoted(const std::string& s) { return "\"" + shown(s, std::string::npos) + "\""; }
+std::string quoted(const std::string& s) {
+  std::string q = "\"";
+  q += shown(s, std::string::npos);
+  q += '"';
+  return q;
+}
 
 std::string blend(const BlendFunc& b) {
   if (const char* name = blendName(b)) return name;
