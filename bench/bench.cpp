@@ -13,17 +13,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <string_view>
 
 #include "atlas.h"
-#include "picturebook/layout.h"
 #include "library_inner.h"
+#include "picturebook/layout.h"
 #include "registry.h"
 
 extern char** environ;
@@ -139,7 +139,8 @@ class Floor {
  public:
   explicit Floor(const Node& root) {
     collect(root);
-    buffer_.reset(static_cast<std::byte*>(::operator new(size_, std::align_val_t{alignof(std::max_align_t)})));
+    buffer_.reset(static_cast<std::byte*>(
+        ::operator new (size_, std::align_val_t{alignof(std::max_align_t)})));
   }
 
   void operator()() {
@@ -162,22 +163,36 @@ class Floor {
   };
   template <class T>
   static Entry entry(const Node& n) {
-    return {&n, sizeof(T), [](std::byte* at, const Node& from) { new (at) T(static_cast<const T&>(from)); }};
+    return {&n, sizeof(T),
+            [](std::byte* at, const Node& from) { new (at) T(static_cast<const T&>(from)); }};
   }
   static Entry entryOf(const Node& n) {
     switch (n.kind) {
-      case NodeKind::Scene: case NodeKind::Layer: return entry<Node>(n);
-      case NodeKind::Panel: return entry<Panel>(n);
-      case NodeKind::ImageView: return entry<ImageView>(n);
-      case NodeKind::Button: return entry<Button>(n);
-      case NodeKind::Text: return entry<Text>(n);
-      case NodeKind::ListView: return entry<ListView>(n);
-      case NodeKind::PageView: return entry<PageView>(n);
-      case NodeKind::ProgressBar: return entry<ProgressBar>(n);
-      case NodeKind::Sprite: return entry<Sprite>(n);
-      case NodeKind::ParticleEmitter: return entry<ParticleEmitter>(n);
-      case NodeKind::Skeleton: return entry<Skeleton>(n);
-      case NodeKind::Bone: return entry<Bone>(n);
+      case NodeKind::Scene:
+      case NodeKind::Layer:
+        return entry<Node>(n);
+      case NodeKind::Panel:
+        return entry<Panel>(n);
+      case NodeKind::ImageView:
+        return entry<ImageView>(n);
+      case NodeKind::Button:
+        return entry<Button>(n);
+      case NodeKind::Text:
+        return entry<Text>(n);
+      case NodeKind::ListView:
+        return entry<ListView>(n);
+      case NodeKind::PageView:
+        return entry<PageView>(n);
+      case NodeKind::ProgressBar:
+        return entry<ProgressBar>(n);
+      case NodeKind::Sprite:
+        return entry<Sprite>(n);
+      case NodeKind::ParticleEmitter:
+        return entry<ParticleEmitter>(n);
+      case NodeKind::Skeleton:
+        return entry<Skeleton>(n);
+      case NodeKind::Bone:
+        return entry<Bone>(n);
     }
     std::abort();
   }
@@ -185,12 +200,15 @@ class Floor {
     Entry e = entryOf(n);
     const std::size_t size = e.at;
     e.at = size_;
-    size_ += (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    size_ += (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+             alignof(std::max_align_t);
     nodes_.push_back(e);
     for (auto& c : n.children()) collect(*c);
   }
   struct Free {
-    void operator()(std::byte* p) const { ::operator delete(p, std::align_val_t{alignof(std::max_align_t)}); }
+    void operator()(std::byte* p) const {
+      ::operator delete (p, std::align_val_t{alignof(std::max_align_t)});
+    }
   };
 
   std::vector<Entry> nodes_;
@@ -274,7 +292,8 @@ double startToFirstFrame(const std::string& module) {
   close(out[0]);
   int status = 0;
   if (spawned == 0) waitpid(pid, &status, 0);
-  if (got != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("no first frame of " + module);
+  if (got != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("no first frame of " + module);
   return t;
 }
 
@@ -283,10 +302,12 @@ double startToFirstFrame(const std::string& module) {
 // of its root (two of them roots of empty views, so that both make three timelines).
 void writeChainAndFan(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir / "bench");
-  auto write = [&](const std::string& file, const std::string& text) { std::ofstream(dir / "bench" / file) << text; };
+  auto write = [&](const std::string& file, const std::string& text) {
+    std::ofstream(dir / "bench" / file) << text;
+  };
   auto chain = [](const char* kind, int depth, const char* inner) {
-    std::string text = std::string("kind: ") + kind + (std::string_view(kind) == "view" ? "\nsize: [10, 10]" : "") +
-                       "\nnodes:\n";
+    std::string text = std::string("kind: ") + kind +
+                       (std::string_view(kind) == "view" ? "\nsize: [10, 10]" : "") + "\nnodes:\n";
     std::string indent = "  ";
     for (int i = 1; i <= depth; ++i) {
       text += indent + "- panel: p" + std::to_string(i) + "\n";
@@ -384,7 +405,8 @@ static void registerModule(const std::string& path, Description::Kind kind) {
     state.counters["madeOverFloor"] = tMade / tFloorMade;
     state.counters["overMemcpy"] = tCreate / tMemcpy;
     state.counters["allocsOverClone"] =
-        static_cast<double>(cCreate.allocs) / static_cast<double>(std::max<std::size_t>(1, cClone.allocs));
+        static_cast<double>(cCreate.allocs) /
+        static_cast<double>(std::max<std::size_t>(1, cClone.allocs));
   });
   // From cold: a new library (nothing read, resolved or cached) makes its first instance;
   // the time is that create's alone, and `overWarm` is it over the second create's.
@@ -404,9 +426,14 @@ static void registerModule(const std::string& path, Description::Kind kind) {
   })->UseManualTime();
   // From a new process: starting it, its first create and one update, up to the first frame.
   if (kind == Description::Kind::Scene)
-    benchmark::RegisterBenchmark(("FirstFrame/" + path).c_str(), [path](benchmark::State& state) {
-      for (auto _ : state) state.SetIterationTime(startToFirstFrame(path));
-    })->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("FirstFrame/" + path).c_str(),
+                                 [path](benchmark::State& state) {
+                                   for (auto _ : state)
+                                     state.SetIterationTime(startToFirstFrame(path));
+                                 })
+        ->UseManualTime()
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond);
   // One frame of a tree with every timeline in it playing its longest clip in a loop:
   // `allocs` per update, `tracks` value tracks in all, `constant` those that hold one value,
   // `evaluated` the tracks a frame evaluates.
@@ -419,10 +446,12 @@ static void registerModule(const std::string& path, Description::Kind kind) {
       evaluated += static_cast<double>(t->liveTracks());
       const Clip* longest = nullptr;
       for (auto& c : t->clips())
-        if (!longest || c.endIndex - c.startIndex > longest->endIndex - longest->startIndex) longest = &c;
+        if (!longest || c.endIndex - c.startIndex > longest->endIndex - longest->startIndex)
+          longest = &c;
       if (longest) t->play(longest->name, true);
       for (auto& tr : t->tracks()) {
-        if (tr.kind == TrackKind::Event || tr.kind == TrackKind::Blend || tr.keys->keys.empty()) continue;
+        if (tr.kind == TrackKind::Event || tr.kind == TrackKind::Blend || tr.keys->keys.empty())
+          continue;
         ++tracks;
         fixed += constant(tr);
       }
@@ -439,12 +468,13 @@ static void registerModule(const std::string& path, Description::Kind kind) {
   });
   if (kind == Description::Kind::Component) {
     // One frame of every track, the middle one of the timeline.
-    benchmark::RegisterBenchmark(("EvaluateFrame/" + path).c_str(), [path](benchmark::State& state) {
-      auto r = create(path);
-      int frame = r.animation->duration / 2;
-      for (auto _ : state) r.animation->gotoFrame(frame);
-      state.counters["tracks"] = static_cast<double>(r.animation->tracks().size());
-    });
+    benchmark::RegisterBenchmark(
+        ("EvaluateFrame/" + path).c_str(), [path](benchmark::State& state) {
+          auto r = create(path);
+          int frame = r.animation->duration / 2;
+          for (auto _ : state) r.animation->gotoFrame(frame);
+          state.counters["tracks"] = static_cast<double>(r.animation->tracks().size());
+        });
   }
 }
 
@@ -455,13 +485,14 @@ static void registerChainAndFan(const std::filesystem::path& dir) {
   static Library lib;
   lib.setResourceDir(dir);
   for (const char* m : {"bench.Chain", "bench.Fan"})
-    benchmark::RegisterBenchmark((std::string("Create/") + m).c_str(), [m](benchmark::State& state) {
-      auto keep = lib.create(m);
-      Counted c;
-      for (auto _ : state) c += counted([&] { benchmark::DoNotOptimize(lib.create(m)); });
-      count(state, c);
-      state.counters["nodes"] = static_cast<double>(nodeCount(*keep.root));
-    });
+    benchmark::RegisterBenchmark(
+        (std::string("Create/") + m).c_str(), [m](benchmark::State& state) {
+          auto keep = lib.create(m);
+          Counted c;
+          for (auto _ : state) c += counted([&] { benchmark::DoNotOptimize(lib.create(m)); });
+          count(state, c);
+          state.counters["nodes"] = static_cast<double>(nodeCount(*keep.root));
+        });
   benchmark::RegisterBenchmark("ChainOverFan", [](benchmark::State& state) {
     const double nodes = static_cast<double>(nodeCount(*lib.create("bench.Chain").root)) /
                          static_cast<double>(nodeCount(*lib.create("bench.Fan").root));

@@ -36,13 +36,20 @@ FrameKeys readFrameKeys(const std::filesystem::path& file) {
     return {{}, "its `frames` key is followed by no <dict>"};
   int depth = 0;
   for (std::size_t i = open; i < text.size();) {
-    if (text.compare(i, 6, "<dict>") == 0) { ++depth; i += 6; continue; }
+    if (text.compare(i, 6, "<dict>") == 0) {
+      ++depth;
+      i += 6;
+      continue;
+    }
     if (text.compare(i, 7, "</dict>") == 0) {
       if (--depth == 0) return out;
       i += 7;
       continue;
     }
-    if (text.compare(i, 7, "<dict/>") == 0) { i += 7; continue; }
+    if (text.compare(i, 7, "<dict/>") == 0) {
+      i += 7;
+      continue;
+    }
     if (depth == 1 && text.compare(i, 5, "<key>") == 0) {
       auto end = text.find("</key>", i);
       if (end == std::string::npos) break;
@@ -67,7 +74,8 @@ SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
                                                  std::string_view requester) {
   if (auto it = atlases_.find(plist); it != atlases_.end()) return it->second;
   if (!validArtPath(plist))
-    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"", "no path inside the art folder");
+    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"",
+                      "no path inside the art folder");
   Atlas a;
   std::filesystem::path path = artDir_.empty() ? std::filesystem::path() : artDir_ / plist;
   if (!path.empty() && std::filesystem::is_regular_file(path)) {
@@ -80,7 +88,8 @@ SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
     a.placeholder = !keys.problem.empty();
     a.listed = std::move(keys.keys);
   } else if (strict_) {
-    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"", "atlas file not found" + lookedFor(path));
+    throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"",
+                      "atlas file not found" + lookedFor(path));
   }
   ++loads_;
   return atlases_.emplace(std::string(plist), std::move(a)).first->second;
@@ -112,10 +121,12 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
   bool listed = false;
   if (!a.placeholder) {
     auto slash = name.rfind('/');
-    listed = a.listed.count(std::string(name)) ||
-             (slash != std::string_view::npos && a.listed.count(std::string(name.substr(slash + 1))));
+    listed =
+        a.listed.count(std::string(name)) ||
+        (slash != std::string_view::npos && a.listed.count(std::string(name.substr(slash + 1))));
     if (!listed && strict_)
-      throw LayoutError(std::string(requester), "frame \"" + shown(name) + "\"", "not in atlas \"" + shown(plist) + "\"");
+      throw LayoutError(std::string(requester), "frame \"" + shown(name) + "\"",
+                        "not in atlas \"" + shown(plist) + "\"");
   }
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(name), std::string(plist), size, !listed});
@@ -126,11 +137,13 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
 FramePtr SpriteFrameCache::file(std::string_view path, Size size, std::string_view requester) {
   if (auto it = files_.find(path); it != files_.end()) return it->second;
   if (!validArtPath(path))
-    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"", "no path inside the art folder");
+    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"",
+                      "no path inside the art folder");
   std::filesystem::path at = artDir_.empty() ? std::filesystem::path() : artDir_ / path;
   bool present = !at.empty() && std::filesystem::is_regular_file(at);
   if (!present && strict_)
-    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"", "file not found" + lookedFor(at));
+    throw LayoutError(std::string(requester), "file \"" + shown(path) + "\"",
+                      "file not found" + lookedFor(at));
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(path), std::string(path), size, !present});
   files_.emplace(std::string(path), f);

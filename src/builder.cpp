@@ -6,9 +6,9 @@
 #include "key_list.h"
 #include "node_properties.h"
 #include "number.h"
-#include "pins.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
+#include "pins.h"
 #include "scoped.h"
 
 namespace pb {
@@ -28,7 +28,8 @@ LayoutComponent sizedLayout(Size size, bool sized = true) {
 const Node* beyondMagnitude(const Node& n) {
   auto far = [](double v) { return !(std::fabs(v) <= kMaxMagnitude); };
   for (auto& c : n.children()) {
-    if (far(c->size.w) || far(c->size.h) || far(c->position.x) || far(c->position.y)) return c.get();
+    if (far(c->size.w) || far(c->size.h) || far(c->position.x) || far(c->position.y))
+      return c.get();
     if (const Node* below = beyondMagnitude(*c)) return below;
   }
   return nullptr;
@@ -36,12 +37,14 @@ const Node* beyondMagnitude(const Node& n) {
 
 class Builder {
  public:
-  Builder(Library::Inner& lib, const Description& d, std::uint64_t& bytes) : lib_(lib), d_(d), bytes_(bytes) {}
+  Builder(Library::Inner& lib, const Description& d, std::uint64_t& bytes)
+      : lib_(lib), d_(d), bytes_(bytes) {}
 
   // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
   NodePtr build(Timeline& timeline) {
     if (d_.kind == Description::Kind::Component) return component(timeline);
-    auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer : NodeKind::Scene);
+    auto root = std::make_shared<Node>(d_.kind == Description::Kind::View ? NodeKind::Layer
+                                                                          : NodeKind::Scene);
     root->name = d_.rootName();
     Size area = kDesignArea;
     if (d_.kind == Description::Kind::View) {
@@ -72,11 +75,15 @@ class Builder {
     });
   }
   FramePtr file(const NodeDesc& d, Size size, const char* what) {
-    return artwork(what, d, [&](std::string_view requester) { return lib_.frames().file(d.file, size, requester); });
+    return artwork(what, d, [&](std::string_view requester) {
+      return lib_.frames().file(d.file, size, requester);
+    });
   }
 
   // The file a node is written in: the layout's, or that of the fragment that brings it.
-  const std::string& fileOf(const NodeDesc& d) const { return d.fromFile.empty() ? d_.file : d.fromFile; }
+  const std::string& fileOf(const NodeDesc& d) const {
+    return d.fromFile.empty() ? d_.file : d.fromFile;
+  }
   // An error about a node, at its line in the file it is written in.
   LayoutError error(const NodeDesc& d, std::string place, std::string reason) const {
     return LayoutError(fileOf(d), std::move(place), std::move(reason), d.line, d.insertedAt);
@@ -112,7 +119,8 @@ class Builder {
     forEachRigTrack(d_, [&](const RigTrack& t) {
       if (!t.keys) return;
       auto& [bone, skins] = made[t.bone];
-      NodePtr node = t.skin ? skins[static_cast<std::size_t>(t.skin - d_.bones[t.bone].skins.data())] : bone;
+      NodePtr node =
+          t.skin ? skins[static_cast<std::size_t>(t.skin - d_.bones[t.bone].skins.data())] : bone;
       tl.addTrack({t.kind, node, t.keys});
     });
     for (auto& c : d_.clips) tl.addClip(c);
@@ -164,7 +172,8 @@ class Builder {
   NodePtr make(const NodeDesc& d, const char* what = "") {
     Size sz = d.size.value_or(Size{});
     switch (d.kind) {
-      case NodeDesc::Kind::Panel: return std::make_shared<Panel>();
+      case NodeDesc::Kind::Panel:
+        return std::make_shared<Panel>();
       case NodeDesc::Kind::Image: {
         auto p = std::make_shared<ImageView>();
         if (!d.file.empty()) {
@@ -185,9 +194,12 @@ class Builder {
         p->disabledFrame = atlasFrame(d, sz, what);
         return p;
       }
-      case NodeDesc::Kind::Text: return std::make_shared<Text>();
-      case NodeDesc::Kind::List: return std::make_shared<ListView>();
-      case NodeDesc::Kind::Pages: return std::make_shared<PageView>();
+      case NodeDesc::Kind::Text:
+        return std::make_shared<Text>();
+      case NodeDesc::Kind::List:
+        return std::make_shared<ListView>();
+      case NodeDesc::Kind::Pages:
+        return std::make_shared<PageView>();
       case NodeDesc::Kind::Progress: {
         auto p = std::make_shared<ProgressBar>();
         p->texture = d.frame;
@@ -205,7 +217,9 @@ class Builder {
         file(d, {}, what);
         return p;
       }
-      case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: break;
+      case NodeDesc::Kind::Embed:
+      case NodeDesc::Kind::Insert:
+        break;
     }
     return nullptr;
   }
@@ -215,11 +229,12 @@ class Builder {
   void made(const NodeDesc& d, std::size_t depth) {
     if (++count_ > kMaxNodes)
       throw error(d, quote(d.name),
-                  "one create would make more than " + std::to_string(kMaxNodes) + " nodes: " + lib_.resolvingChain());
+                  "one create would make more than " + std::to_string(kMaxNodes) +
+                      " nodes: " + lib_.resolvingChain());
     if (lib_.depthAbove() + depth > kMaxTreeDepth)
       throw error(d, quote(d.name),
-                  "nodes nest more than " + std::to_string(kMaxTreeDepth) + " levels deep in one create: " +
-                      lib_.resolvingChain());
+                  "nodes nest more than " + std::to_string(kMaxTreeDepth) +
+                      " levels deep in one create: " + lib_.resolvingChain());
   }
 
   // The resolved layout an embed names, refused where it cannot be embedded here: no such
@@ -231,22 +246,27 @@ class Builder {
     if (auto cycle = cycleThrough(lib_.resolving(), d.module))
       throw error(d, place, "embeds itself: " + *cycle);
     if (lib_.resolving().size() >= kMaxEmbedDepth)
-      throw error(d, place, "layouts embed one another more than " + std::to_string(kMaxEmbedDepth) +
-                                " deep: " + lib_.resolvingChain(d.module));
+      throw error(d, place,
+                  "layouts embed one another more than " + std::to_string(kMaxEmbedDepth) +
+                      " deep: " + lib_.resolvingChain(d.module));
     if (!reg.standin(d.module) && reg.description(d.module)->kind == Description::Kind::Fragment)
-      throw error(d, place, quote(d.module) + " is a fragment: `insert` it, an embed takes a layout");
+      throw error(d, place,
+                  quote(d.module) + " is a fragment: `insert` it, an embed takes a layout");
     auto data = lib_.embedded(d.module, depth);
     if (lib_.depthAbove() + depth + data->depth > kMaxTreeDepth)
-      throw error(d, place, "nodes nest more than " + std::to_string(kMaxTreeDepth) +
-                                " levels deep in one create: " + lib_.resolvingChain(d.module));
+      throw error(d, place,
+                  "nodes nest more than " + std::to_string(kMaxTreeDepth) +
+                      " levels deep in one create: " + lib_.resolvingChain(d.module));
     count_ += data->nodes.size();
     if (count_ > kMaxNodes)
-      throw error(d, place, "one create would make more than " + std::to_string(kMaxNodes) +
-                                " nodes: " + lib_.resolvingChain(d.module));
+      throw error(d, place,
+                  "one create would make more than " + std::to_string(kMaxNodes) +
+                      " nodes: " + lib_.resolvingChain(d.module));
     bytes_ += data->bytes;
     if (bytes_ > kMaxCreateBytes)
-      throw error(d, place, "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
-                                " bytes of expanded YAML: " + lib_.resolvingChain(d.module));
+      throw error(d, place,
+                  "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
+                      " bytes of expanded YAML: " + lib_.resolvingChain(d.module));
     return data;
   }
 
@@ -260,9 +280,10 @@ class Builder {
       relayout(n);
       if (const Node* far = beyondMagnitude(n))
         throw error(d, "embed " + quote(d.module),
-                    "at its size here, percent sizes multiply past " + num(kMaxMagnitude) + " points: " +
-                        quote(far->name) + " becomes " + num(far->size.w) + "x" + num(far->size.h) + " at (" +
-                        num(far->position.x) + ", " + num(far->position.y) + ")");
+                    "at its size here, percent sizes multiply past " + num(kMaxMagnitude) +
+                        " points: " + quote(far->name) + " becomes " + num(far->size.w) + "x" +
+                        num(far->size.h) + " at (" + num(far->position.x) + ", " +
+                        num(far->position.y) + ")");
     }
     inner.animation->timeSpeed = d.speed;
     n.setAnimation(inner.animation);
@@ -305,7 +326,8 @@ class Builder {
 
 }  // namespace
 
-NodePtr buildPrototype(Library::Inner& library, const Description& d, Timeline& timeline, std::uint64_t& bytes) {
+NodePtr buildPrototype(Library::Inner& library, const Description& d, Timeline& timeline,
+                       std::uint64_t& bytes) {
   return Builder(library, d, bytes).build(timeline);
 }
 

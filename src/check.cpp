@@ -1,11 +1,9 @@
-#include "picturebook/layout_check.h"
-
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
-#include <limits>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,9 +15,10 @@
 #include "node_properties.h"
 #include "number.h"
 #include "paths.h"
-#include "pins.h"
 #include "picturebook/layout.h"
+#include "picturebook/layout_check.h"
 #include "picturebook/layout_error.h"
+#include "pins.h"
 #include "standins.h"
 
 namespace pb {
@@ -43,7 +42,8 @@ class Checker {
   }
   // A finding about a node, in the file it is written in (a fragment's, for one it brings).
   void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
-    out_.push_back({n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
+    out_.push_back(
+        {n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
   }
 
   void component() {
@@ -51,8 +51,10 @@ class Checker {
     if (!(d_.skinBlend == BlendFunc{770, 771} || d_.skinBlend == BlendFunc{1, 771}))
       find("blend", "skins blend {770, 771} or {1, 771}", d_.lineOf("blend"));
     if (d_.pose < 0 || d_.pose > d_.duration)
-      find("", "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
-                       std::to_string(d_.duration), d_.lineOf("pose"));
+      find("",
+           "pose " + std::to_string(d_.pose) + " is outside the timeline 0.." +
+               std::to_string(d_.duration),
+           d_.lineOf("pose"));
     forEachRigTrack(d_, [&](const RigTrack& t) { rigTrack(t); });
     // A ready form that lost what only the check reads would leave nothing to check.
     if (auto yaml = lib_.registry().yamlReading(d_.module))
@@ -83,12 +85,15 @@ class Checker {
 
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
   void clips() {
-    auto clipLine = [&](std::size_t i) { return i < d_.clipLines.size() ? d_.clipLines[i] : d_.lineOf("clips"); };
+    auto clipLine = [&](std::size_t i) {
+      return i < d_.clipLines.size() ? d_.clipLines[i] : d_.lineOf("clips");
+    };
     std::set<std::string> names;
     std::vector<std::pair<int, int>> spans;
     for (std::size_t i = 0; i < d_.clips.size(); ++i) {
       auto& c = d_.clips[i];
-      if (!names.insert(c.name).second) find("clip " + shown(c.name), "declared twice", clipLine(i));
+      if (!names.insert(c.name).second)
+        find("clip " + shown(c.name), "declared twice", clipLine(i));
       spans.push_back({c.startIndex, c.endIndex});
     }
     if (!names.count("act1")) find("clips", "no clip act1", d_.lineOf("clips"));
@@ -96,8 +101,10 @@ class Checker {
     int covered = -1;  // every frame up to here is in a clip
     for (auto [from, to] : spans) {
       if (from > covered + 1)
-        find("clips", "frames " + std::to_string(covered + 1) + "-" + std::to_string(from - 1) +
-                          " are in no clip", d_.lineOf("clips"));
+        find("clips",
+             "frames " + std::to_string(covered + 1) + "-" + std::to_string(from - 1) +
+                 " are in no clip",
+             d_.lineOf("clips"));
       covered = std::max(covered, to);
     }
 
@@ -106,17 +113,22 @@ class Checker {
     std::vector<std::size_t> runs;
     for (std::size_t i = 0; i < d_.clips.size(); ++i)
       if (d_.clips[i].endIndex != d_.clips[i].startIndex) runs.push_back(i);
-    std::stable_sort(runs.begin(), runs.end(),
-                     [&](std::size_t a, std::size_t b) { return d_.clips[a].startIndex < d_.clips[b].startIndex; });
+    std::stable_sort(runs.begin(), runs.end(), [&](std::size_t a, std::size_t b) {
+      return d_.clips[a].startIndex < d_.clips[b].startIndex;
+    });
     const Clip* reach = nullptr;
     std::size_t reachIndex = 0;
     for (std::size_t i : runs) {
       auto& c = d_.clips[i];
       if (reach && c.startIndex <= reach->endIndex) {
         auto [a, b] = reachIndex < i ? std::pair(reach, &c) : std::pair(&c, reach);
-        find("clips " + shown(a->name) + " and " + shown(b->name), "overlap", clipLine(std::max(reachIndex, i)));
+        find("clips " + shown(a->name) + " and " + shown(b->name), "overlap",
+             clipLine(std::max(reachIndex, i)));
       }
-      if (!reach || c.endIndex > reach->endIndex) { reach = &c; reachIndex = i; }
+      if (!reach || c.endIndex > reach->endIndex) {
+        reach = &c;
+        reachIndex = i;
+      }
     }
   }
 
@@ -128,7 +140,8 @@ class Checker {
       const Node& bone = *root.children()[i];
       built("bone " + quote(b.name), b.line, bone, b.built);
       for (std::size_t j = 0; j < b.skins.size(); ++j)
-        built("skin " + quote(b.skins[j].name), b.skins[j].line, *bone.children()[j], b.skins[j].built);
+        built("skin " + quote(b.skins[j].name), b.skins[j].line, *bone.children()[j],
+              b.skins[j].built);
     }
   }
 
@@ -136,8 +149,10 @@ class Checker {
   void counts() {
     auto& tl = *data_->timeline.data;
     if (d_.expect.tracks && static_cast<int>(tl.tracks().size()) != *d_.expect.tracks)
-      find("expect tracks", "states " + std::to_string(*d_.expect.tracks) + ", built " +
-                                std::to_string(tl.tracks().size()), d_.lineOf("expect tracks"));
+      find("expect tracks",
+           "states " + std::to_string(*d_.expect.tracks) + ", built " +
+               std::to_string(tl.tracks().size()),
+           d_.lineOf("expect tracks"));
     std::size_t keys = 0, holds = 0;
     for (auto& t : tl.tracks())
       for (auto& k : t.keys->keys) {
@@ -145,12 +160,19 @@ class Checker {
         holds += !k.tween;
       }
     if (d_.expect.keys && static_cast<int>(keys) != *d_.expect.keys)
-      find("expect keys", "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys), d_.lineOf("expect keys"));
+      find("expect keys",
+           "states " + std::to_string(*d_.expect.keys) + ", built " + std::to_string(keys),
+           d_.lineOf("expect keys"));
     if (d_.expect.holds && static_cast<int>(holds) != *d_.expect.holds)
-      find("expect holds", "states " + std::to_string(*d_.expect.holds) + " hold keys, built " + std::to_string(holds), d_.lineOf("expect holds"));
+      find("expect holds",
+           "states " + std::to_string(*d_.expect.holds) + " hold keys, built " +
+               std::to_string(holds),
+           d_.lineOf("expect holds"));
     if (d_.expect.duration && tl.duration() != *d_.expect.duration)
-      find("expect duration", "states " + std::to_string(*d_.expect.duration) + " frames, built " +
-                                  std::to_string(tl.duration()), d_.lineOf("expect duration"));
+      find("expect duration",
+           "states " + std::to_string(*d_.expect.duration) + " frames, built " +
+               std::to_string(tl.duration()),
+           d_.lineOf("expect duration"));
   }
 
   void rigTrack(const RigTrack& t) {
@@ -162,7 +184,8 @@ class Checker {
       return;
     }
     if (t.kind == TrackKind::Blend) {
-      if (t.required && !t.keys) find(place, "no empty blend-function track (`blendTrack: true`)", line);
+      if (t.required && !t.keys)
+        find(place, "no empty blend-function track (`blendTrack: true`)", line);
       return;
     }
     if (!t.required) return;  // derived by the builder
@@ -170,8 +193,10 @@ class Checker {
     if (!t.skin && t.kind == TrackKind::ZOrder && t.keys) {
       const auto& z = t.keys->keys;
       if (!(z.size() == 1 && z.front().frame == 0 && z.front().v[0] == b.z))
-        find(place + " zorder", "must be one key at frame 0 holding the bone's z-order " +
-                                    std::to_string(b.z) + ": no track ever changes a bone's z-order", line);
+        find(place + " zorder",
+             "must be one key at frame 0 holding the bone's z-order " + std::to_string(b.z) +
+                 ": no track ever changes a bone's z-order",
+             line);
     }
   }
 
@@ -184,16 +209,20 @@ class Checker {
     if (keys->keys.empty() || keys->keys.front().frame != 0) find(where, "no key at frame 0", line);
     for (auto& k : keys->keys) {
       if (k.frame > d_.duration)
-        find(where, "key at frame " + std::to_string(k.frame) + " beyond the duration " +
-                        std::to_string(d_.duration), line);
+        find(where,
+             "key at frame " + std::to_string(k.frame) + " beyond the duration " +
+                 std::to_string(d_.duration),
+             line);
       if (alwaysHolds(kind) && k.tween)
         find(where, "key at frame " + std::to_string(k.frame) + " must hold", line);
       const TrackKindInfo& info = trackKindInfo(kind);
       if (info.outside)  // a range narrower than every number's
         for (int i = 0; i < info.numbers; ++i)
           if (!(k.v[i] >= info.lo && k.v[i] <= info.hi)) {  // NaN too
-            find(where, "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) +
-                            " is outside " + num(info.lo) + ".." + num(info.hi), line);
+            find(where,
+                 "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) + " is outside " +
+                     num(info.lo) + ".." + num(info.hi),
+                 line);
             break;
           }
     }
@@ -201,7 +230,8 @@ class Checker {
 
   void eventTrack(const std::string& place, int line, const KeyList& keys) {
     for (auto& k : keys.keys) {
-      if (k.tween) find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold", line);
+      if (k.tween)
+        find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold", line);
       if (k.frame > d_.duration) find(place + " events", "key beyond the duration", line);
     }
   }
@@ -210,7 +240,8 @@ class Checker {
 
   void built(const std::string& place, int line, const Node& n, const Built& b) {
     auto bad = [&](const char* what, const std::string& stated, const std::string& got) {
-      find(place, std::string("built ") + what + " " + stated + ", the timeline gives " + got, line);
+      find(place, std::string("built ") + what + " " + stated + ", the timeline gives " + got,
+           line);
     };
     const double tol = 0.00005 + 1e-9;
     if (b.visible && *b.visible != n.visible)
@@ -232,7 +263,9 @@ class Checker {
     auto dot = text.find('.');
     if (dot != std::string_view::npos) {
       std::size_t digits = 0;
-      for (std::size_t i = dot + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++digits;
+      for (std::size_t i = dot + 1;
+           i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        ++digits;
       tol = 0.5 * std::pow(10.0, -static_cast<double>(digits));
     }
     return tol + 1e-9;
@@ -242,15 +275,19 @@ class Checker {
   // value stated, within the precision it is written in.
   void statement(const Statement& s) {
     const std::string place = "expect at";
-    auto find = [&](const std::string& where, const std::string& reason) { Checker::find(where, reason, s.line); };
+    auto find = [&](const std::string& where, const std::string& reason) {
+      Checker::find(where, reason, s.line);
+    };
     std::string_view rest;
     const int frame = statementFrame(s.text, rest);
-    if (frame < 0 || frame > d_.duration) return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
+    if (frame < 0 || frame > d_.duration)
+      return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
     auto sp = rest.find(' ');
     std::string name(rest.substr(0, sp));
     const Node* node = statementNode(name);
     if (!node) return find(place, "no node " + quote(name));
-    for (auto part : splitProperties(sp == std::string_view::npos ? std::string_view() : trim(rest.substr(sp)))) {
+    for (auto part : splitProperties(sp == std::string_view::npos ? std::string_view()
+                                                                  : trim(rest.substr(sp)))) {
       auto stated = readStated(part);
       if (!stated) {
         find(place, "cannot read " + quote(part));
@@ -263,8 +300,9 @@ class Checker {
       }
       Value3 got = evaluate(*track->second->keys, frame);
       if (!agrees(*stated, got))
-        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop + " is " +
-                        shownValue(stated->kind, got) + ", stated " + std::string(stated->value));
+        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop +
+                        " is " + shownValue(stated->kind, got) + ", stated " +
+                        std::string(stated->value));
     }
   }
 
@@ -288,7 +326,8 @@ class Checker {
     const Node* node = search(*data_->prototype, name.substr(0, slash));
     while (node && slash != std::string::npos) {
       auto next = name.find('/', slash + 1);
-      auto child = node->childNamed(name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
+      auto child = node->childNamed(
+          name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
       node = child.get();
       slash = next;
     }
@@ -359,7 +398,8 @@ class Checker {
     const int n = trackKindInfo(st.kind).numbers;
     std::vector<double> tol;
     std::string v(st.value);
-    for (char& c : v) if (c == '(' || c == ')' || c == ',') c = ' ';
+    for (char& c : v)
+      if (c == '(' || c == ')' || c == ',') c = ' ';
     std::istringstream in(v);
     std::string w;
     while (in >> w) tol.push_back(tolerance(w));
@@ -374,14 +414,18 @@ class Checker {
   static std::string shownValue(TrackKind kind, const Value3& got) {
     if (kind == TrackKind::Visibility) return got.v[0] ? "shown" : "hidden";
     const int n = trackKindInfo(kind).numbers;
-    return n == 1 ? num(got.v[0]) : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
-                                           : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
+    return n == 1   ? num(got.v[0])
+           : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
+                    : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
   }
 
   void plays(const std::string& clip, const Statement& s) {
     const std::string place = "expect plays " + shown(clip);
-    auto find = [&](const std::string& where, const std::string& reason) { Checker::find(where, reason, s.line); };
-    if (!player_.root) player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
+    auto find = [&](const std::string& where, const std::string& reason) {
+      Checker::find(where, reason, s.line);
+    };
+    if (!player_.root)
+      player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
     auto& tl = *player_.animation;
     std::string got;
     tl.setEventListener([&](std::string_view name, int frame) {
@@ -403,7 +447,8 @@ class Checker {
       if (item.empty()) continue;
       auto sp = item.find(' ');
       std::string f(item.substr(0, sp));
-      std::string n = sp == std::string_view::npos ? std::string("\"\"") : std::string(trim(item.substr(sp)));
+      std::string n =
+          sp == std::string_view::npos ? std::string("\"\"") : std::string(trim(item.substr(sp)));
       want += (want.empty() ? "" : "; ") + f + " " + n;
     }
     if (got != want) find(place, "delivers \"" + got + "\", stated \"" + want + "\"");
@@ -413,10 +458,12 @@ class Checker {
     for (auto& n : list) {
       std::string place = quote(n.name);
       if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
-        find(n, place, "embeds " + quote(n.module) + ", which is no layout module" +
-                           didYouMean(lib_.registry().nearestModules(n.module)));
+        find(n, place,
+             "embeds " + quote(n.module) + ", which is no layout module" +
+                 didYouMean(lib_.registry().nearestModules(n.module)));
       if (!n.pins.empty()) {
-        auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
+        auto rule = placementRule(n.pos.value_or(Vec2{}),
+                                  n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
                                   n.size.value_or(Size{}), parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins) {
@@ -488,7 +535,9 @@ std::vector<Finding> checkAll(Library& lib) {
   return out;
 }
 
-std::vector<Finding> checkModule(const std::string& module) { return checkModule(Library::shared(), module); }
+std::vector<Finding> checkModule(const std::string& module) {
+  return checkModule(Library::shared(), module);
+}
 std::vector<Finding> checkAll() { return checkAll(Library::shared()); }
 
 }  // namespace pb

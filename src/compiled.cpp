@@ -12,36 +12,73 @@ namespace pb {
 namespace {
 
 // Every field of every record, listed once for writing and reading alike.
-template <class A> void io(A& a, Vec2& v) { a(v.x, v.y); }
-template <class A> void io(A& a, Size& v) { a(v.w, v.h); }
-template <class A> void io(A& a, Color& v) { a(v.r, v.g, v.b); }
-template <class A> void io(A& a, BlendFunc& v) { a(v.src, v.dst); }
-template <class A> void io(A& a, Text::Outline& v) { a(v.r, v.g, v.b, v.a, v.width); }
-template <class A> void io(A& a, Clip& v) { a(v.name, v.startIndex, v.endIndex); }
-template <class A> void io(A& a, Statement& v) { a(v.line, v.text); }
-template <class A> void io(A& a, Key& v) { a(v.frame, v.tween, v.v[0], v.v[1], v.v[2]); }
-template <class A> void io(A& a, Built& v) { a(v.visible, v.opacity, v.pos, v.scale, v.skew, v.z); }
-template <class A> void io(A& a, NodeDesc::Tag& v) { a(v.name, v.tag, v.line); }
-template <class A> void io(A& a, Expect& v) { a(v.tracks, v.keys, v.holds, v.duration, v.at, v.plays); }
-template <class A> void io(A& a, SkinDesc& v) {
+template <class A>
+void io(A& a, Vec2& v) {
+  a(v.x, v.y);
+}
+template <class A>
+void io(A& a, Size& v) {
+  a(v.w, v.h);
+}
+template <class A>
+void io(A& a, Color& v) {
+  a(v.r, v.g, v.b);
+}
+template <class A>
+void io(A& a, BlendFunc& v) {
+  a(v.src, v.dst);
+}
+template <class A>
+void io(A& a, Text::Outline& v) {
+  a(v.r, v.g, v.b, v.a, v.width);
+}
+template <class A>
+void io(A& a, Clip& v) {
+  a(v.name, v.startIndex, v.endIndex);
+}
+template <class A>
+void io(A& a, Statement& v) {
+  a(v.line, v.text);
+}
+template <class A>
+void io(A& a, Key& v) {
+  a(v.frame, v.tween, v.v[0], v.v[1], v.v[2]);
+}
+template <class A>
+void io(A& a, Built& v) {
+  a(v.visible, v.opacity, v.pos, v.scale, v.skew, v.z);
+}
+template <class A>
+void io(A& a, NodeDesc::Tag& v) {
+  a(v.name, v.tag, v.line);
+}
+template <class A>
+void io(A& a, Expect& v) {
+  a(v.tracks, v.keys, v.holds, v.duration, v.at, v.plays);
+}
+template <class A>
+void io(A& a, SkinDesc& v) {
   a(v.name, v.frame, v.atlas, v.size, v.anchor, v.scale, v.skew, v.visible, v.alpha, v.color,
     v.zorder, v.z, v.built, v.repeatsName, v.line);
 }
-template <class A> void io(A& a, BoneDesc& v) {
+template <class A>
+void io(A& a, BoneDesc& v) {
   a(v.name, v.skins, v.position, v.scale, v.skew, v.events, v.zorder, v.color, v.alpha,
     v.blendTrack, v.z, v.built, v.line);
 }
-template <class A> void io(A& a, NodeDesc& v) {
-  a(v.kind, v.name, v.module, v.place, v.tags, v.speed, v.line, v.fromFile, v.insertedAt, v.tag, v.z, v.anchor, v.pos,
-    v.scale, v.skew, v.visible, v.touch, v.opacity, v.color, v.size, v.percentPos,
-    v.percentSize, v.centreEdges, v.pins, v.bgColor, v.bgOpacity, v.frame, v.atlas, v.file,
-    v.titleFont, v.titleSize, v.title, v.titleColor, v.capInsets, v.font, v.fontSize,
+template <class A>
+void io(A& a, NodeDesc& v) {
+  a(v.kind, v.name, v.module, v.place, v.tags, v.speed, v.line, v.fromFile, v.insertedAt, v.tag,
+    v.z, v.anchor, v.pos, v.scale, v.skew, v.visible, v.touch, v.opacity, v.color, v.size,
+    v.percentPos, v.percentSize, v.centreEdges, v.pins, v.bgColor, v.bgOpacity, v.frame, v.atlas,
+    v.file, v.titleFont, v.titleSize, v.title, v.titleColor, v.capInsets, v.font, v.fontSize,
     v.string, v.outline, v.textColor, v.fixed, v.direction, v.gravity, v.percent, v.blend,
     v.children);
 }
-template <class A> void io(A& a, Description& v) {
-  a(v.module, v.file, v.kind, v.size, v.nodes, v.skinBlend, v.pose, v.boneTracks, v.bones,
-    v.clips, v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.inserts, v.lines);
+template <class A>
+void io(A& a, Description& v) {
+  a(v.module, v.file, v.kind, v.size, v.nodes, v.skinBlend, v.pose, v.boneTracks, v.bones, v.clips,
+    v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.inserts, v.lines);
 }
 
 constexpr std::uint32_t kMagic = 0x70624432;  // "pbD2"
@@ -61,7 +98,7 @@ class Writer {
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
   }
   template <class T>
-    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+  requires std::is_arithmetic_v<T> || std::is_enum_v<T>
   void put(T& v) { raw(v); }
   void put(std::string& s) {
     auto n = static_cast<std::uint32_t>(s.size());
@@ -116,7 +153,7 @@ class Writer {
     raw(id);
   }
   template <class T>
-    requires std::is_class_v<T>
+  requires std::is_class_v<T>
   void put(T& record) { io(*this, record); }
 
   std::unordered_map<const KeyList*, std::uint32_t> ids_;
@@ -124,7 +161,8 @@ class Writer {
 
 class Reader {
  public:
-  Reader(std::string_view bytes, const std::string& file) : p_(bytes.data()), end_(p_ + bytes.size()), file_(file) {}
+  Reader(std::string_view bytes, const std::string& file)
+      : p_(bytes.data()), end_(p_ + bytes.size()), file_(file) {}
 
   template <class... T>
   void operator()(T&... v) {
@@ -133,7 +171,9 @@ class Reader {
   bool atEnd() const { return p_ == end_; }
 
  private:
-  [[noreturn]] void bad() const { throw LayoutError(file_, "", "the compiled-in description is damaged"); }
+  [[noreturn]] void bad() const {
+    throw LayoutError(file_, "", "the compiled-in description is damaged");
+  }
   template <class T>
   void raw(T& v) {
     if (static_cast<std::size_t>(end_ - p_) < sizeof v) bad();
@@ -147,7 +187,7 @@ class Reader {
     return n;
   }
   template <class T>
-    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+  requires std::is_arithmetic_v<T> || std::is_enum_v<T>
   void get(T& v) { raw(v); }
   void get(std::string& s) {
     auto n = count();
@@ -201,7 +241,7 @@ class Reader {
     k = list;
   }
   template <class T>
-    requires std::is_class_v<T>
+  requires std::is_class_v<T>
   void get(T& record) { io(*this, record); }
 
   const char* p_;

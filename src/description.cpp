@@ -6,10 +6,14 @@ namespace pb {
 
 const char* kindName(Description::Kind k) {
   switch (k) {
-    case Description::Kind::Scene: return "scene";
-    case Description::Kind::View: return "view";
-    case Description::Kind::Component: return "component";
-    case Description::Kind::Fragment: return "fragment";
+    case Description::Kind::Scene:
+      return "scene";
+    case Description::Kind::View:
+      return "view";
+    case Description::Kind::Component:
+      return "component";
+    case Description::Kind::Fragment:
+      return "fragment";
   }
   return "?";
 }
@@ -22,8 +26,10 @@ int Description::lineOf(std::string_view key) const {
 
 std::string rootName(Description::Kind kind, std::string_view module) {
   switch (kind) {
-    case Description::Kind::Scene: return "Scene";
-    case Description::Kind::View: return "Layer";
+    case Description::Kind::Scene:
+      return "Scene";
+    case Description::Kind::View:
+      return "Layer";
     default: {
       auto dot = module.rfind('.');
       return std::string(dot == std::string_view::npos ? module : module.substr(dot + 1));

@@ -50,7 +50,19 @@ struct BoneDesc {
 };
 
 struct NodeDesc {
-  enum class Kind { Panel, Image, Button, Text, List, Pages, Progress, Sprite, Particle, Embed, Insert };
+  enum class Kind {
+    Panel,
+    Image,
+    Button,
+    Text,
+    List,
+    Pages,
+    Progress,
+    Sprite,
+    Particle,
+    Embed,
+    Insert
+  };
   Kind kind = Kind::Panel;
   std::string name;    // the node's name; for an embed, its inner name
   std::string module;  // embeds; inserts: the fragment
@@ -126,7 +138,7 @@ struct Description {
   std::vector<BoneDesc> bones;
   std::vector<Clip> clips;
   std::vector<int> clipLines;  // the line of each clip
-  int duration = 0;  // the largest clip end
+  int duration = 0;            // the largest clip end
   Expect expect;
   std::size_t nodeCount = 0;  // nodes, bones and skins read, aliases expanded
   // Bytes of its YAML with every alias expanded, the fragments it inserts included.

@@ -20,8 +20,8 @@ void byName(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterato
 
 // Marks nodes a fragment brings with its file (where a fragment it inserts did not already)
 // and with the place they are inserted at, after the inserts before it.
-void inserted(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterator to, const std::string& file,
-              const std::string& at) {
+void inserted(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterator to,
+              const std::string& file, const std::string& at) {
   for (auto it = from; it != to; ++it) {
     if (it->fromFile.empty()) it->fromFile = file;
     it->insertedAt = it->insertedAt.empty() ? at : it->insertedAt + ", " + at;
@@ -56,8 +56,10 @@ class InsertExpander {
       if (1 + frag->inserts.size() > kMaxFragmentDepth) {
         std::string chain = d_.module + " -> " + n.module;
         for (auto& m : frag->inserts) chain += " -> " + m;
-        throw LayoutError(d_.file, at, "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
-                                           " levels deep: " + chain, n.line);
+        throw LayoutError(d_.file, at,
+                          "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
+                              " levels deep: " + chain,
+                          n.line);
       }
       if (1 + frag->inserts.size() > d_.inserts.size()) {
         d_.inserts = {n.module};
@@ -65,12 +67,16 @@ class InsertExpander {
       }
       d_.nodeCount += frag->nodeCount;
       if (d_.nodeCount > kMaxNodes)
-        throw LayoutError(d_.file, at, "too many nodes (inserts and aliases expand to more than " +
-                                           std::to_string(kMaxNodes) + ")", n.line);
+        throw LayoutError(d_.file, at,
+                          "too many nodes (inserts and aliases expand to more than " +
+                              std::to_string(kMaxNodes) + ")",
+                          n.line);
       d_.bytes += frag->bytes;
       if (d_.bytes > kMaxYamlBytes)
-        throw LayoutError(d_.file, at, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
-                                           " bytes with the fragments it inserts", n.line);
+        throw LayoutError(d_.file, at,
+                          "the description expands to more than " + std::to_string(kMaxYamlBytes) +
+                              " bytes with the fragments it inserts",
+                          n.line);
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
       inserted(first, out.end(), frag->file, d_.file + ":" + std::to_string(n.line));
       if (n.tags.empty()) continue;

@@ -45,14 +45,26 @@ static int anyValue(std::string_view text, TrackKind kind, double out[3]) {
   text = trim(text);
   const TrackKindInfo& k = trackKindInfo(kind);
   if (kind == TrackKind::Visibility) {
-    if (text == "shown" || text == "on" || text == "visible") { out[0] = 1; return 1; }
-    if (text == "hidden" || text == "off") { out[0] = 0; return 1; }
+    if (text == "shown" || text == "on" || text == "visible") {
+      out[0] = 1;
+      return 1;
+    }
+    if (text == "hidden" || text == "off") {
+      out[0] = 0;
+      return 1;
+    }
     return 0;
   }
-  if (kind == TrackKind::Color && text == "white") { out[0] = out[1] = out[2] = 255; return 3; }
+  if (kind == TrackKind::Color && text == "white") {
+    out[0] = out[1] = out[2] = 255;
+    return 3;
+  }
   if (k.numbers == 1) return number(text, out[0]) ? 1 : 0;
   if (k.numbers > 1 && tuple(text, out) == k.numbers) return k.numbers;
-  if (k.oneForBoth && number(text, out[0])) { out[1] = out[0]; return 2; }
+  if (k.oneForBoth && number(text, out[0])) {
+    out[1] = out[0];
+    return 2;
+  }
   return 0;
 }
 
@@ -88,11 +100,12 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     if (item.empty()) continue;
     ++index;
     auto fail = [&](const std::string& why) {
-      throw LayoutError(file, place + ", key " + std::to_string(index) + " \"" + shown(item) + "\"", why,
-                        lineOf ? lineOf(part) : 0);
+      throw LayoutError(file, place + ", key " + std::to_string(index) + " \"" + shown(item) + "\"",
+                        why, lineOf ? lineOf(part) : 0);
     };
     auto sep = item.find_first_of(":=");
-    if (sep == std::string_view::npos) fail(std::string("expected FRAME: VALUE, the value ") + trackKindInfo(kind).form);
+    if (sep == std::string_view::npos)
+      fail(std::string("expected FRAME: VALUE, the value ") + trackKindInfo(kind).form);
     double f;
     if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= kMaxFrame) || f != std::floor(f))
       fail("the frame is not a whole number from 0 to " + std::to_string(kMaxFrame));
@@ -104,20 +117,27 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     auto space = rest.find_last_of(" \t)");
     if (space != std::string_view::npos && rest[space] != ')') {
       std::string_view flag = rest.substr(space + 1);
-      if (flag == "h" || flag == "hold") { key.tween = false; rest = trim(rest.substr(0, space)); }
-      else if (flag == "t" || flag == "tween") { key.tween = true; rest = trim(rest.substr(0, space)); }
+      if (flag == "h" || flag == "hold") {
+        key.tween = false;
+        rest = trim(rest.substr(0, space));
+      } else if (flag == "t" || flag == "tween") {
+        key.tween = true;
+        rest = trim(rest.substr(0, space));
+      }
     }
     if (kind == TrackKind::Event) {
       std::string name(rest);
       if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
       if (name.find_first_of(" \t\"") != std::string::npos) fail("an event name has no spaces");
-      if (auto c = firstControl(name)) fail("an event name holds no control characters (it holds " + controlNamed(*c) + ")");
+      if (auto c = firstControl(name))
+        fail("an event name holds no control characters (it holds " + controlNamed(*c) + ")");
       key.v[0] = static_cast<double>(list->names.size());
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
       fail(nonFinite ? std::string("not a finite number")
-                     : std::string("not a ") + trackKindName(kind) + " value: expected " + trackKindInfo(kind).form);
+                     : std::string("not a ") + trackKindName(kind) + " value: expected " +
+                           trackKindInfo(kind).form);
     } else {
       for (double v : key.v)
         if (const char* why = outOfRange(kind, v)) fail(num(v) + " " + why);

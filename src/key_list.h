@@ -12,7 +12,8 @@ namespace pb {
 // hold unless marked `tween`. Errors name `file`, `place` and the key, and the line that
 // `lineOf` gives for the key's part of the text (its `;`-separated parts counted from 0).
 KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& file,
-                     const std::string& place, const std::function<int(std::size_t part)>& lineOf = {});
+                     const std::string& place,
+                     const std::function<int(std::size_t part)>& lineOf = {});
 
 // Parses a value of a track kind ("(24, -23)", "white", "shown", "0.5") into `out`. False if
 // the text is no such value or holds a number that is not finite (then `*nonFinite` is set).

@@ -18,9 +18,9 @@ namespace pb {
 // bind: the layout's own and those of its inner roots, their tracks and keys shared.
 struct LayoutData {
   struct NodeData {
-    const Node* proto;          // the properties; the node itself belongs to `prototype`
-    std::int32_t parent;        // index into `nodes`, -1 for the root
-    std::uint32_t children;     // how many children it gets
+    const Node* proto;       // the properties; the node itself belongs to `prototype`
+    std::int32_t parent;     // index into `nodes`, -1 for the root
+    std::uint32_t children;  // how many children it gets
   };
   // A timeline to bind: its shared data, the node of each of its bindings (indices into
   // `nodes`), its time speed and the frame it stands at.

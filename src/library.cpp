@@ -1,12 +1,11 @@
-#include "library_inner.h"
-
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
 #include "builder.h"
-#include "picturebook/layout_error.h"
+#include "library_inner.h"
 #include "node_block.h"
+#include "picturebook/layout_error.h"
 #include "scoped.h"
 #include "timeline_data.h"
 
@@ -30,12 +29,20 @@ LayoutResult Library::create(std::string_view module, const CallbackProvider&) {
   return instantiate(*inner_->layout(module));
 }
 
-void Library::setResourceDir(std::filesystem::path dir) { inner_->registry().setResourceDir(std::move(dir)); }
-const std::filesystem::path& Library::resourceDir() const { return inner_->registry().resourceDir(); }
+void Library::setResourceDir(std::filesystem::path dir) {
+  inner_->registry().setResourceDir(std::move(dir));
+}
+const std::filesystem::path& Library::resourceDir() const {
+  return inner_->registry().resourceDir();
+}
 void Library::setStrict(bool strict) { inner_->frames().setStrict(strict); }
 bool Library::strict() const { return inner_->frames().strict(); }
-void Library::setArtDirectory(std::filesystem::path dir) { inner_->frames().setArtDirectory(std::move(dir)); }
-const std::filesystem::path& Library::artDirectory() const { return inner_->frames().artDirectory(); }
+void Library::setArtDirectory(std::filesystem::path dir) {
+  inner_->frames().setArtDirectory(std::move(dir));
+}
+const std::filesystem::path& Library::artDirectory() const {
+  return inner_->frames().artDirectory();
+}
 
 void Library::Inner::dropStale() {
   if (registry_.generation() == registryGeneration_ && frames_.generation() == framesGeneration_)
@@ -168,8 +175,10 @@ LayoutResult instantiate(const LayoutData& d) {
   for (auto& nd : d.nodes) {
     NodePtr n = nd.proto->copy(&*block);
     n->reserveChildren(nd.children);
-    if (nd.parent < 0) r.root = std::move(n);
-    else block->node(static_cast<std::uint32_t>(nd.parent))->addChild(std::move(n));
+    if (nd.parent < 0)
+      r.root = std::move(n);
+    else
+      block->node(static_cast<std::uint32_t>(nd.parent))->addChild(std::move(n));
   }
   auto bind = [&](const LayoutData::TimelineBinding& b, std::uint32_t tree) {
     auto t = std::make_shared<Timeline>(b.data, *block, b.bind, *block->node(tree), b.frame);

@@ -24,7 +24,9 @@ static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found
   return nullptr;
 }
 
-const Node* search(const Node& root, std::string_view name) { return searchLevels(root, name, nullptr); }
+const Node* search(const Node& root, std::string_view name) {
+  return searchLevels(root, name, nullptr);
+}
 
 std::optional<NamedValue> lookup(Node& root, std::string_view key) {
   if (key == "animation")

@@ -18,11 +18,16 @@ class MergeKeys {
  private:
   // A node of the text by where it starts and what it is: an alias is the node it names.
   using Id = std::pair<std::size_t, int>;
-  static Id id(const YAML::Node& n) { return {static_cast<std::size_t>(n.Mark().pos), static_cast<int>(n.Type())}; }
-  static bool isMergeKey(const YAML::Node& k) { return k.IsScalar() && k.Scalar() == "<<" && k.Tag() != "!"; }
+  static Id id(const YAML::Node& n) {
+    return {static_cast<std::size_t>(n.Mark().pos), static_cast<int>(n.Type())};
+  }
+  static bool isMergeKey(const YAML::Node& k) {
+    return k.IsScalar() && k.Scalar() == "<<" && k.Tag() != "!";
+  }
 
   [[noreturn]] void fail(const YAML::Node& at, const std::string& why) {
-    throw LayoutError(file_, "", why, at.IsDefined() && at.Mark().line >= 0 ? at.Mark().line + 1 : 0);
+    throw LayoutError(file_, "", why,
+                      at.IsDefined() && at.Mark().line >= 0 ? at.Mark().line + 1 : 0);
   }
   void visit(YAML::Node n);
 
@@ -63,7 +68,8 @@ void MergeKeys::visit(YAML::Node n) {
     for (auto& key : mergeKeys) n.remove(key);
     for (auto& [key, m] : sources)
       for (auto it : m)
-        if (!it.first.IsScalar() || own.insert(it.first.Scalar()).second) n.force_insert(it.first, it.second);
+        if (!it.first.IsScalar() || own.insert(it.first.Scalar()).second)
+          n.force_insert(it.first, it.second);
   }
   active_.erase(self);
   done_.insert(self);

@@ -15,14 +15,15 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // Every insertion or deletion costs 10, so only the cells within limit / 10 of the diagonal
 // can lie on a path within the limit: the rows are worked out across that band alone, and
 // the work stops once two rows in a row pass the limit.
-std::size_t distance(std::string_view a, std::string_view b, std::size_t limit, std::vector<std::size_t>& rows) {
+std::size_t distance(std::string_view a, std::string_view b, std::size_t limit,
+                     std::vector<std::size_t>& rows) {
   const std::size_t n = a.size(), m = b.size(), over = limit + 1;
   if ((n > m ? n - m : m - n) * 10 > limit) return over;
   const std::size_t band = limit / 10;
   rows.assign(3 * (m + 1), over);
-  std::size_t* before = rows.data();         // row i - 2
-  std::size_t* prev = before + (m + 1);      // row i - 1
-  std::size_t* cur = prev + (m + 1);         // row i
+  std::size_t* before = rows.data();     // row i - 2
+  std::size_t* prev = before + (m + 1);  // row i - 1
+  std::size_t* cur = prev + (m + 1);     // row i
   for (std::size_t j = 0; j <= std::min(m, band); ++j) prev[j] = 10 * j;
   std::size_t prevMin = 0;
   for (std::size_t i = 1; i <= n; ++i) {
@@ -33,7 +34,8 @@ std::size_t distance(std::string_view a, std::string_view b, std::size_t limit, 
     for (std::size_t j = lo; j <= hi; ++j) {
       std::size_t sub = a[i - 1] == b[j - 1] ? 0 : lower(a[i - 1]) == lower(b[j - 1]) ? 1 : 10;
       std::size_t best = std::min({prev[j] + 10, cur[j - 1] + 10, prev[j - 1] + sub});
-      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
+          lower(a[i - 2]) == lower(b[j - 1]))
         best = std::min(best, before[j - 2] + 10);
       cur[j] = std::min(best, over);
       rowMin = std::min(rowMin, cur[j]);
@@ -61,7 +63,8 @@ class Letters {
     for (char c : other)
       if (count_[static_cast<unsigned char>(lower(c))]-- <= 0) ++beyond;
     for (char c : other) ++count_[static_cast<unsigned char>(lower(c))];
-    const std::size_t lacking = size_ - (other.size() - beyond);  // letters of the word that `other` lacks
+    const std::size_t lacking =
+        size_ - (other.size() - beyond);  // letters of the word that `other` lacks
     return 10 * std::max(beyond, lacking);
   }
 
@@ -72,10 +75,12 @@ class Letters {
 
 }  // namespace
 
-std::vector<std::string> nearestNames(std::string_view word, const std::vector<std::string>& candidates,
+std::vector<std::string> nearestNames(std::string_view word,
+                                      const std::vector<std::string>& candidates,
                                       std::size_t most) {
   if (word.size() > kLongestSuggested) return {};
-  const std::size_t limit = 10 * std::max<std::size_t>(2, word.size() / 3) + 9;  // case slips on top
+  const std::size_t limit =
+      10 * std::max<std::size_t>(2, word.size() / 3) + 9;   // case slips on top
   std::vector<std::pair<std::size_t, std::size_t>> scored;  // distance, index
   Letters letters(word);
   std::vector<std::size_t> rows;
@@ -93,7 +98,8 @@ std::vector<std::string> nearestNames(std::string_view word, const std::vector<s
       best = std::min(best, edits(std::string_view(c).substr(dot + 1)));
     if (best <= limit) scored.push_back({best, i});
   }
-  std::stable_sort(scored.begin(), scored.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](auto& a, auto& b) { return a.first < b.first; });
   // Only those about as near as the nearest: a slip of case beats any other spelling.
   std::vector<std::string> out;
   for (auto& [score, i] : scored) {

@@ -14,7 +14,8 @@ inline constexpr std::size_t kLongestSuggested = 256;
 // and a dotted candidate ("bedroom.TDoor") also matches by its last part ("tdoor"), so that
 // module paths are found by their names. The time is the candidates' count times the word's
 // length times the edits allowed, at most; none for a word past kLongestSuggested.
-std::vector<std::string> nearestNames(std::string_view word, const std::vector<std::string>& candidates,
+std::vector<std::string> nearestNames(std::string_view word,
+                                      const std::vector<std::string>& candidates,
                                       std::size_t most = 3);
 // "; did you mean `a`?", "; did you mean `a`, `b` or `c`?", or nothing where there are none.
 std::string didYouMean(const std::vector<std::string>& names);

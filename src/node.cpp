@@ -6,26 +6,39 @@
 #include <numbers>
 #include <unordered_set>
 
-#include "picturebook/timeline.h"
 #include "node_block.h"
+#include "picturebook/timeline.h"
 
 namespace pb {
 
 const char* kindName(NodeKind k) {
   switch (k) {
-    case NodeKind::Scene: return "scene";
-    case NodeKind::Layer: return "layer";
-    case NodeKind::Panel: return "panel";
-    case NodeKind::ImageView: return "image";
-    case NodeKind::Button: return "button";
-    case NodeKind::Text: return "text";
-    case NodeKind::ListView: return "list";
-    case NodeKind::PageView: return "page";
-    case NodeKind::ProgressBar: return "progress";
-    case NodeKind::Sprite: return "sprite";
-    case NodeKind::ParticleEmitter: return "particle";
-    case NodeKind::Skeleton: return "skeleton";
-    case NodeKind::Bone: return "bone";
+    case NodeKind::Scene:
+      return "scene";
+    case NodeKind::Layer:
+      return "layer";
+    case NodeKind::Panel:
+      return "panel";
+    case NodeKind::ImageView:
+      return "image";
+    case NodeKind::Button:
+      return "button";
+    case NodeKind::Text:
+      return "text";
+    case NodeKind::ListView:
+      return "list";
+    case NodeKind::PageView:
+      return "page";
+    case NodeKind::ProgressBar:
+      return "progress";
+    case NodeKind::Sprite:
+      return "sprite";
+    case NodeKind::ParticleEmitter:
+      return "particle";
+    case NodeKind::Skeleton:
+      return "skeleton";
+    case NodeKind::Bone:
+      return "bone";
   }
   return "?";
 }
@@ -36,8 +49,12 @@ bool takesTaps(NodeKind k) {
 
 Vec2 defaultAnchor(NodeKind k) {
   switch (k) {
-    case NodeKind::ImageView: case NodeKind::Button: case NodeKind::Text:
-    case NodeKind::ProgressBar: case NodeKind::Sprite: case NodeKind::ParticleEmitter:
+    case NodeKind::ImageView:
+    case NodeKind::Button:
+    case NodeKind::Text:
+    case NodeKind::ProgressBar:
+    case NodeKind::Sprite:
+    case NodeKind::ParticleEmitter:
       return {0.5, 0.5};
     default:
       return {0, 0};
@@ -152,7 +169,7 @@ void Node::runTimeline(TimelinePtr t) {
   if (runsOwn_ && t != running_) {  // its own steps aside
     own_ = std::move(running_);
     runsOwn_ = false;
-  } else if (own_ && t == own_) {   // and comes back
+  } else if (own_ && t == own_) {  // and comes back
     own_.reset();
     runsOwn_ = true;
   }
@@ -190,13 +207,17 @@ class ShortStack {
   bool empty() const { return size_ == 0; }
   T& back() { return size_ <= N ? shallow_[size_ - 1] : deep_.back(); }
   void push(T v) {
-    if (size_ < N) shallow_[size_] = std::move(v);
-    else deep_.push_back(std::move(v));
+    if (size_ < N)
+      shallow_[size_] = std::move(v);
+    else
+      deep_.push_back(std::move(v));
     ++size_;
   }
   void pop() {
-    if (size_ > N) deep_.pop_back();
-    else shallow_[size_ - 1] = T{};
+    if (size_ > N)
+      deep_.pop_back();
+    else
+      shallow_[size_ - 1] = T{};
     --size_;
   }
 
@@ -223,7 +244,7 @@ void Node::advance(double seconds) {
   // its subtree runs, and where the list changed under it the walk goes on after that child,
   // or, had it been removed, at the one now in its place.
   struct Level {
-    Node* node;       // held by the level above (or by the caller)
+    Node* node;        // held by the level above (or by the caller)
     std::size_t next;  // the index of the child to run next
     NodePtr child;     // the child whose subtree runs, if one does
   };
@@ -343,9 +364,11 @@ static void collectDrawn(Node& root, std::vector<Node*>& out) {
     auto order = t.node->drawOrder();
     auto above = std::find_if(order.begin(), order.end(), [](Node* c) { return c->localZ >= 0; });
     // Last out first: the children above, the node, the children below, in reverse.
-    for (auto it = order.rbegin(); it != std::make_reverse_iterator(above); ++it) todo.push_back({*it, false});
+    for (auto it = order.rbegin(); it != std::make_reverse_iterator(above); ++it)
+      todo.push_back({*it, false});
     todo.push_back({t.node, true});
-    for (auto it = std::make_reverse_iterator(above); it != order.rend(); ++it) todo.push_back({*it, false});
+    for (auto it = std::make_reverse_iterator(above); it != order.rend(); ++it)
+      todo.push_back({*it, false});
   }
 }
 
@@ -428,7 +451,8 @@ void relayout(Node& root) {
     Node& node = *todo.back();
     todo.pop_back();
     placeChildren(node);
-    for (auto it = node.children().rbegin(); it != node.children().rend(); ++it) todo.push_back(it->get());
+    for (auto it = node.children().rbegin(); it != node.children().rend(); ++it)
+      todo.push_back(it->get());
   }
 }
 

@@ -14,16 +14,27 @@ namespace pb {
 
 NodeKind nodeKind(NodeDesc::Kind k) {
   switch (k) {
-    case NodeDesc::Kind::Panel: return NodeKind::Panel;
-    case NodeDesc::Kind::Image: return NodeKind::ImageView;
-    case NodeDesc::Kind::Button: return NodeKind::Button;
-    case NodeDesc::Kind::Text: return NodeKind::Text;
-    case NodeDesc::Kind::List: return NodeKind::ListView;
-    case NodeDesc::Kind::Pages: return NodeKind::PageView;
-    case NodeDesc::Kind::Progress: return NodeKind::ProgressBar;
-    case NodeDesc::Kind::Sprite: return NodeKind::Sprite;
-    case NodeDesc::Kind::Particle: return NodeKind::ParticleEmitter;
-    case NodeDesc::Kind::Embed: case NodeDesc::Kind::Insert: return NodeKind::Layer;  // an inner root: anchored at its origin
+    case NodeDesc::Kind::Panel:
+      return NodeKind::Panel;
+    case NodeDesc::Kind::Image:
+      return NodeKind::ImageView;
+    case NodeDesc::Kind::Button:
+      return NodeKind::Button;
+    case NodeDesc::Kind::Text:
+      return NodeKind::Text;
+    case NodeDesc::Kind::List:
+      return NodeKind::ListView;
+    case NodeDesc::Kind::Pages:
+      return NodeKind::PageView;
+    case NodeDesc::Kind::Progress:
+      return NodeKind::ProgressBar;
+    case NodeDesc::Kind::Sprite:
+      return NodeKind::Sprite;
+    case NodeDesc::Kind::Particle:
+      return NodeKind::ParticleEmitter;
+    case NodeDesc::Kind::Embed:
+    case NodeDesc::Kind::Insert:
+      return NodeKind::Layer;  // an inner root: anchored at its origin
   }
   return NodeKind::Layer;
 }
@@ -36,9 +47,9 @@ struct NodeKindEntry {
   NodeDesc::Kind kind;
 };
 constexpr NodeKindEntry kNodeKinds[] = {
-    {"panel", NodeDesc::Kind::Panel},     {"image", NodeDesc::Kind::Image},
-    {"button", NodeDesc::Kind::Button},   {"text", NodeDesc::Kind::Text},
-    {"list", NodeDesc::Kind::List},       {"page", NodeDesc::Kind::Pages},
+    {"panel", NodeDesc::Kind::Panel},       {"image", NodeDesc::Kind::Image},
+    {"button", NodeDesc::Kind::Button},     {"text", NodeDesc::Kind::Text},
+    {"list", NodeDesc::Kind::List},         {"page", NodeDesc::Kind::Pages},
     {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
     {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
 
@@ -218,7 +229,8 @@ std::string unknownKey(const std::string& key, const std::string& kindName, Node
   for (auto& p : kNodeProperties)
     if (p.key && (p.kinds & bit(kind))) keys.emplace_back(p.key);
   bool vowel = std::string_view("aeiou").find(kindName.front()) != std::string_view::npos;
-  return "unknown key " + quote(key) + (vowel ? " for an " : " for a ") + kindName + didYouMean(nearestNames(key, keys));
+  return "unknown key " + quote(key) + (vowel ? " for an " : " for a ") + kindName +
+         didYouMean(nearestNames(key, keys));
 }
 
 }  // namespace
@@ -228,7 +240,8 @@ void applyProperties(const NodeDesc& d, Node& n) {
     if (p.apply && (p.kinds & bit(d.kind))) p.apply(d, n);
 }
 
-NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth) {
+NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind,
+                      int depth) {
   auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
                         [&](const NodeKindEntry& e) { return kind == e.key; });
   if (k == std::end(kNodeKinds)) {
@@ -257,10 +270,13 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
   for (auto it : n) {
     auto name = key(it.first, place);
     keys.emplace(name, it.second);
-    if (first) { first = false; continue; }
-    bool known = std::any_of(std::begin(kNodeProperties), std::end(kNodeProperties), [&](const NodeProperty& p) {
-      return p.key && name == p.key && (p.kinds & bit(d.kind));
-    });
+    if (first) {
+      first = false;
+      continue;
+    }
+    bool known = std::any_of(
+        std::begin(kNodeProperties), std::end(kNodeProperties),
+        [&](const NodeProperty& p) { return p.key && name == p.key && (p.kinds & bit(d.kind)); });
     if (!known) fail(it.first, place, unknownKey(name, kind, d.kind));
   }
   d.bgOpacity = builtDefaults(nodeKind(d.kind)).bgOpacity;  // recorded, as a rule, on backgrounds

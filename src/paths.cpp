@@ -40,7 +40,8 @@ std::string resolveAtlas(std::string_view a) {
 std::string resolveFrame(std::string_view frame, std::string_view atlas) {
   if (frame.find('/') != std::string_view::npos) return std::string(frame);
   auto slash = atlas.rfind('/');
-  std::string dir(slash == std::string_view::npos ? std::string_view() : atlas.substr(0, slash + 1));
+  std::string dir(slash == std::string_view::npos ? std::string_view()
+                                                  : atlas.substr(0, slash + 1));
   return dir + std::string(frame) + ".png";
 }
 

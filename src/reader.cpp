@@ -13,7 +13,7 @@ namespace pb {
 
 namespace {
 
-constexpr int kMaxDepth = 100;      // levels of `children` / `items`
+constexpr int kMaxDepth = 100;  // levels of `children` / `items`
 
 std::optional<Description::Kind> kindNamed(std::string_view k) {
   if (k == "scene") return Description::Kind::Scene;
@@ -45,8 +45,10 @@ std::optional<Description::Kind> describedKind(std::string_view yaml) {
     line.remove_prefix(5);
     line = line.substr(0, line.find('#'));
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front())
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+      line.remove_suffix(1);
+    if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') &&
+        line.back() == line.front())
       line = line.substr(1, line.size() - 2);
     return kindNamed(line);
   }
@@ -56,33 +58,41 @@ std::optional<Description::Kind> describedKind(std::string_view yaml) {
 void Reader::count(const YAML::Node& at, const std::string& place, std::size_t n) {
   nodes_ += n;
   if (nodes_ > kMaxNodes)
-    fail(at, place, "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+    fail(at, place,
+         "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
 }
 
 void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
   int line = lineOf(n);
   auto pos = static_cast<std::size_t>(std::max(0, n.Mark().pos));
-  std::size_t parts = static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
+  std::size_t parts =
+      static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
   // A quoted text ends at its closing quote: a `;` written as an escape ("\x3b") is in the
   // value but not in the text, and the parts it starts get the line the text ends on.
-  const char quote = pos < source_.size() && (source_[pos] == '"' || source_[pos] == '\'') ? source_[pos] : 0;
+  const char quote =
+      pos < source_.size() && (source_[pos] == '"' || source_[pos] == '\'') ? source_[pos] : 0;
   bool atStart = true;  // before a part's first character
   for (std::size_t i = pos; i < source_.size() && parts > 0; ++i) {
     char c = source_[i];
     if (c == '\n') ++line;
-    bool doubled = quote == '\'' && c == '\'' && i + 1 < source_.size() && source_[i + 1] == '\'';  // '' is '
+    bool doubled =
+        quote == '\'' && c == '\'' && i + 1 < source_.size() && source_[i + 1] == '\'';  // '' is '
     if (quote && i > pos && c == quote && !doubled) break;
-    if (atStart && (doubled || (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' &&
-                                c != '|' && c != '>' && c != '-'))) {
+    if (atStart && (doubled || (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' &&
+                                c != '\'' && c != '|' && c != '>' && c != '-'))) {
       out.push_back(line);
       atStart = false;
       --parts;
     }
     if (c == ';') {
-      if (atStart) { out.push_back(line); --parts; }
+      if (atStart) {
+        out.push_back(line);
+        --parts;
+      }
       atStart = true;
     }
-    if (doubled || (quote == '"' && c == '\\' && i + 1 < source_.size())) {  // the escaped character
+    if (doubled ||
+        (quote == '"' && c == '\\' && i + 1 < source_.size())) {  // the escaped character
       ++i;
       if (source_[i] == '\n') ++line;
     }
@@ -97,8 +107,9 @@ KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& 
   } else if (n.IsSequence()) {
     for (auto part : n) text += str(part, place, trackKindName(kind)) + ";";
   } else {
-    fail(n, place, std::string("`") + trackKindName(kind) + "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " +
-                       asWritten(n));
+    fail(n, place,
+         std::string("`") + trackKindName(kind) +
+             "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " + asWritten(n));
   }
   // Shared lists (YAML aliases) are read once.
   auto& cache = shared_[static_cast<int>(kind)];
@@ -129,7 +140,8 @@ Built Reader::built(const YAML::Node& n, const std::string& place) {
       text = "(";
       for (std::size_t i = 0; i < v.size(); ++i) {
         if (!v[i].IsScalar())
-          fail(v[i], place + " built", expected + ": item " + std::to_string(i + 1) + " is " + asWritten(v[i]));
+          fail(v[i], place + " built",
+               expected + ": item " + std::to_string(i + 1) + " is " + asWritten(v[i]));
         text += (i ? "," : "") + v[i].Scalar();
       }
       text += ")";
@@ -137,18 +149,38 @@ Built Reader::built(const YAML::Node& n, const std::string& place) {
     bool nonFinite = false;
     std::fill(out, out + 3, 0.0);
     if (!parseValue(text, kind, out, &nonFinite))
-      fail(v, place + " built", nonFinite ? std::string("`") + key + "` expects a finite number"
-                                          : expected + (v.IsSequence() ? std::string() : ", not " + asWritten(v)));
+      fail(v, place + " built",
+           nonFinite ? std::string("`") + key + "` expects a finite number"
+                     : expected + (v.IsSequence() ? std::string() : ", not " + asWritten(v)));
     for (int i = 0; i < 3; ++i)
-      if (const char* why = outOfRange(kind, out[i])) fail(v, place + " built", std::string("`") + key + "` " + why);
+      if (const char* why = outOfRange(kind, out[i]))
+        fail(v, place + " built", std::string("`") + key + "` " + why);
   };
   double v[3] = {0, 0, 0};
-  if (n["visible"]) { val("visible", TrackKind::Visibility, v); b.visible = v[0] != 0; }
-  if (n["opacity"]) { val("opacity", TrackKind::Alpha, v); b.opacity = v[0]; }
-  if (n["pos"]) { val("pos", TrackKind::Position, v); b.pos = Vec2{v[0], v[1]}; }
-  if (n["scale"]) { val("scale", TrackKind::Scale, v); b.scale = Vec2{v[0], v[1]}; }
-  if (n["skew"]) { val("skew", TrackKind::Skew, v); b.skew = Vec2{v[0], v[1]}; }
-  if (n["z"]) { val("z", TrackKind::ZOrder, v); b.z = static_cast<int>(v[0]); }
+  if (n["visible"]) {
+    val("visible", TrackKind::Visibility, v);
+    b.visible = v[0] != 0;
+  }
+  if (n["opacity"]) {
+    val("opacity", TrackKind::Alpha, v);
+    b.opacity = v[0];
+  }
+  if (n["pos"]) {
+    val("pos", TrackKind::Position, v);
+    b.pos = Vec2{v[0], v[1]};
+  }
+  if (n["scale"]) {
+    val("scale", TrackKind::Scale, v);
+    b.scale = Vec2{v[0], v[1]};
+  }
+  if (n["skew"]) {
+    val("skew", TrackKind::Skew, v);
+    b.skew = Vec2{v[0], v[1]};
+  }
+  if (n["z"]) {
+    val("z", TrackKind::ZOrder, v);
+    b.z = static_cast<int>(v[0]);
+  }
   return b;
 }
 
@@ -157,7 +189,8 @@ std::shared_ptr<Description> Reader::read(const std::string& module, std::string
   try {
     return readYaml(module, text);
   } catch (const YAML::Exception& e) {
-    throw LayoutError(file_, "", yamlProblem(e.msg, text, e.mark.line), e.mark.line >= 0 ? e.mark.line + 1 : 0);
+    throw LayoutError(file_, "", yamlProblem(e.msg, text, e.mark.line),
+                      e.mark.line >= 0 ? e.mark.line + 1 : 0);
   }
 }
 
@@ -169,23 +202,27 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
   d->module = module;
   d->file = file_;
   if (!root.IsMap()) fail(root, "", "a description is a map");
-  allow(root, "", {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones",
-                   "clips", "expect"});
+  allow(root, "",
+        {"kind", "size", "atlas", "nodes", "blend", "pose", "boneTracks", "bones", "clips",
+         "expect"});
   auto kind = kindNamed(root["kind"] ? str(root["kind"], "", "kind") : std::string());
   if (!kind)
     fail(root["kind"], "kind",
          "must be scene, view, component or fragment" +
              (root["kind"] && root["kind"].IsScalar()
-                  ? didYouMean(nearestNames(root["kind"].Scalar(), {"scene", "view", "component", "fragment"}))
+                  ? didYouMean(nearestNames(root["kind"].Scalar(),
+                                            {"scene", "view", "component", "fragment"}))
                   : std::string()));
   d->kind = *kind;
-  if (root["atlas"]) atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
+  if (root["atlas"])
+    atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
 
   if (d->kind == Description::Kind::View) {
     if (!root["size"]) fail(root, "", "a view needs `size`");
     d->size = size(root["size"], "size", "size");
   } else if (root["size"]) {
-    fail(root["size"], "size", "only views have this (a scene fills the design area, a rig's skins have their own)");
+    fail(root["size"], "size",
+         "only views have this (a scene fills the design area, a rig's skins have their own)");
   }
   if (d->kind == Description::Kind::Component) {
     readComponent(root, *d);
@@ -230,10 +267,13 @@ void Reader::checkRigNames(const Description& d) {
       auto earlier = firstBone.find(s.name);
       bool repeats = s.repeatsName && earlier != firstBone.end() && earlier->second != &b;
       if (s.repeatsName && earlier == firstBone.end())
-        throw LayoutError(file_, place, "`repeatsName`, but no skin of an earlier bone bears the name " + quote(s.name),
-                          s.line);
+        throw LayoutError(
+            file_, place,
+            "`repeatsName`, but no skin of an earlier bone bears the name " + quote(s.name),
+            s.line);
       if (!names.insert(s.name).second && !repeats)
-        throw LayoutError(file_, place, "two nodes of the rig share the name " + quote(s.name), s.line);
+        throw LayoutError(file_, place, "two nodes of the rig share the name " + quote(s.name),
+                          s.line);
       firstBone.emplace(s.name, &b);
     }
 }
@@ -256,8 +296,9 @@ void Reader::readClips(const YAML::Node& root, Description& d) {
     Clip clip{name(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
               whole(c[2], "clips", "last frame")};
     if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
-      fail(c, "clip " + clip.name,
-           "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
+      fail(
+          c, "clip " + clip.name,
+          "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
     d.duration = std::max(d.duration, clip.endIndex);
     d.clips.push_back(std::move(clip));
     d.clipLines.push_back(lineOf(c));
@@ -280,14 +321,16 @@ void Reader::readExpect(const YAML::Node& e, Description& d) {
     if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
     for (auto p : e["plays"])
       d.expect.plays.push_back({key(p.first, "expect plays"),
-                                {p.second.Mark().line + 1, p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
+                                {p.second.Mark().line + 1,
+                                 p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
   }
 }
 
 BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
   std::string place = "bones[" + std::to_string(index) + "]";
-  allow(n, place, {"bone", "skins", "position", "scale", "skew", "events", "zorder", "color",
-                   "alpha", "blendTrack", "built"});
+  allow(n, place,
+        {"bone", "skins", "position", "scale", "skew", "events", "zorder", "color", "alpha",
+         "blendTrack", "built"});
   count(n, place);
   BoneDesc b;
   b.line = n.Mark().line + 1;
@@ -302,7 +345,8 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
     b.events = keys(n["events"], TrackKind::Event, place);
   }
   for (const char* k : {"zorder", "color", "alpha", "blendTrack"})
-    if (n[k] && !boneTracks) fail(n[k], place, std::string("`") + k + "` on a bone needs `boneTracks: true`");
+    if (n[k] && !boneTracks)
+      fail(n[k], place, std::string("`") + k + "` on a bone needs `boneTracks: true`");
   if (n["zorder"]) b.zorder = keys(n["zorder"], TrackKind::ZOrder, place);
   if (n["color"]) b.color = keys(n["color"], TrackKind::Color, place);
   if (n["alpha"]) b.alpha = keys(n["alpha"], TrackKind::Alpha, place);
@@ -315,8 +359,9 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
 }
 
 SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool boneTracks) {
-  allow(n, bonePlace + " skin", {"skin", "frame", "atlas", "size", "anchor", "scale", "skew",
-                                 "visible", "alpha", "color", "built", "repeatsName"});
+  allow(n, bonePlace + " skin",
+        {"skin", "frame", "atlas", "size", "anchor", "scale", "skew", "visible", "alpha", "color",
+         "built", "repeatsName"});
   count(n, bonePlace + " skin");
   SkinDesc s;
   s.line = n.Mark().line + 1;
@@ -337,22 +382,26 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
       if (n[k]) fail(n[k], place, std::string("skins of this rig carry only `visible`"));
   } else {
     if (n["alpha"]) s.alpha = keys(n["alpha"], TrackKind::Alpha, place);
-    if (n["color"]) s.color = keys(n["color"], TrackKind::Color, place);
-    else if (s.alpha) s.color = whiteLike(s.alpha);
+    if (n["color"])
+      s.color = keys(n["color"], TrackKind::Color, place);
+    else if (s.alpha)
+      s.color = whiteLike(s.alpha);
   }
   if (n["built"]) s.built = built(n["built"], place);
   s.repeatsName = n["repeatsName"] && flag(n["repeatsName"], place, "repeatsName");
   return s;
 }
 
-std::string Reader::frameAtlas(const YAML::Node& atlas, const YAML::Node& at, const std::string& place,
-                               const char* what) {
-  std::string a = atlas ? artPath(atlas, place, "atlas", resolveAtlas(str(atlas, place, "atlas"))) : atlas_;
+std::string Reader::frameAtlas(const YAML::Node& atlas, const YAML::Node& at,
+                               const std::string& place, const char* what) {
+  std::string a =
+      atlas ? artPath(atlas, place, "atlas", resolveAtlas(str(atlas, place, "atlas"))) : atlas_;
   if (a.empty()) fail(at, place, std::string("no atlas: set `atlas` on the file or the ") + what);
   return a;
 }
 
-std::string Reader::framePath(const YAML::Node& frame, const std::string& place, const std::string& atlas) {
+std::string Reader::framePath(const YAML::Node& frame, const std::string& place,
+                              const std::string& atlas) {
   std::string name = str(frame, place, "frame");
   if (name.empty()) fail(frame, place, "`frame` is empty: it names a frame of the atlas");
   return artPath(frame, place, "frame", resolveFrame(name, atlas));
@@ -385,7 +434,8 @@ std::vector<NodeDesc> Reader::nodeList(const YAML::Node& n, const std::string& p
   if (!n.IsSequence()) fail(n, place, "expected a list of nodes");
   for (auto& outer : lists_)
     if (n.is(outer)) fail(n, place, "an alias names a node list that holds it");
-  if (depth > kMaxDepth) fail(n, place, "nodes nest more than " + std::to_string(kMaxDepth) + " levels deep");
+  if (depth > kMaxDepth)
+    fail(n, place, "nodes nest more than " + std::to_string(kMaxDepth) + " levels deep");
   ScopedPush<YAML::Node> inProgress(lists_, n);
   std::vector<NodeDesc> out;
   int i = 0;
@@ -414,7 +464,8 @@ NodeDesc Reader::insert(const YAML::Node& item, const std::string& here) {
   if (auto tags = item["tags"]) {  // the tags this layout gives the fragment's nodes
     if (!tags.IsMap()) fail(tags, here, "`tags` maps node names to tags");
     for (auto t : tags)
-      d.tags.push_back({key(t.first, here), whole(t.second, here, "tags"), t.first.Mark().line + 1});
+      d.tags.push_back(
+          {key(t.first, here), whole(t.second, here, "tags"), t.first.Mark().line + 1});
   }
   return d;
 }

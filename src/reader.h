@@ -53,7 +53,8 @@ class Reader : public ValueReader {
   std::string frameAtlas(const YAML::Node& atlas, const YAML::Node& at, const std::string& place,
                          const char* what);
   // The path of a frame in `atlas`.
-  std::string framePath(const YAML::Node& frame, const std::string& place, const std::string& atlas);
+  std::string framePath(const YAML::Node& frame, const std::string& place,
+                        const std::string& atlas);
 
  private:
   std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text);
@@ -84,8 +85,8 @@ class Reader : public ValueReader {
   std::map<std::string, KeyListPtr> shared_[kTrackKinds];  // the key lists read, by kind
   std::map<const KeyList*, KeyListPtr> white_;
   std::map<int, KeyListPtr> zkeys_;
-  std::size_t nodes_ = 0;            // read so far, for kMaxNodes
-  std::vector<YAML::Node> lists_;    // the node lists being read, outermost first
+  std::size_t nodes_ = 0;          // read so far, for kMaxNodes
+  std::vector<YAML::Node> lists_;  // the node lists being read, outermost first
   const YAML::Node none_{YAML::NodeType::Undefined};
 };
 

@@ -44,7 +44,8 @@ void Registry::loadSources() {
       file.text = std::string_view((*f)->data, (*f)->size);
       file.size = (*f)->size;
       files_.emplace((*f)->path, std::move(file));
-      if ((*f)->readySize) ready_.emplace((*f)->path, std::string_view((*f)->ready, (*f)->readySize));
+      if ((*f)->readySize)
+        ready_.emplace((*f)->path, std::string_view((*f)->ready, (*f)->readySize));
     }
   } else {
     scanFolder();
@@ -90,10 +91,14 @@ void Registry::scanFolder() {
     std::error_code e;
     if (fs::is_symlink(it->symlink_status(e))) {
       fs::path target = fs::canonical(path, e);
-      if (e == std::errc::too_many_symbolic_link_levels) f.problem = "a loop of symbolic links: skipped";
-      else if (e) f.problem = "a symbolic link to no file: skipped";
-      else if (!inside(target, root)) f.problem = "a link to a file outside the layout folder: not read";
-      else f.source = target;
+      if (e == std::errc::too_many_symbolic_link_levels)
+        f.problem = "a loop of symbolic links: skipped";
+      else if (e)
+        f.problem = "a symbolic link to no file: skipped";
+      else if (!inside(target, root))
+        f.problem = "a link to a file outside the layout folder: not read";
+      else
+        f.source = target;
     }
     if (f.problem.empty()) {
       if (!fs::is_regular_file(f.source, e)) continue;  // a folder or a device by that name
@@ -103,7 +108,8 @@ void Registry::scanFolder() {
     files_.emplace(path.lexically_relative(dir_).generic_string(), std::move(f));
   }
   if (ec) throw LayoutError(folder, "", "the folder cannot be read (" + ec.message() + ")");
-  if (files_.empty()) throw LayoutError(folder, "", "no layout descriptions (.yaml files) in this folder");
+  if (files_.empty())
+    throw LayoutError(folder, "", "no layout descriptions (.yaml files) in this folder");
 }
 
 std::string_view Registry::text(const std::string& file, const File& f, std::string& holder) const {
@@ -115,7 +121,8 @@ std::string_view Registry::text(const std::string& file, const File& f, std::str
   std::ifstream in(f.source, std::ios::binary);
   holder.resize(static_cast<std::size_t>(f.size) + 1);
   in.read(holder.data(), static_cast<std::streamsize>(holder.size()));
-  if (in.bad() || (!in && !in.eof())) throw LayoutError(displayPath(file), "", "the file cannot be read");
+  if (in.bad() || (!in && !in.eof()))
+    throw LayoutError(displayPath(file), "", "the file cannot be read");
   holder.resize(static_cast<std::size_t>(in.gcount()));
   if (holder.size() > f.size) {  // it grew: read the rest, up to the limit
     std::string rest(static_cast<std::size_t>(kMaxYamlBytes) + 1 - holder.size(), '\0');
@@ -134,18 +141,23 @@ void Registry::readStandins() {
   std::vector<StandinEntry> entries;
   try {
     std::string holder;
-    entries = ready != ready_.end() ? loadStandinList(ready->second)
-                                    : readStandinList(text(kStandinsFile, it->second, holder), file);
+    entries = ready != ready_.end()
+                  ? loadStandinList(ready->second)
+                  : readStandinList(text(kStandinsFile, it->second, holder), file);
   } catch (const std::bad_alloc&) {
     throw LayoutError(file, "", "not enough memory to read the list of stand-ins");
   }
   for (auto& e : entries) {
     std::string place = quote(e.path);
     if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path", e.line);
-    if (e.kind == "component") standins_[e.path] = Description::Kind::Component;
-    else if (e.kind == "view") standins_[e.path] = Description::Kind::View;
-    else throw LayoutError(file, place, "a stand-in is a component or a view", e.line);
-    if (files_.count(moduleFile(e.path))) throw LayoutError(file, place, "has a description of its own", e.line);
+    if (e.kind == "component")
+      standins_[e.path] = Description::Kind::Component;
+    else if (e.kind == "view")
+      standins_[e.path] = Description::Kind::View;
+    else
+      throw LayoutError(file, place, "a stand-in is a component or a view", e.line);
+    if (files_.count(moduleFile(e.path)))
+      throw LayoutError(file, place, "has a description of its own", e.line);
   }
 }
 
@@ -201,7 +213,8 @@ std::vector<Registry::Module> Registry::modules() {
     const std::string& path = *module;
     auto broken = [&, &f = f](std::string error) {
       auto kind = kindOf(file, f);
-      out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error), kind.has_value()});
+      out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error),
+                     kind.has_value()});
     };
     try {
       auto d = description(path);
@@ -220,7 +233,8 @@ std::vector<Registry::Module> Registry::modules() {
 bool Registry::exists(std::string_view module) {
   if (!validModulePath(module)) return false;
   loadSources();
-  return standins_.count(module) || (files_.count(moduleFile(module)) && moduleFile(module) != kStandinsFile);
+  return standins_.count(module) ||
+         (files_.count(moduleFile(module)) && moduleFile(module) != kStandinsFile);
 }
 
 std::vector<std::string> Registry::nearestModules(std::string_view module) {
@@ -257,7 +271,9 @@ std::optional<Description::Kind> Registry::standin(std::string_view module) {
 
 DescriptionPtr Registry::description(std::string_view module) {
   if (!validModulePath(module))
-    throw LayoutError("", "", quote(module) + " is not a module path (a name or folder.name, of letters, digits and _)");
+    throw LayoutError(
+        "", "",
+        quote(module) + " is not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   if (auto it = failed_.find(module); it != failed_.end()) throw it->second;
   // The outermost description's error is its own, whatever was read before; one read while
@@ -294,12 +310,14 @@ DescriptionPtr Registry::read(std::string_view module) {
   if (parsing_.size() > kMaxFragmentDepth) {
     std::string chain;
     for (auto& m : parsing_) chain += m + " -> ";
-    throw InsertRefused(displayPath(file), "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
+    throw InsertRefused(displayPath(file), "fragments nest more than " +
+                                               std::to_string(kMaxFragmentDepth) +
                                                " levels deep: " + chain + std::string(module));
   }
   loadSources();
   auto it = files_.find(file);
-  if (it == files_.end()) throw LayoutError("", "", unknownModule(module));  // no file read: none is named
+  if (it == files_.end())
+    throw LayoutError("", "", unknownModule(module));  // no file read: none is named
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);

@@ -64,7 +64,7 @@ class Registry {
   // A description file: the compiled-in text, or where a folder's file is and its size (it
   // is read when a description is asked for, not before), or why it is not read.
   struct File {
-    std::string_view text;        // compiled-in
+    std::string_view text;         // compiled-in
     std::filesystem::path source;  // in a folder
     std::uintmax_t size = 0;
     std::string problem;  // a link that leaves the folder or leads nowhere: never read
@@ -81,7 +81,7 @@ class Registry {
   std::filesystem::path dir_;
   std::uint64_t generation_ = 0;
   bool loaded_ = false;
-  std::map<std::string, File, std::less<>> files_;  // by res-relative path
+  std::map<std::string, File, std::less<>> files_;              // by res-relative path
   std::map<std::string, std::string_view, std::less<>> ready_;  // compiled-in ready forms
   std::map<std::string, Description::Kind, std::less<>> standins_;
   // Reads a description and the fragments it inserts.

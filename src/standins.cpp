@@ -17,13 +17,19 @@ std::vector<StandinEntry> readStandinList(std::string_view yaml, const std::stri
     scanYaml(yaml, file);
     YAML::Node list = YAML::Load(std::string(yaml));
     if (list.IsNull()) return out;  // no stand-ins
-    if (!list.IsMap()) throw LayoutError(file, "", std::string(kStandinsFile) + " must be a map of module: component|view", line(list));
+    if (!list.IsMap())
+      throw LayoutError(file, "",
+                        std::string(kStandinsFile) + " must be a map of module: component|view",
+                        line(list));
     for (auto s : list) {
-      if (!s.first.IsScalar()) throw LayoutError(file, "", "a stand-in is named by its module path", line(s.first));
-      out.push_back({s.first.Scalar(), s.second.IsScalar() ? s.second.Scalar() : std::string(), line(s.first)});
+      if (!s.first.IsScalar())
+        throw LayoutError(file, "", "a stand-in is named by its module path", line(s.first));
+      out.push_back({s.first.Scalar(), s.second.IsScalar() ? s.second.Scalar() : std::string(),
+                     line(s.first)});
     }
   } catch (const YAML::Exception& e) {
-    throw LayoutError(file, "", yamlProblem(e.msg, yaml, e.mark.line), e.mark.line >= 0 ? e.mark.line + 1 : 0);
+    throw LayoutError(file, "", yamlProblem(e.msg, yaml, e.mark.line),
+                      e.mark.line >= 0 ? e.mark.line + 1 : 0);
   }
   return out;
 }

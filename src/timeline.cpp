@@ -77,7 +77,8 @@ void TimelineDataWriter::addTrack(TrackData t) {
   }
   auto index = static_cast<std::uint32_t>(tracks_.size());
   targets_ = std::max(targets_, t.target + 1);
-  if (t.kind == TrackKind::Event) events_.push_back(index);
+  if (t.kind == TrackKind::Event)
+    events_.push_back(index);
   else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) {
     varying_.push_back(index);
     changing_.push_back({t.target, t.kind, t.keys->keys.data(), t.keys->keys.size()});
@@ -122,16 +123,24 @@ Timeline::Timeline() : data_(emptyData()) {}
 
 Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
                    const NodePtr& tree)
-    : duration(data ? data->duration() : 0), timeSpeed(data ? data->timeSpeed() : 1.0),
+    : duration(data ? data->duration() : 0),
+      timeSpeed(data ? data->timeSpeed() : 1.0),
       data_(data ? std::move(data) : emptyData()),
-      bindings_(forEveryTarget(std::move(bindings), data_->targets())), alive_(watch(bindings_)),
-      tree_(tree), guarded_(tree != nullptr),
+      bindings_(forEveryTarget(std::move(bindings), data_->targets())),
+      alive_(watch(bindings_)),
+      tree_(tree),
+      guarded_(tree != nullptr),
       frame_(frame) {}
 
 Timeline::Timeline(TimelineDataPtr data, const NodeBlock& block,
                    std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame)
-    : duration(data->duration()), timeSpeed(data->timeSpeed()), data_(std::move(data)),
-      block_(&block), indices_(std::move(indices)), tree_(tree.weak_from_this()), guarded_(true),
+    : duration(data->duration()),
+      timeSpeed(data->timeSpeed()),
+      data_(std::move(data)),
+      block_(&block),
+      indices_(std::move(indices)),
+      tree_(tree.weak_from_this()),
+      guarded_(true),
       frame_(frame) {}
 
 const std::vector<Node*>& Timeline::bindings() const {
@@ -201,19 +210,38 @@ const Clip* Timeline::clip(std::string_view name) const { return data_->clip(nam
 static int zOrder(double v) {
   constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
   if (!(v == v)) return 0;
-  return v <= lo ? std::numeric_limits<int>::min() : v >= hi ? std::numeric_limits<int>::max() : static_cast<int>(v);
+  return v <= lo   ? std::numeric_limits<int>::min()
+         : v >= hi ? std::numeric_limits<int>::max()
+                   : static_cast<int>(v);
 }
 
 static inline void apply(TrackKind kind, Node& n, const Value3& v) {
   switch (kind) {
-    case TrackKind::Visibility: n.visible = v.v[0] != 0; break;
-    case TrackKind::ZOrder: n.localZ = zOrder(v.v[0]); break;
-    case TrackKind::Color: n.color = {v.v[0], v.v[1], v.v[2]}; break;
-    case TrackKind::Alpha: n.opacity = std::floor(v.v[0] + 1e-9); break;
-    case TrackKind::Position: n.position = {round4(v.v[0]), round4(v.v[1])}; break;
-    case TrackKind::Scale: n.scaleX = round4(v.v[0]); n.scaleY = round4(v.v[1]); break;
-    case TrackKind::Skew: n.skewX = round4(v.v[0]); n.skewY = round4(v.v[1]); break;
-    default: break;
+    case TrackKind::Visibility:
+      n.visible = v.v[0] != 0;
+      break;
+    case TrackKind::ZOrder:
+      n.localZ = zOrder(v.v[0]);
+      break;
+    case TrackKind::Color:
+      n.color = {v.v[0], v.v[1], v.v[2]};
+      break;
+    case TrackKind::Alpha:
+      n.opacity = std::floor(v.v[0] + 1e-9);
+      break;
+    case TrackKind::Position:
+      n.position = {round4(v.v[0]), round4(v.v[1])};
+      break;
+    case TrackKind::Scale:
+      n.scaleX = round4(v.v[0]);
+      n.scaleY = round4(v.v[1]);
+      break;
+    case TrackKind::Skew:
+      n.skewX = round4(v.v[0]);
+      n.skewY = round4(v.v[1]);
+      break;
+    default:
+      break;
   }
 }
 
@@ -223,7 +251,8 @@ void Timeline::gotoFrame(int frame) {
   frame_ = frame;
   if (!bound()) return;
   for (auto& t : data_->tracks()) {
-    if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || !t.keys || t.keys->keys.empty()) continue;
+    if (t.kind == TrackKind::Event || t.kind == TrackKind::Blend || !t.keys || t.keys->keys.empty())
+      continue;
     if (Node* n = bound(t.target)) applyValue(t.kind, *n, evaluate(*t.keys, frame));
   }
 }
@@ -250,13 +279,15 @@ bool Timeline::deliver(int frame) {
     if (!keys) continue;
     // The keys of this frame, found by frame: keys ascend by frame.
     auto& k = keys->keys;
-    auto it = std::lower_bound(k.begin(), k.end(), frame, [](const Key& key, int f) { return key.frame < f; });
+    auto it = std::lower_bound(k.begin(), k.end(), frame,
+                               [](const Key& key, int f) { return key.frame < f; });
     for (; it != k.end() && it->frame == frame; ++it) {
       if (!listener_) return true;  // cleared by a listener: it is called no more
       const double index = it->v[0];
       static const std::string none;
       const std::string& name = index >= 0 && index < static_cast<double>(keys->names.size())
-                                    ? keys->names[static_cast<std::size_t>(index)] : none;
+                                    ? keys->names[static_cast<std::size_t>(index)]
+                                    : none;
       auto listener = listener_;  // the listener may replace itself
       listener(name, frame);
       if (plays_ != plays || stops_ != stops) return false;
@@ -271,7 +302,8 @@ int Timeline::nextEventFrame(int frame, int last) const {
     const KeyListPtr& keys = data_->tracks()[i].keys;
     if (!keys) continue;
     auto& k = keys->keys;
-    auto it = std::upper_bound(k.begin(), k.end(), frame, [](int f, const Key& key) { return f < key.frame; });
+    auto it = std::upper_bound(k.begin(), k.end(), frame,
+                               [](int f, const Key& key) { return f < key.frame; });
     if (it != k.end() && it->frame < next) next = it->frame;
   }
   return next;

@@ -16,19 +16,21 @@ std::string asWritten(const YAML::Node& n) {
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what) {
   double v = scalar<double>(n, place, what);
-  if (const char* why = outOfRange(TrackKind::Position, v)) fail(n, place, std::string("`") + what + "` " + why);
+  if (const char* why = outOfRange(TrackKind::Position, v))
+    fail(n, place, std::string("`") + what + "` " + why);
   return v;
 }
 
-double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what, double lo,
-              double hi, const char* range) {
+double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
+                           double lo, double hi, const char* range) {
   double v = number(n, place, what);
-  if (!(v >= lo && v <= hi)) fail(n, place, std::string("`") + what + "` is " + num(v) + ", not " + range);
+  if (!(v >= lo && v <= hi))
+    fail(n, place, std::string("`") + what + "` is " + num(v) + ", not " + range);
   return v;
 }
 
 int ValueReader::whole(const YAML::Node& n, const std::string& place, const char* what, double lo,
-          double hi) {
+                       double hi) {
   double v = 0;
   bool ok = n.IsScalar();
   try {
@@ -36,32 +38,35 @@ int ValueReader::whole(const YAML::Node& n, const std::string& place, const char
   } catch (const YAML::Exception&) {
     ok = false;
   }
-  if (!ok) fail(n, place, std::string("`") + what + "` expects a whole number, not " + asWritten(n));
+  if (!ok)
+    fail(n, place, std::string("`") + what + "` expects a whole number, not " + asWritten(n));
   if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` is not a finite number");
-  if (v != std::floor(v)) fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
+  if (v != std::floor(v))
+    fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
   if (!(v >= lo && v <= hi))
-    fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number from " + num(lo) +
-                       (hi < INT_MAX ? " to " + num(hi) : std::string()));
+    fail(n, place,
+         std::string("`") + what + "` is " + num(v) + ", not a whole number from " + num(lo) +
+             (hi < INT_MAX ? " to " + num(hi) : std::string()));
   return static_cast<int>(v);
 }
 
-int ValueReader::oneOf(const YAML::Node& n, const std::string& place, const char* what, std::initializer_list<int> values,
-          const char* meaning) {
+int ValueReader::oneOf(const YAML::Node& n, const std::string& place, const char* what,
+                       std::initializer_list<int> values, const char* meaning) {
   int v = whole(n, place, what);
   if (std::find(values.begin(), values.end(), v) == values.end())
-    fail(n, place, std::string("`") + what + "` is " + std::to_string(v) + ", not one of " + meaning);
+    fail(n, place,
+         std::string("`") + what + "` is " + std::to_string(v) + ", not one of " + meaning);
   return v;
 }
 
-std::vector<double> ValueReader::numbers(const YAML::Node& n, const std::string& place, const char* what,
-                            std::size_t count, const char* shape, double lo,
-                            double hi, const char* range) {
-  std::string expected = std::string("`") + what + "` expects " + (shape ? std::string(shape) + ", " : "") +
-                         "a list of " + std::to_string(count) + " numbers";
-  if (!n.IsSequence())
-    fail(n, place, expected + ", not " + asWritten(n));
-  if (n.size() != count)
-    fail(n, place, expected + ", not " + std::to_string(n.size()));
+std::vector<double> ValueReader::numbers(const YAML::Node& n, const std::string& place,
+                                         const char* what, std::size_t count, const char* shape,
+                                         double lo, double hi, const char* range) {
+  std::string expected = std::string("`") + what + "` expects " +
+                         (shape ? std::string(shape) + ", " : "") + "a list of " +
+                         std::to_string(count) + " numbers";
+  if (!n.IsSequence()) fail(n, place, expected + ", not " + asWritten(n));
+  if (n.size() != count) fail(n, place, expected + ", not " + std::to_string(n.size()));
   std::vector<double> v;
   std::size_t i = 0;
   for (auto x : n) {
@@ -74,10 +79,12 @@ std::vector<double> ValueReader::numbers(const YAML::Node& n, const std::string&
       ok = false;
     }
     if (!ok || !std::isfinite(d))
-      fail(x, place, expected + ": item " + std::to_string(i) + ", " + asWritten(x) + ", is not " +
-                         (ok ? "a finite number" : "a number"));
+      fail(x, place,
+           expected + ": item " + std::to_string(i) + ", " + asWritten(x) + ", is not " +
+               (ok ? "a finite number" : "a number"));
     if (range) {
-      if (!(d >= lo && d <= hi)) fail(x, place, std::string("`") + what + "` is " + num(d) + ", not " + range);
+      if (!(d >= lo && d <= hi))
+        fail(x, place, std::string("`") + what + "` is " + num(d) + ", not " + range);
     } else if (const char* why = outOfRange(TrackKind::Position, d)) {
       fail(x, place, std::string("`") + what + "` " + why);
     }
@@ -86,7 +93,8 @@ std::vector<double> ValueReader::numbers(const YAML::Node& n, const std::string&
   return v;
 }
 
-Vec2 ValueReader::pair(const YAML::Node& n, const std::string& place, const char* what, const char* shape) {
+Vec2 ValueReader::pair(const YAML::Node& n, const std::string& place, const char* what,
+                       const char* shape) {
   auto v = numbers(n, place, what, 2, shape);
   return {v[0], v[1]};
 }
@@ -102,9 +110,11 @@ Vec2 ValueReader::pairOrOne(const YAML::Node& n, const std::string& place, const
     try {
       v = n.as<double>();
     } catch (const YAML::Exception&) {
-      fail(n, place, std::string("`") + what + "` expects one number or [x, y], not " + asWritten(n));
+      fail(n, place,
+           std::string("`") + what + "` expects one number or [x, y], not " + asWritten(n));
     }
-    if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` expects a finite number, not " + asWritten(n));
+    if (!std::isfinite(v))
+      fail(n, place, std::string("`") + what + "` expects a finite number, not " + asWritten(n));
     return {v, v};
   }
   return pair(n, place, what, "one number or [x, y]");
@@ -112,39 +122,47 @@ Vec2 ValueReader::pairOrOne(const YAML::Node& n, const std::string& place, const
 
 Color ValueReader::color(const YAML::Node& n, const std::string& place, const char* what) {
   if (n.IsScalar() && n.Scalar() == "white") return {};
-  auto v = numbers(n, place, what, 3, "`white` or [r, g, b]", 0, 255, "a colour component (0 to 255)");
+  auto v =
+      numbers(n, place, what, 3, "`white` or [r, g, b]", 0, 255, "a colour component (0 to 255)");
   return {v[0], v[1], v[2]};
 }
 
 std::string ValueReader::name(const YAML::Node& n, const std::string& place, const char* what) {
   std::string v = str(n, place, what);
   if (auto c = firstControl(v))
-    fail(n, place, std::string("`") + what + "` " + quote(v) + " holds a control character (" + controlNamed(*c) +
-                       "): a name is one line of plain text");
+    fail(n, place,
+         std::string("`") + what + "` " + quote(v) + " holds a control character (" +
+             controlNamed(*c) + "): a name is one line of plain text");
   return v;
 }
 
-std::string ValueReader::artPath(const YAML::Node& n, const std::string& place, const char* what, std::string path) {
+std::string ValueReader::artPath(const YAML::Node& n, const std::string& place, const char* what,
+                                 std::string path) {
   if (!validArtPath(path))
-    fail(n, place, std::string("`") + what + "` " + quote(path) +
-                       " is no path inside the art folder (a relative name, without `.` or `..` parts)");
+    fail(n, place,
+         std::string("`") + what + "` " + quote(path) +
+             " is no path inside the art folder (a relative name, without `.` or `..` parts)");
   return path;
 }
 
 BlendFunc ValueReader::blend(const YAML::Node& n, const std::string& place) {
   if (n.IsScalar()) {
     if (auto named = blendNamed(n.Scalar())) return *named;
-    fail(n, place, "`blend` is [src, dst], two GL factor numbers, or alpha, premultiplied or additive");
+    fail(n, place,
+         "`blend` is [src, dst], two GL factor numbers, or alpha, premultiplied or additive");
   }
   if (!n.IsSequence() || n.size() != 2)
-    fail(n, place, "`blend` expects [src, dst], a list of 2 numbers, not " +
-                       (n.IsSequence() ? std::to_string(n.size()) : asWritten(n)));
+    fail(n, place,
+         "`blend` expects [src, dst], a list of 2 numbers, not " +
+             (n.IsSequence() ? std::to_string(n.size()) : asWritten(n)));
   int f[2];
   for (std::size_t i = 0; i < 2; ++i) {
     f[i] = whole(n[i], place, "blend");
-    if (!(f[i] == 0 || f[i] == 1 || (f[i] >= 768 && f[i] <= 776) || (f[i] >= 32769 && f[i] <= 32772)))
-      fail(n[i], place, "`blend` is " + std::to_string(f[i]) +
-                            ", not a GL blend factor (0, 1, 768 to 776, 32769 to 32772)");
+    if (!(f[i] == 0 || f[i] == 1 || (f[i] >= 768 && f[i] <= 776) ||
+          (f[i] >= 32769 && f[i] <= 32772)))
+      fail(n[i], place,
+           "`blend` is " + std::to_string(f[i]) +
+               ", not a GL blend factor (0, 1, 768 to 776, 32769 to 32772)");
   }
   return {f[0], f[1]};
 }

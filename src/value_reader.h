@@ -25,13 +25,16 @@ class ValueReader {
  public:
   explicit ValueReader(std::string file) : file_(std::move(file)) {}
 
-  static int lineOf(const YAML::Node& n) { return n.IsDefined() && n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+  static int lineOf(const YAML::Node& n) {
+    return n.IsDefined() && n.Mark().line >= 0 ? n.Mark().line + 1 : 0;
+  }
 
   [[noreturn]] void fail(const YAML::Node& at, const std::string& place, const std::string& why) {
     throw LayoutError(file_, place, why, lineOf(at));
   }
 
-  void allow(const YAML::Node& map, const std::string& place, std::initializer_list<const char*> keys) {
+  void allow(const YAML::Node& map, const std::string& place,
+             std::initializer_list<const char*> keys) {
     allowAny(map, place, keys);
   }
   template <class Keys>
@@ -40,10 +43,12 @@ class ValueReader {
     for (auto it : map) {
       auto k = key(it.first, place);
       if (std::none_of(std::begin(keys), std::end(keys), [&](const char* a) { return k == a; }))
-        fail(it.first, place, "unknown key " + quote(k) +
-                                  (k.find(')') != std::string::npos
-                                       ? " (inside { } write a pair as [x, y])"
-                                       : didYouMean(nearestNames(k, std::vector<std::string>(std::begin(keys), std::end(keys))))));
+        fail(it.first, place,
+             "unknown key " + quote(k) +
+                 (k.find(')') != std::string::npos
+                      ? " (inside { } write a pair as [x, y])"
+                      : didYouMean(nearestNames(
+                            k, std::vector<std::string>(std::begin(keys), std::end(keys))))));
     }
   }
   // A map key: a plain name, never a list or a map.
@@ -63,7 +68,8 @@ class ValueReader {
     fail(n, place, std::string("`") + what + "` expects " + expected + ", not " + asWritten(n));
   }
   std::string str(const YAML::Node& n, const std::string& place, const char* what) {
-    if (!n.IsScalar()) fail(n, place, std::string("`") + what + "` expects a text, not " + asWritten(n));
+    if (!n.IsScalar())
+      fail(n, place, std::string("`") + what + "` expects a text, not " + asWritten(n));
     return n.as<std::string>();
   }
   // A name (of a node, bone, skin or clip): a text without control characters (isControl),
@@ -82,22 +88,26 @@ class ValueReader {
   int whole(const YAML::Node& n, const std::string& place, const char* what, double lo = INT_MIN,
             double hi = INT_MAX);
   // One of the values an enumeration has.
-  int oneOf(const YAML::Node& n, const std::string& place, const char* what, std::initializer_list<int> values,
-            const char* meaning);
+  int oneOf(const YAML::Node& n, const std::string& place, const char* what,
+            std::initializer_list<int> values, const char* meaning);
   // A list of `count` numbers, `shape` saying what they are ("[x, y]").
   std::vector<double> numbers(const YAML::Node& n, const std::string& place, const char* what,
-                              std::size_t count, const char* shape = nullptr, double lo = -kMaxMagnitude,
-                              double hi = kMaxMagnitude, const char* range = nullptr);
-  Vec2 pair(const YAML::Node& n, const std::string& place, const char* what, const char* shape = "[x, y]");
+                              std::size_t count, const char* shape = nullptr,
+                              double lo = -kMaxMagnitude, double hi = kMaxMagnitude,
+                              const char* range = nullptr);
+  Vec2 pair(const YAML::Node& n, const std::string& place, const char* what,
+            const char* shape = "[x, y]");
   // A size: two numbers, neither negative.
   Size size(const YAML::Node& n, const std::string& place, const char* what);
   Vec2 pairOrOne(const YAML::Node& n, const std::string& place, const char* what);
   Color color(const YAML::Node& n, const std::string& place, const char* what);
   // A path of artwork: a relative name inside the art folder.
-  std::string artPath(const YAML::Node& n, const std::string& place, const char* what, std::string path);
+  std::string artPath(const YAML::Node& n, const std::string& place, const char* what,
+                      std::string path);
   // A blend pair: two GL blend factors, by number (0, 1, 768 to 776, 32769 to 32772), or the
   // name of a pair (`alpha`, `premultiplied`, `additive`).
   BlendFunc blend(const YAML::Node& n, const std::string& place);
+
  protected:
   std::string file_;
 };

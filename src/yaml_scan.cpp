@@ -26,7 +26,8 @@ class Scan : public YAML::EventHandler {
 
   std::uint64_t run(std::string_view text) {
     if (text.size() > kMaxYamlBytes)
-      throw LayoutError(file_, "", "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes");
+      throw LayoutError(file_, "",
+                        "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes");
     int line = 1;
     for (std::size_t i = 0; i < text.size();) {
       auto c = static_cast<unsigned char>(text[i]);
@@ -34,8 +35,10 @@ class Scan : public YAML::EventHandler {
       if (n == 0 || (c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7f) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02x", c);
-        throw LayoutError(file_, "",
-                          std::string(n == 0 ? "not UTF-8 text" : "a control character") + " (byte " + hex + ")", line);
+        throw LayoutError(
+            file_, "",
+            std::string(n == 0 ? "not UTF-8 text" : "a control character") + " (byte " + hex + ")",
+            line);
       }
       line += c == '\n';
       i += n;
@@ -58,10 +61,11 @@ class Scan : public YAML::EventHandler {
   void OnAlias(const YAML::Mark& m, YAML::anchor_t a) override {
     auto size = sizes_.find(a);
     auto scalar = scalars_.find(a);
-    item(m, 0, size == sizes_.end() ? 1 : size->second, scalar == scalars_.end() ? "" : scalar->second,
-         scalar != scalars_.end());
+    item(m, 0, size == sizes_.end() ? 1 : size->second,
+         scalar == scalars_.end() ? "" : scalar->second, scalar != scalars_.end());
   }
-  void OnScalar(const YAML::Mark& m, const std::string&, YAML::anchor_t a, const std::string& v) override {
+  void OnScalar(const YAML::Mark& m, const std::string&, YAML::anchor_t a,
+                const std::string& v) override {
     value(m);
     // An escape ("\ud800") can make what the text is not: bytes of no character.
     for (std::size_t i = 0; i < v.size();) {
@@ -72,11 +76,13 @@ class Scan : public YAML::EventHandler {
     if (a) scalars_[a] = v;
     item(m, a, v.size() + 1, v, true);
   }
-  void OnSequenceStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
+  void OnSequenceStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a,
+                       YAML::EmitterStyle::value) override {
     open(m, a, false);
   }
   void OnSequenceEnd() override { close(); }
-  void OnMapStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
+  void OnMapStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a,
+                  YAML::EmitterStyle::value) override {
     open(m, a, true);
   }
   void OnMapEnd() override { close(); }
@@ -111,7 +117,8 @@ class Scan : public YAML::EventHandler {
     if (total_ > kMaxYamlBytes)
       fail(m, "the description expands to more than " + std::to_string(kMaxYamlBytes) +
                   " bytes (aliases repeat what they name)");
-    if (!open_.empty()) open_.back().bytes = std::min(open_.back().bytes + bytes, kMaxYamlBytes + 1);
+    if (!open_.empty())
+      open_.back().bytes = std::min(open_.back().bytes + bytes, kMaxYamlBytes + 1);
   }
   // One more value as written (aliases are none: the YAML library shares what they name).
   void value(const YAML::Mark& m) {
@@ -119,7 +126,8 @@ class Scan : public YAML::EventHandler {
       fail(m, "the description holds more than " + std::to_string(kMaxYamlValues) +
                   " YAML values (scalars, lists and maps)");
   }
-  void item(const YAML::Mark& m, YAML::anchor_t a, std::uint64_t bytes, std::string_view key, bool plain) {
+  void item(const YAML::Mark& m, YAML::anchor_t a, std::uint64_t bytes, std::string_view key,
+            bool plain) {
     enter(m, key, plain);
     if (a) sizes_[a] = bytes;
     add(m, bytes);
@@ -135,7 +143,8 @@ class Scan : public YAML::EventHandler {
     open_.pop_back();
     // Its bytes were added as its items came; an alias of it adds them all again.
     if (c.anchor) sizes_[c.anchor] = c.bytes;
-    if (!open_.empty()) open_.back().bytes = std::min(open_.back().bytes + c.bytes - 1, kMaxYamlBytes + 1);
+    if (!open_.empty())
+      open_.back().bytes = std::min(open_.back().bytes + c.bytes - 1, kMaxYamlBytes + 1);
   }
 
   const std::string& file_;
@@ -155,12 +164,19 @@ class ValueCount : public YAML::EventHandler {
   void OnDocumentEnd() override {}
   void OnNull(const YAML::Mark&, YAML::anchor_t) override { more(); }
   void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override { more(); }
-  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                const std::string&) override {
+    more();
+  }
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                       YAML::EmitterStyle::value) override {
     more();
   }
   void OnSequenceEnd() override {}
-  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override { more(); }
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                  YAML::EmitterStyle::value) override {
+    more();
+  }
   void OnMapEnd() override {}
 
  private:
@@ -172,7 +188,9 @@ class ValueCount : public YAML::EventHandler {
 
 }  // namespace
 
-std::uint64_t scanYaml(std::string_view text, const std::string& file) { return Scan(file).run(text); }
+std::uint64_t scanYaml(std::string_view text, const std::string& file) {
+  return Scan(file).run(text);
+}
 
 bool withinYamlValues(std::string_view text) {
   if (text.size() > kMaxYamlBytes) return false;
@@ -210,9 +228,11 @@ std::string unanchoredAlias(std::string_view text, int line) {
     anchor.append(name);
     std::string_view before = text.substr(0, start + i);
     bool anchored = false;
-    for (auto at = before.find(anchor); at != std::string_view::npos; at = before.find(anchor, at + 1)) {
+    for (auto at = before.find(anchor); at != std::string_view::npos;
+         at = before.find(anchor, at + 1)) {
       auto after = at + anchor.size();
-      anchored = anchored || after == before.size() || std::string_view(" \t\n\r,]}").find(before[after]) != std::string_view::npos;
+      anchored = anchored || after == before.size() ||
+                 std::string_view(" \t\n\r,]}").find(before[after]) != std::string_view::npos;
     }
     if (!anchored) return std::string(name);
   }
@@ -231,7 +251,8 @@ std::string yamlProblem(const std::string& msg, std::string_view text, int line)
     }
     auto indent = rest.substr(0, rest.find_first_not_of(" \t"));
     if (indent.find('\t') != std::string_view::npos)
-      return "a tab in the indentation of line " + std::to_string(l + 1) + ": indent with spaces (YAML: " + msg + ")";
+      return "a tab in the indentation of line " + std::to_string(l + 1) +
+             ": indent with spaces (YAML: " + msg + ")";
   }
   static const std::pair<const char*, const char*> hints[] = {
       {"end of sequence not found",
@@ -240,8 +261,10 @@ std::string yamlProblem(const std::string& msg, std::string_view text, int line)
       {"end of map not found",
        "the indentation does not line up: the keys of one map must start in one column, and a "
        "value that goes on under its key must be indented further than the key"},
-      {"end of sequence flow not found", "a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes)"},
-      {"end of map flow not found", "a `{` map is not closed by `}` (or holds a text that needs quotes)"},
+      {"end of sequence flow not found",
+       "a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes)"},
+      {"end of map flow not found",
+       "a `{` map is not closed by `}` (or holds a text that needs quotes)"},
       {"illegal map value",
        "a `key: value` where none can stand: the line is indented deeper than the keys of its map, "
        "or a text holding `: ` needs quotes"},
@@ -249,11 +272,13 @@ std::string yamlProblem(const std::string& msg, std::string_view text, int line)
        "a `- ` entry where no list can start: line it up with the other entries of its list, or "
        "start the list on the line after its key"},
       {"illegal tab when looking for indentation", "a tab in the indentation: indent with spaces"},
-      {"the referenced anchor is not defined", "an alias `*name` names no anchor `&name` written before it"},
+      {"the referenced anchor is not defined",
+       "an alias `*name` names no anchor `&name` written before it"},
       {"illegal EOF in scalar", "a quoted text is not closed"},
       {"end of file reached without closing quote", "a quoted text is not closed"},
       {"illegal map key", "a key where none can stand: line it up with the other keys of its map"},
-      {"unknown escape character", "a `\\` in a double-quoted text starts no escape: write `\\\\` or use single quotes"},
+      {"unknown escape character",
+       "a `\\` in a double-quoted text starts no escape: write `\\\\` or use single quotes"},
   };
   if (msg.starts_with("the referenced anchor is not defined"))
     if (auto name = unanchoredAlias(text, line); !name.empty())

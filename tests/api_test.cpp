@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "key_list.h"
-#include "picturebook/layout.h"
 #include "library_inner.h"
+#include "picturebook/layout.h"
 #include "support.h"
 
 using namespace pb;
@@ -41,7 +41,8 @@ TEST(Api, WhatIsSteppedStaysAliveUntilItsStepEnds) {
   const Row rows[] = {
       {"the node stops running the timeline", [](Door& d) { d.holder->runTimeline(nullptr); }},
       {"the last hold on the tree", [](Door& d) { d.holder.reset(); }},
-      {"the layout result and the tree", [](Door& d) {
+      {"the layout result and the tree",
+       [](Door& d) {
          d.r = {};
          d.holder.reset();
        }},
@@ -51,7 +52,8 @@ TEST(Api, WhatIsSteppedStaysAliveUntilItsStepEnds) {
     auto door = std::make_unique<Door>();
     std::weak_ptr<Node> holder = door->holder;
     std::weak_ptr<Timeline> timeline = door->r.animation;
-    door->r.animation->setEventListener([&, d = door.get()](std::string_view, int) { row.drop(*d); });
+    door->r.animation->setEventListener(
+        [&, d = door.get()](std::string_view, int) { row.drop(*d); });
     door->r.animation->play("act2");
     door->r.animation.reset();
     NodePtr stepped = door->holder;
@@ -81,8 +83,10 @@ TEST(Api, AListenerMayDropTheResultWhilePlayOrStepDelivers) {
       r.reset();
     });
     held.reset();
-    if (onPlay) EXPECT_TRUE(tl->play("act2"));
-    else tl->step(1.0);
+    if (onPlay)
+      EXPECT_TRUE(tl->play("act2"));
+    else
+      tl->step(1.0);
     EXPECT_EQ(r, nullptr);
     EXPECT_TRUE(listener.expired());
   }
@@ -98,7 +102,8 @@ TEST(Api, ATimelineIsNeverSteppedInsideItsOwnStep) {
     TimelinePtr tl = std::make_shared<Timeline>();
     std::string heard;
     explicit Cued(std::function<void(Cued&, int)> also) {
-      tl->addTrack({TrackKind::Event, holder, parseKeys("0: a; 1: b; 2: c; 3: d", TrackKind::Event, "test", "events")});
+      tl->addTrack({TrackKind::Event, holder,
+                    parseKeys("0: a; 1: b; 2: c; 3: d", TrackKind::Event, "test", "events")});
       tl->addClip({"act", 0, 3});
       holder->runTimeline(tl);
       tl->setEventListener([this, also](std::string_view n, int f) {
@@ -114,15 +119,31 @@ TEST(Api, ATimelineIsNeverSteppedInsideItsOwnStep) {
     void (*nested)(Cued& c, int frame);
   };
   const Row rows[] = {
-      {"an update at one cue", false, {1, 1, 5},
-       [](Cued& c, int f) { if (f == 1) c.holder->update(2.0 / 60); }},
-      {"a step at one cue", false, {2, 2},
-       [](Cued& c, int f) { if (f == 1) c.tl->step(1.0 / 60); }},
-      {"an update as play delivers", false, {1, 3},
-       [](Cued& c, int f) { if (f == 0) c.holder->update(1.0 / 60); }},
-      {"an update at every cue, looping", true, {1, 7, 600},
+      {"an update at one cue",
+       false,
+       {1, 1, 5},
+       [](Cued& c, int f) {
+         if (f == 1) c.holder->update(2.0 / 60);
+       }},
+      {"a step at one cue",
+       false,
+       {2, 2},
+       [](Cued& c, int f) {
+         if (f == 1) c.tl->step(1.0 / 60);
+       }},
+      {"an update as play delivers",
+       false,
+       {1, 3},
+       [](Cued& c, int f) {
+         if (f == 0) c.holder->update(1.0 / 60);
+       }},
+      {"an update at every cue, looping",
+       true,
+       {1, 7, 600},
        [](Cued& c, int) { c.holder->update(1.0 / 60); }},
-      {"an infinite update at every cue", true, {1, std::numeric_limits<double>::infinity()},
+      {"an infinite update at every cue",
+       true,
+       {1, std::numeric_limits<double>::infinity()},
        [](Cued& c, int) { c.holder->update(std::numeric_limits<double>::infinity()); }},
   };
   for (auto& row : rows) {
@@ -168,7 +189,8 @@ TEST(Api, HandBuiltTreesOfAnyDepthStaySound) {
     button->name = "deep";
     button->size = {10, 10};
     auto tl = std::make_shared<Timeline>();
-    tl->addTrack({TrackKind::Alpha, button, parseKeys("0: 0; 10: 255", TrackKind::Alpha, "test", "alpha")});
+    tl->addTrack(
+        {TrackKind::Alpha, button, parseKeys("0: 0; 10: 255", TrackKind::Alpha, "test", "alpha")});
     tl->addClip({"act", 0, 10});
     button->runTimeline(tl);
     tl->play("act");
@@ -212,7 +234,8 @@ TEST(Api, CreateOnOneLibraryFromSeveralThreads) {
         start.arrive_and_wait();
         // Each thread its own order through the modules, so that they meet on all of them.
         for (std::size_t i = 0; i < modules.size(); ++i) {
-          auto& m = modules[(i + static_cast<std::size_t>(t) * modules.size() / kThreads) % modules.size()];
+          auto& m = modules[(i + static_cast<std::size_t>(t) * modules.size() / kThreads) %
+                            modules.size()];
           std::vector<NodePtr> all;
           pbtest::collect(lib->create(m).root, all);
           got[static_cast<std::size_t>(t)][m] = all.size();
@@ -228,14 +251,14 @@ TEST(Api, NoNodeBecomesItsOwnAncestor) {
   auto bg = r.node("bg");
   auto door = r.node("bedroom_TDoor");
   const auto before = bg->children().size();
-  bg->addChild(r.root);            // the root above its own child
-  door->addChild(r.root);          // or above a grandchild's grandchild
-  door->addChild(door);            // or above itself
+  bg->addChild(r.root);    // the root above its own child
+  door->addChild(r.root);  // or above a grandchild's grandchild
+  door->addChild(door);    // or above itself
   bg->addChild(nullptr);
   EXPECT_EQ(r.root->parent(), nullptr);
   EXPECT_EQ(bg->children().size(), before);
   EXPECT_EQ(door->parent()->name, "door_1_door_2_1");
-  r.root->update(1.0 / 60);        // ends, as does a tap
+  r.root->update(1.0 / 60);  // ends, as does a tap
   EXPECT_NE(hitTest(*r.root, {580, 300}), nullptr);
 
   auto list = std::static_pointer_cast<ListView>(r.node("testList"));
@@ -335,7 +358,8 @@ TEST(Api, ACreatedTimelineTellsTheNodesGoneBeforeAndAfterATrackIsAdded) {
 
   // A track added by hand: from then on the timeline watches each node itself.
   auto extra = std::make_shared<Node>(NodeKind::Layer);
-  tl->addTrack({TrackKind::Position, extra, parseKeys("0: (0, 0); 8: (8, 16)", TrackKind::Position, "test", "pos")});
+  tl->addTrack({TrackKind::Position, extra,
+                parseKeys("0: (0, 0); 8: (8, 16)", TrackKind::Position, "test", "pos")});
   const auto added = static_cast<std::uint32_t>(tl->bindings().size() - 1);
   EXPECT_EQ(tl->bound(0), nullptr);
   EXPECT_EQ(tl->bound(added), extra.get());
@@ -380,7 +404,8 @@ namespace {
 // the end, with everything dropped, nothing is left.
 class Stress {
  public:
-  explicit Stress(unsigned seed, const std::vector<std::string>& modules) : rng_(seed), modules_(modules) {}
+  explicit Stress(unsigned seed, const std::vector<std::string>& modules)
+      : rng_(seed), modules_(modules) {}
 
   void run(int operations) {
     for (int i = 0; i < operations; ++i) operation(next());
@@ -395,10 +420,13 @@ class Stress {
     bool loop = false;
   };
 
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
   // The next operation: steps and plays most often.
   std::size_t next() {
-    static const std::size_t kOps[] = {0, 0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 7, 8, 9, 9, 9, 9, 10, 10, 10, 11, 12, 13, 14, 15, 16};
+    static const std::size_t kOps[] = {0, 0, 1, 2, 3,  4,  5,  6,  6,  6,  6,  7,  8,
+                                       9, 9, 9, 9, 10, 10, 10, 11, 12, 13, 14, 15, 16};
     return kOps[pick(std::size(kOps))];
   }
   bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
@@ -424,7 +452,8 @@ class Stress {
     collect(*r.root, nodes, timelines);
     if (timelines.empty() || chance(30)) return r.animation;
     for (Node* n : nodes)
-      if (n->runningTimeline().get() == timelines[pick(timelines.size())]) return n->runningTimeline();
+      if (n->runningTimeline().get() == timelines[pick(timelines.size())])
+        return n->runningTimeline();
     return r.animation;
   }
 
@@ -459,7 +488,13 @@ class Stress {
   }
 
   void operation(std::size_t op) {
-    static const double kSteps[] = {0, 1.0 / 60, 0.01, 0.5, 10, 1e6, -1,
+    static const double kSteps[] = {0,
+                                    1.0 / 60,
+                                    0.01,
+                                    0.5,
+                                    10,
+                                    1e6,
+                                    -1,
                                     std::numeric_limits<double>::infinity(),
                                     std::numeric_limits<double>::quiet_NaN()};
     switch (op) {
@@ -475,7 +510,8 @@ class Stress {
         }
         break;
       case 1:  // an instance dropped
-        if (!instances_.empty()) instances_.erase(instances_.begin() + static_cast<long>(pick(instances_.size())));
+        if (!instances_.empty())
+          instances_.erase(instances_.begin() + static_cast<long>(pick(instances_.size())));
         break;
       case 2:  // a lookup, by a name of the tree or by none
         if (Node* n = anyNode(); n && !instances_.empty())
@@ -490,8 +526,8 @@ class Stress {
       case 4:  // a node kept, put back anywhere, or a root put under another tree
         if (Node* at = anyNode()) {
           NodePtr child = !loose_.empty() && chance(60) ? loose_[pick(loose_.size())]
-                          : instances_.empty()         ? nullptr
-                                                       : instances_[pick(instances_.size())].root;
+                          : instances_.empty()          ? nullptr
+                                                        : instances_[pick(instances_.size())].root;
           at->addChild(child);
         }
         break;
@@ -512,8 +548,10 @@ class Stress {
         if (auto t = anyTimeline()) t->timeSpeed = kSpeeds[pick(6)];
         break;
       }
-      case 9: case 10:  // steps, the most common operation; a listener may drop the instance
-        if (!instances_.empty()) instances_[pick(instances_.size())].root.get()->update(kSteps[pick(9)]);
+      case 9:
+      case 10:  // steps, the most common operation; a listener may drop the instance
+        if (!instances_.empty())
+          instances_[pick(instances_.size())].root.get()->update(kSteps[pick(9)]);
         break;
       case 11:
         if (!instances_.empty())
@@ -540,8 +578,10 @@ class Stress {
       case 16:  // the lookup cache cleared, or a timeline's playhead read
         if (!instances_.empty()) {
           auto& r = instances_[pick(instances_.size())];
-          if (chance(50)) r.root->values.clear();
-          else (void)r.animation->currentFrame();
+          if (chance(50))
+            r.root->values.clear();
+          else
+            (void)r.animation->currentFrame();
         }
         break;
     }

@@ -131,8 +131,8 @@ TEST(CandyBossAndFire, CuesOncePerPass) {
       {"candy.candyFireA", "act3", true, 1.0, 2, false, {fire3, fire3}},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(std::string(c.module) + " " + c.clip + " x" + std::to_string(c.passes) +
-                 " at " + std::to_string(c.speed));
+    SCOPED_TRACE(std::string(c.module) + " " + c.clip + " x" + std::to_string(c.passes) + " at " +
+                 std::to_string(c.speed));
     auto r = create(c.module);
     auto& tl = *r.animation;
     tl.timeSpeed = c.speed;
@@ -144,8 +144,10 @@ TEST(CandyBossAndFire, CuesOncePerPass) {
     // Frames to run: every pass but the last whole, the last up to its final frame.
     const int frames = (c.passes - 1) * length + (length - 1);
     const double perFrame = kFrame / c.speed;
-    if (c.oneStep) tl.step(frames * perFrame + perFrame / 2);
-    else for (int f = 0; f < frames; ++f) tl.step(perFrame);
+    if (c.oneStep)
+      tl.step(frames * perFrame + perFrame / 2);
+    else
+      for (int f = 0; f < frames; ++f) tl.step(perFrame);
     EXPECT_EQ(tl.currentFrame(), clip->endIndex);
     EXPECT_EQ(got, c.cues);
   }
@@ -173,8 +175,8 @@ TEST(CandyBossAndFire, LookupsFindEveryNameOnce) {
     const char* module;
     const char* key;
   };
-  const Miss misses[] = {{"candy.candyBoss", "pv_boom_5"}, {"candy.candyBoss", "pv_boss_21"},
-                         {"candy.candyBoss", "boss_1"},    {"candy.candyFireA", "pv_f1"},
+  const Miss misses[] = {{"candy.candyBoss", "pv_boom_5"},  {"candy.candyBoss", "pv_boss_21"},
+                         {"candy.candyBoss", "boss_1"},     {"candy.candyFireA", "pv_f1"},
                          {"candy.candyFireA", "pv_smoke1"}, {"candy.candyFireA", "pv_f14"},
                          {"candy.candyFireA", "fire1_0"}};
   for (auto& m : misses) {

@@ -16,13 +16,16 @@
 namespace {
 
 // A rig of one bone whose skins are `skins` (one flow map a line), with `clips`.
-std::string rigOf(const std::string& skins, const std::string& clips, const std::string& more = "") {
+std::string rigOf(const std::string& skins, const std::string& clips,
+                  const std::string& more = "") {
   return "kind: component\natlas: t_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
-         "    scale: \"0: 1\"\n    skew: \"0: 0\"\n" + more + "    skins:\n" + skins + "clips: " + clips + "\n";
+         "    scale: \"0: 1\"\n    skew: \"0: 0\"\n" +
+         more + "    skins:\n" + skins + "clips: " + clips + "\n";
 }
 
 std::string skin(int i, const std::string& visible) {
-  return "      - {skin: s" + std::to_string(i) + ", frame: s, size: [1, 1], visible: " + visible + "}\n";
+  return "      - {skin: s" + std::to_string(i) + ", frame: s, size: [1, 1], visible: " + visible +
+         "}\n";
 }
 
 }  // namespace
@@ -35,14 +38,16 @@ TEST(Bounds, SuggestionsCostTheCandidatesTimesTheEditsAllowedAtMost) {
   // A long name that is one still finds its own.
   const std::string longName = "a." + std::string(200, 'n');
   modules.push_back(longName);
-  EXPECT_EQ(pb::nearestNames("a." + std::string(199, 'n') + "m", modules), std::vector<std::string>{longName});
+  EXPECT_EQ(pb::nearestNames("a." + std::string(199, 'n') + "m", modules),
+            std::vector<std::string>{longName});
 
   // Ten thousand modules, and a name that is none of them asked for as often, as the check
   // asks for every embed of it; then a hundred names of slips, each found.
   std::map<std::string, std::string> files;
   for (int i = 0; i < 10000; ++i) files["a/V" + std::to_string(i) + ".yaml"] = "kind: scene\n";
   pbtest::TempRes res(files);
-  for (int i = 0; i < 10000; ++i) ASSERT_EQ(res.registry().unknownModule("a.Nope"), "no layout module `a.Nope`");
+  for (int i = 0; i < 10000; ++i)
+    ASSERT_EQ(res.registry().unknownModule("a.Nope"), "no layout module `a.Nope`");
   for (int i = 0; i < 100; ++i) {
     const std::string near = "a.V" + std::to_string(i * 97);
     ASSERT_EQ(res.registry().nearestModules(near + "x").front(), near);
@@ -54,14 +59,17 @@ TEST(Bounds, AKeyListIsLocatedInTheTextOnlyWhereItIsReadFirst) {
   // with lists of their own that do.
   std::string shared = skin(0, "&v \"0: shown\\x3b 1: hidden\""), own;
   for (int i = 1; i < 10000; ++i) shared += skin(i, "*v");
-  for (int i = 0; i < 10000; ++i) own += skin(i, "\"0: shown\\x3b " + std::to_string(i + 1) + ": hidden\"");
-  pbtest::TempRes res({{"Shared.yaml", rigOf(shared, "[[act1, 0, 1]]")}, {"Own.yaml", rigOf(own, "[[act1, 0, 10000]]")}});
+  for (int i = 0; i < 10000; ++i)
+    own += skin(i, "\"0: shown\\x3b " + std::to_string(i + 1) + ": hidden\"");
+  pbtest::TempRes res({{"Shared.yaml", rigOf(shared, "[[act1, 0, 1]]")},
+                       {"Own.yaml", rigOf(own, "[[act1, 0, 10000]]")}});
   auto d = res.registry().description("Shared");
   auto& skins = d->bones[0].skins;
   ASSERT_EQ(skins.size(), 10000u);
   EXPECT_EQ(skins[0].visible->keys.size(), 2u);
   for (auto& s : skins) ASSERT_EQ(s.visible, skins[0].visible);  // read once, shared
-  EXPECT_EQ(res.registry().description("Own")->bones[0].skins.back().visible->keys.back().frame, 10000);
+  EXPECT_EQ(res.registry().description("Own")->bones[0].skins.back().visible->keys.back().frame,
+            10000);
 }
 
 TEST(Bounds, TheCheckPlaysALongClipFromCueToCue) {
@@ -73,7 +81,8 @@ TEST(Bounds, TheCheckPlaysALongClipFromCueToCue) {
     plays += "    c" + std::to_string(i) + ": \"500000 cue\"\n";
   }
   pbtest::TempRes res({{"R.yaml", rigOf(skin(0, "\"0: shown\", alpha: \"0: 255\""), clips + "]",
-                                         "    events: \"500000: cue\"\n") + plays}});
+                                        "    events: \"500000: cue\"\n") +
+                                      plays}});
   auto found = res.check("R");
   EXPECT_EQ(found.size(), 5000u);
   for (auto& f : found) ASSERT_EQ(f.reason, "overlap") << f.text();

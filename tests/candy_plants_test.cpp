@@ -39,19 +39,30 @@ TEST(CandyLoops, SeamsShowNoJump) {
     std::set<std::string> except;
   };
   const Seam seams[] = {
-      {"candy.candyPlantA", "act1", "act1", {}}, {"candy.candyPlantA", "act2", "act2", {}},
-      {"candy.candyPlantA", "act1", "act2", {}}, {"candy.candyPlantA", "act2", "act1", {}},
-      {"candy.candyPlantB", "act1", "act1", {}}, {"candy.candyPlantB", "act2", "act2", {}},
-      {"candy.candyPlantB", "act1", "act2", {}}, {"candy.candyPlantB", "act2", "act1", {}},
-      {"candy.candyPlantC", "act1", "act1", {}}, {"candy.candyPlantC", "act2", "act2", {}},
-      {"candy.candyPlantC", "act1", "act2", {}}, {"candy.candyPlantC", "act2", "act1", {}},
-      {"candy.candyTreeA", "act1", "act1", {}},  {"candy.candyTreeA", "act2", "act2", {}},
-      {"candy.candyTreeA", "act1", "act2", {}},  {"candy.candyTreeA", "act2", "act1", {}},
+      {"candy.candyPlantA", "act1", "act1", {}},
+      {"candy.candyPlantA", "act2", "act2", {}},
+      {"candy.candyPlantA", "act1", "act2", {}},
+      {"candy.candyPlantA", "act2", "act1", {}},
+      {"candy.candyPlantB", "act1", "act1", {}},
+      {"candy.candyPlantB", "act2", "act2", {}},
+      {"candy.candyPlantB", "act1", "act2", {}},
+      {"candy.candyPlantB", "act2", "act1", {}},
+      {"candy.candyPlantC", "act1", "act1", {}},
+      {"candy.candyPlantC", "act2", "act2", {}},
+      {"candy.candyPlantC", "act1", "act2", {}},
+      {"candy.candyPlantC", "act2", "act1", {}},
+      {"candy.candyTreeA", "act1", "act1", {}},
+      {"candy.candyTreeA", "act2", "act2", {}},
+      {"candy.candyTreeA", "act1", "act2", {}},
+      {"candy.candyTreeA", "act2", "act1", {}},
       {"candy.candyBigtree", "act3", "act3", {}},
       {"candy.candyBigtree", "act2", "act3", {"bigtree_f", "qo_words"}},
-      {"candy.candyGum", "act1", "act1", {}},    {"candy.candyGum", "act2", "act2", {}},
-      {"candy.candyGum", "act3", "act3", {}},    {"candy.candyGum", "act4", "act4", {}},
-      {"candy.candyGum", "act5", "act5", {}},    {"candy.candyGum", "act1", "act2", {}},
+      {"candy.candyGum", "act1", "act1", {}},
+      {"candy.candyGum", "act2", "act2", {}},
+      {"candy.candyGum", "act3", "act3", {}},
+      {"candy.candyGum", "act4", "act4", {}},
+      {"candy.candyGum", "act5", "act5", {}},
+      {"candy.candyGum", "act1", "act2", {}},
   };
   for (auto& s : seams) {
     SCOPED_TRACE(std::string(s.module) + " " + s.from + " then " + s.to);
@@ -66,8 +77,10 @@ TEST(CandyLoops, SeamsShowNoJump) {
     for (int f = from->startIndex; f < from->endIndex; ++f) tl.step(kFrame);
     ASSERT_EQ(tl.currentFrame(), from->endIndex);
     auto last = looks(*r.root, s.except);
-    if (repeats) tl.step(kFrame);  // the loop wraps to the first frame
-    else tl.play(s.to);
+    if (repeats)
+      tl.step(kFrame);  // the loop wraps to the first frame
+    else
+      tl.play(s.to);
     ASSERT_EQ(tl.currentFrame(), to->startIndex);
     EXPECT_EQ(differs(looks(*r.root, s.except), last), "");
   }
@@ -95,7 +108,8 @@ TEST(CandyFountain, CyclesAndCuesRunOnAcrossPassesAndClips) {
     std::string a = shownSkin(w1), b = shownSkin(w2);
     ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(a.substr(0, a.size() - 1), b.substr(0, b.size() - 1)) << "frame " << tl.currentFrame();
+    EXPECT_EQ(a.substr(0, a.size() - 1), b.substr(0, b.size() - 1))
+        << "frame " << tl.currentFrame();
     water.push_back(a[a.size() - 2] - '0');
     splash.push_back(shownSkin(w3));
     ASSERT_FALSE(splash.back().empty()) << "frame " << tl.currentFrame();
@@ -131,7 +145,8 @@ TEST(CandyFountain, CyclesAndCuesRunOnAcrossPassesAndClips) {
   // Water pictures step 1, 2, ... 8, 1, ... with none skipped; every pass starts on picture 1
   // and the splash on its first picture, each after the last.
   for (std::size_t i = 1; i < water.size(); ++i)
-    EXPECT_TRUE(water[i] == water[i - 1] || water[i] == water[i - 1] % 8 + 1) << "shown frame " << i;
+    EXPECT_TRUE(water[i] == water[i - 1] || water[i] == water[i - 1] % 8 + 1)
+        << "shown frame " << i;
   for (int j : joints) {
     EXPECT_EQ(water[static_cast<std::size_t>(j)], 1);
     EXPECT_EQ(splash[static_cast<std::size_t>(j)], "pv_fountain_s1");
@@ -160,20 +175,28 @@ TEST(CandyLookups, FrameNamesFindNothingAndRepeatedNamesTheFirst) {
   };
   const Case cases[] = {
       {"candy.candyTreeA", "pv_tree_a_f", nullptr, nullptr, nullptr},
-      {"candy.candyTreeA", "pv_tree_a_f2", "f2", "candy/texture/pv_tree_a_f.png", "candy/texture/candy_3.plist"},
+      {"candy.candyTreeA", "pv_tree_a_f2", "f2", "candy/texture/pv_tree_a_f.png",
+       "candy/texture/candy_3.plist"},
       {"candy.candyTreeA", "pv_sh", "y", "candy/texture/pv_sh.png", "candy/texture/candy_2.plist"},
       {"candy.candyFountain", "pv_fountain_w1", nullptr, nullptr, nullptr},
       {"candy.candyFountain", "pv_fountain_w3", nullptr, nullptr, nullptr},
       {"candy.candyFountain", "pv_fountain_w8", nullptr, nullptr, nullptr},
-      {"candy.candyFountain", "pv_fountain_w31", "w1", "candy/texture/pv_fountain_w3.png", "candy/texture/candy_2.plist"},
-      {"candy.candyFountain", "pv_fountain_w32", "w2", "candy/texture/pv_fountain_w3.png", "candy/texture/candy_2.plist"},
-      {"candy.candyFountain", "pv_fountain_s9", "w4", "candy/texture/pv_fountain_s9.png", "candy/texture/candy_2.plist"},
-      {"candy.candyFountain", "pv_fountain_s10", "w4", "candy/texture/pv_fountain_s10.png", "candy/texture/candy_1.plist"},
+      {"candy.candyFountain", "pv_fountain_w31", "w1", "candy/texture/pv_fountain_w3.png",
+       "candy/texture/candy_2.plist"},
+      {"candy.candyFountain", "pv_fountain_w32", "w2", "candy/texture/pv_fountain_w3.png",
+       "candy/texture/candy_2.plist"},
+      {"candy.candyFountain", "pv_fountain_s9", "w4", "candy/texture/pv_fountain_s9.png",
+       "candy/texture/candy_2.plist"},
+      {"candy.candyFountain", "pv_fountain_s10", "w4", "candy/texture/pv_fountain_s10.png",
+       "candy/texture/candy_1.plist"},
       {"candy.candyBigtree", "pv_bigtree_1", nullptr, nullptr, nullptr},
       {"candy.candyBigtree", "pv_bigtree_2", nullptr, nullptr, nullptr},
-      {"candy.candyBigtree", "pv_bigtree_21", "bigtree1", "candy/texture/pv_bigtree_2.png", "candy/texture/candy_1.plist"},
-      {"candy.candyBigtree", "pv_bigtree_12", "bigtree2", "candy/texture/pv_bigtree_1.png", "candy/texture/candy_1.plist"},
-      {"candy.candyGum", "qo_words", "t", "candy/texture/qo_words.png", "candy/texture/candy_1.plist"},
+      {"candy.candyBigtree", "pv_bigtree_21", "bigtree1", "candy/texture/pv_bigtree_2.png",
+       "candy/texture/candy_1.plist"},
+      {"candy.candyBigtree", "pv_bigtree_12", "bigtree2", "candy/texture/pv_bigtree_1.png",
+       "candy/texture/candy_1.plist"},
+      {"candy.candyGum", "qo_words", "t", "candy/texture/qo_words.png",
+       "candy/texture/candy_1.plist"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " " + c.key);

@@ -9,8 +9,8 @@
 
 #include "atlas.h"
 #include "picturebook/layout.h"
-#include "support.h"
 #include "picturebook/timeline.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -70,8 +70,8 @@ std::map<std::string, std::string> settings(Node& root) {
       auto& lc = *skin.layout;
       out[s + " name"] = skin.name;
       out[s + " frame"] = sprite.frame->name + " in " + sprite.frame->atlas;
-      out[s + " size"] = text(lc.size.w) + "x" + text(lc.size.h) + " margins " + text(lc.left) + "," +
-                         text(lc.right) + "," + text(lc.top) + "," + text(lc.bottom);
+      out[s + " size"] = text(lc.size.w) + "x" + text(lc.size.h) + " margins " + text(lc.left) +
+                         "," + text(lc.right) + "," + text(lc.top) + "," + text(lc.bottom);
       out[s + " anchor"] = text(skin.anchor.x) + "," + text(skin.anchor.y);
       out[s + " scale"] = text(skin.scaleX) + "," + text(skin.scaleY);
       out[s + " z"] = std::to_string(skin.localZ);
@@ -100,10 +100,10 @@ std::set<std::string> differences(Node& a, Node& b) {
 
 TEST(CandyProps, RockingEggsDifferOnlyInTheirTableRows) {
   auto a = create("candy.candyEgg2"), b = create("candy.candyEgg3");
-  const std::set<std::string> rows = {
-      "root name",  "egg4/0 name",  "egg4/0 frame",  "egg4/0 size",  "egg4/0 anchor",
-      "egg4/0 scale", "egg4 position", "egg4 skewX",  "egg4 skewY",   "egg5 position",
-      "egg5 scaleX"};
+  const std::set<std::string> rows = {"root name",     "egg4/0 name",   "egg4/0 frame",
+                                      "egg4/0 size",   "egg4/0 anchor", "egg4/0 scale",
+                                      "egg4 position", "egg4 skewX",    "egg4 skewY",
+                                      "egg5 position", "egg5 scaleX"};
   EXPECT_EQ(differences(*a.root, *b.root), rows);
 
   auto &ta = *a.animation, &tb = *b.animation;
@@ -174,7 +174,7 @@ TEST(CandyProps, MusicalCandiesKeepMemberOnesTimelineButTheirListedTracks) {
   enum Place { Note, Head, Stem, Shadow };
   struct Member {
     int n;
-    std::set<std::pair<Place, TrackKind>> differ;  // tracks whose values are its own
+    std::set<std::pair<Place, TrackKind>> differ;     // tracks whose values are its own
     std::set<std::pair<Place, TrackKind>> ownFrames;  // and those also keyed at frames of its own
   };
   using K = TrackKind;
@@ -270,18 +270,18 @@ TEST(CandyProps, LookupsFindEachRigsOwnNodes) {
     const char* parent;  // nullptr: not found
   };
   const Find finds[] = {
-      {"candy.candyEgg2", "egg4", "candyEgg2"},      {"candy.candyEgg2", "egg5", "candyEgg2"},
-      {"candy.candyEgg2", "pv_egg_5", "egg4"},       {"candy.candyEgg2", "pv_sh", "egg5"},
-      {"candy.candyEgg2", "pv_egg_6", nullptr},      {"candy.candyEgg3", "pv_egg_6", "egg4"},
-      {"candy.candyEgg3", "pv_sh", "egg5"},          {"candy.candyEgg3", "pv_egg_5", nullptr},
-      {"candy.candyEgg1", "pv_sh", "egg5"},          {"candy.candyEgg1", "pv_egg_2", "egg4"},
-      {"candy.candyHen", "pv_hen_41", "zhua1"},      {"candy.candyHen", "pv_hen_42", "zhua2"},
-      {"candy.candyHen", "pv_hen_4", nullptr},       {"candy.candySpriteB", "pv_sprite_a_3", "s_1"},
-      {"candy.candySpriteB", "s_4", nullptr},        {"candy.candySpriteB", "qo_words", nullptr},
-      {"candy.candySpriteA", "qo_words", "s_4"},     {"candy.candyJar", "pv_jar_11", "jar10"},
-      {"candy.candyJar", "pv_jar_9", "jar1"},        {"candy.candyJar", "pv_sh", "y"},
-      {"candy.candyMuisc4", "m11", "candyMuisc4"},   {"candy.candyMuisc4", "pv_music_6", "m5"},
-      {"candy.candyMuisc4", "m2", nullptr},          {"candy.candyMuisc1", "pv_music_3", "m1"},
+      {"candy.candyEgg2", "egg4", "candyEgg2"},    {"candy.candyEgg2", "egg5", "candyEgg2"},
+      {"candy.candyEgg2", "pv_egg_5", "egg4"},     {"candy.candyEgg2", "pv_sh", "egg5"},
+      {"candy.candyEgg2", "pv_egg_6", nullptr},    {"candy.candyEgg3", "pv_egg_6", "egg4"},
+      {"candy.candyEgg3", "pv_sh", "egg5"},        {"candy.candyEgg3", "pv_egg_5", nullptr},
+      {"candy.candyEgg1", "pv_sh", "egg5"},        {"candy.candyEgg1", "pv_egg_2", "egg4"},
+      {"candy.candyHen", "pv_hen_41", "zhua1"},    {"candy.candyHen", "pv_hen_42", "zhua2"},
+      {"candy.candyHen", "pv_hen_4", nullptr},     {"candy.candySpriteB", "pv_sprite_a_3", "s_1"},
+      {"candy.candySpriteB", "s_4", nullptr},      {"candy.candySpriteB", "qo_words", nullptr},
+      {"candy.candySpriteA", "qo_words", "s_4"},   {"candy.candyJar", "pv_jar_11", "jar10"},
+      {"candy.candyJar", "pv_jar_9", "jar1"},      {"candy.candyJar", "pv_sh", "y"},
+      {"candy.candyMuisc4", "m11", "candyMuisc4"}, {"candy.candyMuisc4", "pv_music_6", "m5"},
+      {"candy.candyMuisc4", "m2", nullptr},        {"candy.candyMuisc1", "pv_music_3", "m1"},
       {"candy.candySwing", "pv_swing_7", "swing"},
   };
   for (auto& f : finds) {
@@ -320,13 +320,21 @@ TEST(CandyProps, CuesSoundOnlyWhereAClipPassesTheirFrames) {
     std::vector<std::pair<int, std::string>> events;
   };
   const Case cases[] = {
-      {"candy.candyEgg1", {{"act1", 3}}, {{2, "music_s6Egg1"}, {2, "music_s6Egg1"}, {2, "music_s6Egg1"}}},
+      {"candy.candyEgg1",
+       {{"act1", 3}},
+       {{2, "music_s6Egg1"}, {2, "music_s6Egg1"}, {2, "music_s6Egg1"}}},
       // The hatch sounds once, at 59; the open pose inside act2 and the bob sound nothing.
-      {"candy.candyEgg1", {{"act2", 0}, {"act4", 0}, {"act3", 2}, {"act4", 0}}, {{59, "music_s6Egg2"}}},
+      {"candy.candyEgg1",
+       {{"act2", 0}, {"act4", 0}, {"act3", 2}, {"act4", 0}},
+       {{59, "music_s6Egg2"}}},
       {"candy.candyEgg1", {{"act4", 0}, {"act3", 0}, {"act1", 0}}, {{2, "music_s6Egg1"}}},
-      {"candy.candyEgg2", {{"act2", 2}, {"act1", 0}}, {{48, "music_s6Egg1"}, {48, "music_s6Egg1"}, {2, "music_s6Egg1"}}},
+      {"candy.candyEgg2",
+       {{"act2", 2}, {"act1", 0}},
+       {{48, "music_s6Egg1"}, {48, "music_s6Egg1"}, {2, "music_s6Egg1"}}},
       {"candy.candyEgg3", {{"act1", 0}, {"act2", 0}}, {{2, "music_s6Egg1"}, {48, "music_s6Egg1"}}},
-      {"candy.candyJar", {{"act2", 0}, {"act2", 0}, {"act3", 0}, {"act1", 2}}, {{20, "music_s6Candybox"}, {20, "music_s6Candybox"}}},
+      {"candy.candyJar",
+       {{"act2", 0}, {"act2", 0}, {"act3", 0}, {"act1", 2}},
+       {{20, "music_s6Candybox"}, {20, "music_s6Candybox"}}},
       {"candy.candyHen", {{"act1", 2}, {"act2", 0}, {"act3", 2}}, {}},
       {"candy.candySwing", {{"act2", 2}, {"act3", 0}, {"act1", 0}}, {}},
       {"candy.candySpriteA", {{"act1", 0}, {"act2", 0}, {"act3", 0}, {"act4", 2}}, {}},

@@ -137,9 +137,10 @@ TEST(CandyBoy2, LookupsFindEachBoneAndSkinOnce) {
     const char* bone;
     const char* frame;
   };
-  for (auto f : {Foot{"qo_flank_left_f_1", "c_left_f", "common/texture/qo_flank_right_f_1.png"},
-                 Foot{"qo_flank_left_f_2", "c_left_f", "common/texture/qo_flank_right_f_2.png"},
-                 Foot{"qo_flank_right_f_1", "c_right_f", "common/texture/qo_flank_right_f_1.png"}}) {
+  for (auto f :
+       {Foot{"qo_flank_left_f_1", "c_left_f", "common/texture/qo_flank_right_f_1.png"},
+        Foot{"qo_flank_left_f_2", "c_left_f", "common/texture/qo_flank_right_f_2.png"},
+        Foot{"qo_flank_right_f_1", "c_right_f", "common/texture/qo_flank_right_f_1.png"}}) {
     auto skin = std::dynamic_pointer_cast<Sprite>(r.node(f.skin));
     ASSERT_TRUE(skin) << f.skin;
     EXPECT_EQ(skin->parent()->name, f.bone) << f.skin;

@@ -10,8 +10,8 @@
 
 #include "atlas.h"
 #include "picturebook/layout.h"
-#include "support.h"
 #include "picturebook/timeline.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -53,12 +53,14 @@ TEST(CandyBoy3, FootstepsSoundTwiceEachPassOfTheWalkOnly) {
   ASSERT_TRUE(tl.play("act2", true));
   for (int pass = 0; pass < 3; ++pass)
     for (int f = walk->startIndex; f <= walk->endIndex; ++f) tl.step(kFrame);
-  EXPECT_EQ(cues, (std::vector<std::pair<int, std::string>>{step65, step78, step65, step78, step65, step78}));
+  EXPECT_EQ(cues, (std::vector<std::pair<int, std::string>>{step65, step78, step65, step78, step65,
+                                                            step78}));
 
   // Chained: the idle loop, a talk, the prop clips and the arm pump are silent; the walk played
   // once sounds its two steps and holds its last frame without a third.
   cues.clear();
-  for (const char* clip : {"act1", "act6", "act7", "act8", "act3", "act4", "act5", "act2", "act1"}) {
+  for (const char* clip :
+       {"act1", "act6", "act7", "act8", "act3", "act4", "act5", "act2", "act1"}) {
     SCOPED_TRACE(clip);
     ASSERT_TRUE(tl.play(clip));
     const Clip* c = tl.clip(clip);
@@ -113,10 +115,9 @@ TEST(CandyBoy3, BuiltPoseIsFrame65AndNoOtherFrame) {
 TEST(CandyBoy3, EveryFrameShowsOneSkinPerSlotAndTheStatedMirrors) {
   auto r = create(kRig);
   auto& tl = *r.animation;
-  const std::set<std::string> bodySlots = {"c_left_h1", "c_left_h2", "c_mouth", "c_face",
-                                           "c_head", "c_body", "c_left_l", "c_left_f",
-                                           "c_right_l", "c_right_f", "c_right_h2", "c_right_h1",
-                                           "c_b_y"};
+  const std::set<std::string> bodySlots = {
+      "c_left_h1", "c_left_h2", "c_mouth",   "c_face",     "c_head",     "c_body", "c_left_l",
+      "c_left_f",  "c_right_l", "c_right_f", "c_right_h2", "c_right_h1", "c_b_y"};
   const Clip* talks[] = {tl.clip("act6"), tl.clip("act3"), tl.clip("act4")};
   const Clip* props[] = {tl.clip("act7"), tl.clip("act8")};
   const Clip* walk = tl.clip("act2");
@@ -185,8 +186,8 @@ TEST(CandyBoy3, FarHandCollapsesToALineAndTakesNoTapThere) {
     double area;  // the drawn area against the plain hand's at 42; negative: mirrored
     bool tapped;
   };
-  const Row rows[] = {{42, 1, true},     {43, 0, false},    {44, -1, true},    {45, 0, false},
-                      {46, 1, true},     {47, -0.5, true},  {48, -0.5, true},  {49, 1, true}};
+  const Row rows[] = {{42, 1, true}, {43, 0, false},   {44, -1, true},   {45, 0, false},
+                      {46, 1, true}, {47, -0.5, true}, {48, -0.5, true}, {49, 1, true}};
   ASSERT_TRUE(tl.play("act8"));
   tl.gotoFrame(42);
   const double plain = hand->worldTransform().det() / (bone.scaleX * bone.scaleY);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "picturebook/layout.h"
-#include "support.h"
 #include "picturebook/timeline.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -82,9 +82,14 @@ TEST(CandyScene, OneTreeOf177NodesEachTaggedOnceAndNothingHidden) {
         EXPECT_TRUE(c->children()[0]->layout);
         EXPECT_FALSE(c->children()[0]->layout->hasSize);
         break;
-      case NodeKind::ImageView: ++images; break;
-      case NodeKind::Layer: ++views; break;
-      default: break;
+      case NodeKind::ImageView:
+        ++images;
+        break;
+      case NodeKind::Layer:
+        ++views;
+        break;
+      default:
+        break;
     }
   }
   EXPECT_EQ(count, 177);
@@ -155,8 +160,10 @@ TEST(CandyScene, ARepeatedNameFindsTheCopyWhoseHolderComesFirst) {
     int tag;
   };
   const Copy copies[] = {
-      {"fire7_0", "candy_candyFireA", 12432},          {"fire1_0", "candy_candyFireA", 5469},
-      {"fire5_0", "candy_candyFireA", 31144},          {"fire10_0", "candy_candyFireA", 12558},
+      {"fire7_0", "candy_candyFireA", 12432},
+      {"fire1_0", "candy_candyFireA", 5469},
+      {"fire5_0", "candy_candyFireA", 31144},
+      {"fire10_0", "candy_candyFireA", 12558},
       {"plant3_1_plant3_2_1", "candy_candyPlantA", 9114},
       {"plantA_1_plantA_2_1", "candy_candyPlantA", 809},
       {"plantC_1_plantC_2_1", "candy_candyPlantA", 35462},
@@ -164,7 +171,8 @@ TEST(CandyScene, ARepeatedNameFindsTheCopyWhoseHolderComesFirst) {
       {"plantD_1_plantD_2_1", "candy_candyPlantB", 35478},
       {"plant9_1_plant9_2_1", "candy_candyPlantC", 9205},
       {"plant13_1_plant13_2_1", "candy_candyTreeA", 9318},
-      {"monster7_1", "common_candyMonsterA", 6898},    {"monster9_1", "common_candyMonsterC", 6953},
+      {"monster7_1", "common_candyMonsterA", 6898},
+      {"monster9_1", "common_candyMonsterC", 6953},
       {"monster12_1", "common_candyMonsterF", 7038},
   };
   std::set<const Timeline*> timelines;
@@ -183,8 +191,8 @@ TEST(CandyScene, ARepeatedNameFindsTheCopyWhoseHolderComesFirst) {
   EXPECT_EQ(timelines.size(), std::size(copies));
 
   // Names the embedded layouts gave their roots, and near misses, find nothing.
-  for (const char* none : {"candyFireA", "candyCow", "gateBlue", "candyBoy2", "candyMonsterA", "gesture",
-                           "candyOver", "monsterIcon4_0", "fire12_0", "Layer"})
+  for (const char* none : {"candyFireA", "candyCow", "gateBlue", "candyBoy2", "candyMonsterA",
+                           "gesture", "candyOver", "monsterIcon4_0", "fire12_0", "Layer"})
     EXPECT_FALSE(r[none]) << none;
   EXPECT_EQ(r.node("monsterIcon4_1")->tag, 21492);
   EXPECT_TRUE(r.node("sweet_1")->children().empty());
@@ -268,7 +276,7 @@ TEST(CandyScene, EachCopyPlaysOnItsOwnTimelineAndSoundsThroughTheScene) {
   auto r = create("CandyScene");
   // Every inner root runs its own timeline at 1.0 with nothing playing.
   for (auto& c : r.root->children()) {
-    Node* inner = c->kind == NodeKind::Layer ? c.get()
+    Node* inner = c->kind == NodeKind::Layer  ? c.get()
                   : c->children().size() == 1 ? c->children()[0].get()
                                               : nullptr;
     if (!inner) continue;
@@ -306,7 +314,8 @@ TEST(CandyScene, EachCopyPlaysOnItsOwnTimelineAndSoundsThroughTheScene) {
   }
   ASSERT_TRUE(r.node("candy_candyFireA")->animation()->play("act2"));
   for (int i = 0; i < 30; ++i) r.root->update(1.0 / 60);
-  EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::string>>{{"fire6_0", "music_s9Fire 29"}}));
+  EXPECT_EQ(heard,
+            (std::vector<std::pair<std::string, std::string>>{{"fire6_0", "music_s9Fire 29"}}));
   // At the scene's speed the clip of 28 frames is over in under half a second; at the
   // fire's own 0.5 it would still be playing.
   EXPECT_FALSE(r.node("candy_candyFireA")->animation()->playing());
@@ -328,48 +337,50 @@ TEST(CandyScene, ATapGoesToTheTopmostHitAreaUnderIt) {
       // As built the video host covers everything: its panel in the design area, its mask
       // beyond it.
       {{},
-       {{480, 320, "videoView/panel"}, {-200, 700, "videoView/mask"}, {1200, 800, "videoView/mask"},
+       {{480, 320, "videoView/panel"},
+        {-200, 700, "videoView/mask"},
+        {1200, 800, "videoView/mask"},
         {1300, 320, "over/mask"}}},
       {{"videoView"}, {{480, 320, "toothView/panel"}, {331.0251, 294.9501, "toothView/outBtn"}}},
       // The result overlay stands right of the design area, over the monsters.
       {{"videoView", "toothView"},
        {{500, 450, "bigTree_1_bigTree_2_1"},
-        {700, 300, "over/mask"},          // its mask reaches left over the boss
+        {700, 300, "over/mask"},  // its mask reaches left over the boss
         {1360, 400, "over/mask"},
         {1708.601, 74.9272, "over/jumpOverBtn"},
         {1053.0737, 76.9272, "over/playAgainBtn"}}},
       {{"videoView", "toothView", "over"},
-       {// the farm yard
-        {260, 530, "sweet_1"},            // the empty panel takes taps over nothing
-        {822.5861, 360.6296, "boss_1"},   // the boss over the whole of the cow
-        {700, 230, "boss_1"},             // and over the sheep
+       {                                 // the farm yard
+        {260, 530, "sweet_1"},           // the empty panel takes taps over nothing
+        {822.5861, 360.6296, "boss_1"},  // the boss over the whole of the cow
+        {700, 230, "boss_1"},            // and over the sheep
         {650, 290, "sheep_1_sheep_3_1"},
-        {250, 265, "jar_1_jar_2_1"},      // the jar over the first candy sprite
+        {250, 265, "jar_1_jar_2_1"},  // the jar over the first candy sprite
         {250, 300, "spriteA_1_spriteA_2_1"},
-        {160, 230, "jar_1_jar_2_1"},      // the jar over the fountain
+        {160, 230, "jar_1_jar_2_1"},        // the jar over the fountain
         {160, 200, "music6_1_music6_3_1"},  // a music holder over both
         {100, 400, "fountain_1_fountain_2_1"},
         {620, 420, "bigTree_1_bigTree_2_1"},  // the big tree over the swing
         {650, 350, "swing_1_swing_2_1"},
         {391.4332, 244.175, "blue_1_blue_9_1"},  // a gate sprite's area, though it shows nothing
         {642.3821, 177.4536, "red_1_red_9_1"},
-        {525, 290, ""},                   // the boys take nothing
+        {525, 290, ""},  // the boys take nothing
         {942, 330, ""},
-        {1040, 460, ""},                  // nor the paper figure
-        {250, 380, ""},                   // nor a fire, nor the arrow over it
+        {1040, 460, ""},  // nor the paper figure
+        {250, 380, ""},   // nor a fire, nor the arrow over it
         // the plant field, cannon and ball
-        {1160, 270, ""},                  // the ball takes nothing
-        {1100, 270, "cannon_1"},          // the cannon over the ball
+        {1160, 270, ""},          // the ball takes nothing
+        {1100, 270, "cannon_1"},  // the cannon over the ball
         {1000, 230, "cannon_1"},
-        {1300, 100, "fireBtn_1"},         // the fire button over plant 2
+        {1300, 100, "fireBtn_1"},  // the fire button over plant 2
         {1245, 160, "plant2_1_plant2_2_1"},
-        {1250, 400, "portal_1_portal_1_0"},  // the portal over plant 7
+        {1250, 400, "portal_1_portal_1_0"},           // the portal over plant 7
         {1179.708, 512.6476, "portal_1_portal_1_0"},  // under its sparkles
         {1240, 300, "plant7_1_plant7_2_1"},
-        {1360, 400, "monster7_1"},        // the second set over the first
+        {1360, 400, "monster7_1"},  // the second set over the first
         {1315, 460, "monster1_1"},
-        {1660, 165, "monster9_1"},        // the second C over the first F
-        {1700, 520, "jumpOverBtn_1"},     // the skip button over both Bs
+        {1660, 165, "monster9_1"},     // the second C over the first F
+        {1700, 520, "jumpOverBtn_1"},  // the skip button over both Bs
         {1700, 500, "monster8_1"},
         {1685, 510, "monster2_1"},
         {-271, 450, "plantD_1_plantD_2_1"},  // the later plant over the left edge of the other
@@ -404,36 +415,45 @@ TEST(CandyViews, TapsOnTheButtonsTheLabelsAndTheMasks) {
   };
   const Case cases[] = {
       // the skip button covers the continue button wholly
-      {"candy.candyOver", {},
+      {"candy.candyOver",
+       {},
        {{807.9581, 80.0908, "jumpOverBtn"},
         {862.9581, 80.0908, "jumpOverBtn"},  // 55 right: inside its half-width of 60
         {152.4308, 82.0908, "playAgainBtn"},
-        {461.2637, 290.2271, "mask"},        // on the inner layout and the titles
-        {465.3665, 150.906, "mask"},         // on the text
-        {1200, 800, "mask"},                 // beyond the design area
+        {461.2637, 290.2271, "mask"},  // on the inner layout and the titles
+        {465.3665, 150.906, "mask"},   // on the text
+        {1200, 800, "mask"},           // beyond the design area
         {1300, 320, ""}}},
-      {"candy.candyOver", {"jumpOverBtn"},
+      {"candy.candyOver",
+       {"jumpOverBtn"},
        {{807.9581, 80.0908, "continueBtn"},
-        {862.9581, 80.0908, "mask"}}},       // outside its half-width of 52
-      {"candy.candyToothView", {},
+        {862.9581, 80.0908, "mask"}}},  // outside its half-width of 52
+      {"candy.candyToothView",
+       {},
        {{331.0251, 294.9501, "outBtn"},
         {619.2025, 301.8334, "backBtn"},
-        {336.5595, 184.5847, "panel"},       // a label takes nothing
+        {336.5595, 184.5847, "panel"},  // a label takes nothing
         {623.2946, 187.0992, "panel"},
-        {480, 465.7736, "panel"},            // the title plaque
+        {480, 465.7736, "panel"},  // the title plaque
         {10, 10, "panel"},
         {1000, 700, "mask"},
         {-250, -179, "mask"},
         {-260, 0, ""}}},
-      {"candy.candyVideoView", {},
-       {{480, 320, "panel"}, {0.5, 0.5, "panel"}, {959.5, 639.5, "panel"}, {-100, -100, "mask"},
-        {1200, 800, "mask"}, {1260, 320, ""}}},
+      {"candy.candyVideoView",
+       {},
+       {{480, 320, "panel"},
+        {0.5, 0.5, "panel"},
+        {959.5, 639.5, "panel"},
+        {-100, -100, "mask"},
+        {1200, 800, "mask"},
+        {1260, 320, ""}}},
   };
   for (auto& c : cases) {
     auto r = create(c.module);
     for (auto name : c.hide) r.node(name)->visible = false;
     for (auto& t : c.taps)
-      EXPECT_EQ(hitName(*r.root, {t.x, t.y}), t.want) << c.module << " (" << t.x << ", " << t.y << ")";
+      EXPECT_EQ(hitName(*r.root, {t.x, t.y}), t.want)
+          << c.module << " (" << t.x << ", " << t.y << ")";
   }
 }
 
@@ -491,8 +511,8 @@ TEST(CandyViews, OnlyTheVideoHostsPanelFollowsTheSizeOfItsView) {
 TEST(CandyScene, StoredMarginsSurviveReplacingAsBuiltAndFollowANewSize) {
   struct Row {
     const char* node;
-    double right, top;       // as stored
-    double rightIn1136;      // in a scene 1136 x 768, by the rule
+    double right, top;   // as stored
+    double rightIn1136;  // in a scene 1136 x 768, by the rule
   };
   const Row rows[] = {
       {"zhiren_1_zhiren_2_1", -107.7114, 152.177, -107.711 + 176},

@@ -28,8 +28,8 @@ std::vector<double> look(Node& root, bool withSkins = true) {
 // The pose of the cannon's bones that an aim step fixes: all but the flame, arrow and gauge.
 std::vector<double> aimPose(Node& root) {
   std::vector<double> out;
-  for (const char* name : {"cannon1", "yx", "cannon2", "cannon3", "cannon4", "cannon5", "cannon6",
-                           "cannon_y"}) {
+  for (const char* name :
+       {"cannon1", "yx", "cannon2", "cannon3", "cannon4", "cannon5", "cannon6", "cannon_y"}) {
     Node& b = *root.childNamed(name);
     out.insert(out.end(), {b.position.x, b.position.y, b.scaleX, b.scaleY, b.skewX, b.skewY});
   }
@@ -45,7 +45,8 @@ std::vector<std::string> eventsOf(const Timeline& tl, const Clip& c) {
     for (auto& t : tl.tracks())
       if (t.kind == TrackKind::Event)
         for (auto& k : t.keys->keys)
-          if (k.frame == f) out.push_back(std::to_string(f) + " " + t.keys->names[std::size_t(k.v[0])]);
+          if (k.frame == f)
+            out.push_back(std::to_string(f) + " " + t.keys->names[std::size_t(k.v[0])]);
   return out;
 }
 
@@ -78,7 +79,8 @@ TEST(Cannon, FireClipStartedBetweenAimStepsCutsToItsOwnStep) {
         ASSERT_NE((tl.currentFrame() - tl.clip(before)->startIndex) % 10, 0) << "between two steps";
         tl.play(fire);
         EXPECT_EQ(tl.currentFrame(), tl.clip(fire)->startIndex);
-        EXPECT_TRUE(same(look(*r.root), first)) << fire << " after " << before << " for " << seconds << " s";
+        EXPECT_TRUE(same(look(*r.root), first))
+            << fire << " after " << before << " for " << seconds << " s";
         EXPECT_FALSE(r.node("pv_cannon_8")->visible);
         EXPECT_FALSE(r.node("pv_cannon_7")->visible);
       }
@@ -128,7 +130,9 @@ TEST(CannonAndMonsters, CuesSoundOncePerPassWhateverTheStep) {
     auto& tl = *r.animation;
     tl.timeSpeed = 1.0;
     std::vector<std::string> heard;
-    tl.setEventListener([&](std::string_view n, int f) { heard.push_back(std::to_string(f) + " " + std::string(n)); });
+    tl.setEventListener([&](std::string_view n, int f) {
+      heard.push_back(std::to_string(f) + " " + std::string(n));
+    });
     for (auto& c : tl.clips()) {
       const auto own = eventsOf(tl, c);
       for (double step : {1.0 / 60, 1.0 / 20, 0.5}) {
@@ -141,10 +145,13 @@ TEST(CannonAndMonsters, CuesSoundOncePerPassWhateverTheStep) {
         tl.play(c.name, true);  // three passes of a loop
         const int length = c.endIndex - c.startIndex + 1;
         // to the last frame of the third pass
-        for (double left = (3 * length - 1) / 60.0; left > 1e-12; left -= step) tl.step(std::min(step, left));
+        for (double left = (3 * length - 1) / 60.0; left > 1e-12; left -= step)
+          tl.step(std::min(step, left));
         std::vector<std::string> thrice;
         for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), own.begin(), own.end());
-        if (length > 1) { EXPECT_EQ(heard, thrice); }
+        if (length > 1) {
+          EXPECT_EQ(heard, thrice);
+        }
         tl.stop();
       }
     }
@@ -165,7 +172,9 @@ TEST(CannonAndMonsters, OneSkinPerBoneAtATime) {
         for (auto& skin : bone->children()) shown += skin->visible;
         EXPECT_LE(shown, 1) << bone->name << " at " << f;
         bool exactlyOne = bone->name == "c" || (bone->name == "yx" && f >= 37);
-        if (exactlyOne) { EXPECT_EQ(shown, 1) << bone->name << " at " << f; }
+        if (exactlyOne) {
+          EXPECT_EQ(shown, 1) << bone->name << " at " << f;
+        }
       }
     }
   }
@@ -174,9 +183,14 @@ TEST(CannonAndMonsters, OneSkinPerBoneAtATime) {
 // The state each rig is built in is one frame of its timeline and no other (the ball's
 // first picture stands on frames 0 to 3 and again on 15).
 TEST(CannonAndMonsters, TheBuiltStateIsItsSavedFrameAlone) {
-  struct Case { const char* module; std::vector<int> frames; };
-  const Case cases[] = {{"candy.candyCannon", {0}},          {"candy.candyCannonball", {0, 1, 2, 3, 15}},
-                        {"common.candyMonsterA", {13}},      {"common.candyMonsterB", {5}},
+  struct Case {
+    const char* module;
+    std::vector<int> frames;
+  };
+  const Case cases[] = {{"candy.candyCannon", {0}},
+                        {"candy.candyCannonball", {0, 1, 2, 3, 15}},
+                        {"common.candyMonsterA", {13}},
+                        {"common.candyMonsterB", {5}},
                         {"common.candyMonsterC", {3}}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.module);

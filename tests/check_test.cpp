@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "picturebook/layout_check.h"
 #include "picturebook/layout.h"
+#include "picturebook/layout_check.h"
 #include "support.h"
 
 using namespace pb;
@@ -12,7 +12,8 @@ namespace {
 std::string rig(const std::string& skin, const std::string& clips, const std::string& extra = "") {
   return "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n"
          "  - bone: b\n    position: \"0: (0, 0); 9: (0, 0) h\"\n    scale: \"0: 1\"\n"
-         "    skew: \"0: 0\"\n    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n" +
+         "    skew: \"0: 0\"\n    skins:\n      - skin: s\n        frame: s\n        size: [10, "
+         "10]\n" +
          skin + "clips: " + clips + "\n" + extra;
 }
 
@@ -27,23 +28,34 @@ TEST(Check, TheShippedDescriptionsPass) {
 
 TEST(Check, ReportsWhatBreaksTheModel) {
   const std::string good = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n";
-  struct Case { const char* what; std::string yaml; const char* expect; };
+  struct Case {
+    const char* what;
+    std::string yaml;
+    const char* expect;
+  };
   const Case cases[] = {
       {"a gap", rig(good, "[[act1, 0, 3], [act2, 6, 9]]"), "frames 4-5 are in no clip"},
       {"an overlap", rig(good, "[[act1, 0, 5], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
-      {"a gap of one frame", rig(good, "[[act1, 0, 3], [act2, 5, 9]]"), "frames 4-4 are in no clip"},
-      {"one frame in two clips", rig(good, "[[act1, 0, 4], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
+      {"a gap of one frame", rig(good, "[[act1, 0, 3], [act2, 5, 9]]"),
+       "frames 4-4 are in no clip"},
+      {"one frame in two clips", rig(good, "[[act1, 0, 4], [act2, 4, 9]]"),
+       "clips act1 and act2: overlap"},
       {"no act1", rig(good, "[[act2, 0, 9]]"), "no clip act1"},
-      {"a tweening visibility key", rig("        visible: \"0: shown t\"\n        alpha: \"0: 255\"\n", "[[act1, 0, 9]]"),
+      {"a tweening visibility key",
+       rig("        visible: \"0: shown t\"\n        alpha: \"0: 255\"\n", "[[act1, 0, 9]]"),
        "must hold"},
-      {"no key at frame 0", rig("        visible: \"2: shown\"\n        alpha: \"0: 255\"\n", "[[act1, 0, 9]]"),
+      {"no key at frame 0",
+       rig("        visible: \"2: shown\"\n        alpha: \"0: 255\"\n", "[[act1, 0, 9]]"),
        "no key at frame 0"},
-      {"a key past the end", rig("        visible: \"0: shown\"\n        alpha: \"0: 255; 12: 0\"\n", "[[act1, 0, 9]]"),
+      {"a key past the end",
+       rig("        visible: \"0: shown\"\n        alpha: \"0: 255; 12: 0\"\n", "[[act1, 0, 9]]"),
        "beyond the duration 9"},
-      {"a missing track", rig("        visible: \"0: shown\"\n", "[[act1, 0, 9]]"), "no alpha track"},
-      {"a wrong built value",
-       rig(good + "        built: {opacity: 63}\n", "[[act1, 0, 9]]"), "built opacity 63, the timeline gives 255"},
-      {"a wrong stated value", rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"4: s alpha 254.9\"]\n"),
+      {"a missing track", rig("        visible: \"0: shown\"\n", "[[act1, 0, 9]]"),
+       "no alpha track"},
+      {"a wrong built value", rig(good + "        built: {opacity: 63}\n", "[[act1, 0, 9]]"),
+       "built opacity 63, the timeline gives 255"},
+      {"a wrong stated value",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"4: s alpha 254.9\"]\n"),
        "at frame 4 `s` alpha is 255, stated 254.9"},
       {"a wrong count", rig(good, "[[act1, 0, 9]]", "expect:\n  tracks: 8\n"), "states 8, built 7"},
       {"a wrong duration", rig(good, "[[act1, 0, 9]]", "expect:\n  duration: 10\n"),
@@ -52,7 +64,8 @@ TEST(Check, ReportsWhatBreaksTheModel) {
        "delivers \"\", stated \"1 music_x\""},
       {"a tweening event key", rig(good + "    events: \"1: music_x t\"\n", "[[act1, 0, 9]]"),
        "events: key at frame 1 must hold"},
-      {"a built value off in the fourth decimal", rig(good + "        built: {pos: [0.0003, 0]}\n", "[[act1, 0, 9]]"),
+      {"a built value off in the fourth decimal",
+       rig(good + "        built: {pos: [0.0003, 0]}\n", "[[act1, 0, 9]]"),
        "built pos (0.0003, 0), the timeline gives (0, 0)"},
   };
   for (auto& c : cases) {
@@ -69,10 +82,15 @@ TEST(Check, ReportsWhatBreaksTheModel) {
 TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
   const std::string second =
       "  - bone: c\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-      "    skins:\n      - skin: s\n        frame: t\n        size: [10, 10]\n        repeatsName: true\n"
+      "    skins:\n      - skin: s\n        frame: t\n        size: [10, 10]\n        repeatsName: "
+      "true\n"
       "        visible: \"0: hidden; 5: shown\"\n        alpha: \"0: 127\"\n";
-  const std::string first = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n" + second;
-  struct Case { const char* statement; const char* expect; };
+  const std::string first =
+      "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n" + second;
+  struct Case {
+    const char* statement;
+    const char* expect;
+  };
   const Case cases[] = {
       {"5: s visible shown, alpha 255", ""},  // the lookup finds the first, on `b`
       {"4: c/s visible hidden, alpha 127", ""},
@@ -83,17 +101,24 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.statement);
-    pbtest::TempRes res({{"test/Rig.yaml", rig(first, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    pbtest::TempRes res(
+        {{"test/Rig.yaml", rig(first, "[[act1, 0, 9]]",
+                               std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
     auto text = findings(res, "test.Rig");
-    if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
-    else EXPECT_EQ(text, "");
+    if (*c.expect)
+      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else
+      EXPECT_EQ(text, "");
   }
 }
 
 // A `*` in a stated pair leaves that number open: a height stated without its x.
 TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
   const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n";
-  struct Case { const char* statement; const char* expect; };
+  struct Case {
+    const char* statement;
+    const char* expect;
+  };
   const Case cases[] = {
       {"4: b pos (*, 0)", ""},
       {"4: b pos (0, *), scale (*, 1)", ""},
@@ -106,17 +131,22 @@ TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.statement);
-    pbtest::TempRes res({{"test/Rig.yaml", rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    pbtest::TempRes res(
+        {{"test/Rig.yaml",
+          rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
     auto text = findings(res, "test.Rig");
-    if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
-    else EXPECT_EQ(text, "");
+    if (*c.expect)
+      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else
+      EXPECT_EQ(text, "");
   }
 }
 
 TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
-  pbtest::TempRes res(std::map<std::string, std::string>{{"S.yaml",
-                        "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
-                        "    pin: {left: 10.0004, right: 851}\n    children:\n      - embed: gone.Away\n"}});
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"S.yaml",
+       "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
+       "    pin: {left: 10.0004, right: 851}\n    children:\n      - embed: gone.Away\n"}});
   auto text = findings(res, "S");
   EXPECT_NE(text.find("embeds `gone.Away`"), std::string::npos) << text;
   EXPECT_NE(text.find("pinned right 851, the rule gives 850"), std::string::npos) << text;
@@ -127,9 +157,10 @@ TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {
   // An inner root counts as size 0 and is placed by its origin.
   pbtest::TempRes res(std::map<std::string, std::string>{
       {"standins.yaml", "test.Thing: component\n"},
-      {"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
-                 "    children:\n      - embed: test.Thing\n        pos: [40, 10]\n"
-                 "        pin: {left: 40, right: 59, top: 40.0004, percentX: 0.4}\n"}});
+      {"S.yaml",
+       "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
+       "    children:\n      - embed: test.Thing\n        pos: [40, 10]\n"
+       "        pin: {left: 40, right: 59, top: 40.0004, percentX: 0.4}\n"}});
   auto text = findings(res, "S");
   EXPECT_NE(text.find("pinned right 59, the rule gives 60"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;

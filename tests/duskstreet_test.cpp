@@ -12,8 +12,8 @@
 
 #include "atlas.h"
 #include "picturebook/layout.h"
-#include "support.h"
 #include "picturebook/timeline.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -32,7 +32,8 @@ Snapshot snap(const Node& root) {
   Snapshot s;
   for (auto& bone : root.children()) {
     auto put = [&](const Node& n) {
-      s[n.name] = {n.position, {n.scaleX, n.scaleY}, {n.skewX, n.skewY}, n.opacity, n.visible, n.localZ};
+      s[n.name] = {n.position, {n.scaleX, n.scaleY}, {n.skewX, n.skewY}, n.opacity, n.visible,
+                   n.localZ};
     };
     put(*bone);
     for (auto& skin : bone->children()) put(*skin);
@@ -44,7 +45,9 @@ Snapshot snap(const Node& root) {
 std::vector<std::string> diff(const Snapshot& a, const Snapshot& b, double tol = 1e-9,
                               double scaleTol = 1e-9) {
   std::vector<std::string> out;
-  auto far = [](Vec2 p, Vec2 q, double t) { return std::fabs(p.x - q.x) > t || std::fabs(p.y - q.y) > t; };
+  auto far = [](Vec2 p, Vec2 q, double t) {
+    return std::fabs(p.x - q.x) > t || std::fabs(p.y - q.y) > t;
+  };
   for (auto& [name, s] : a) {
     const State& t = b.at(name);
     if (far(s.pos, t.pos, tol)) out.push_back(name + ".pos");
@@ -90,9 +93,9 @@ struct ClipRow {
   const char* before;  // the clip played just before, so it starts from elsewhere
 };
 const ClipRow kClips[] = {
-    {"act2", 0, 29, "act8"},    {"act3", 30, 50, "act5"},   {"act4", 51, 79, "act7"},
-    {"act5", 80, 103, "act2"},  {"act6", 104, 124, "act4"}, {"act7", 125, 145, "act3"},
-    {"act1", 0, 0, "act6"},     {"act8", 146, 220, "act5"},
+    {"act2", 0, 29, "act8"},   {"act3", 30, 50, "act5"},   {"act4", 51, 79, "act7"},
+    {"act5", 80, 103, "act2"}, {"act6", 104, 124, "act4"}, {"act7", 125, 145, "act3"},
+    {"act1", 0, 0, "act6"},    {"act8", 146, 220, "act5"},
 };
 
 }  // namespace
@@ -130,7 +133,8 @@ TEST(DuskBoy, TheWalkSoundsTwoFootstepsAPass) {
   std::vector<std::pair<std::string, int>> got;
   tl.setEventListener([&](std::string_view n, int f) { got.emplace_back(std::string(n), f); });
 
-  const std::vector<std::pair<std::string, int>> pass = {{"music_footstep", 3}, {"music_footstep", 21}};
+  const std::vector<std::pair<std::string, int>> pass = {{"music_footstep", 3},
+                                                         {"music_footstep", 21}};
   playThrough(tl, "act2");
   EXPECT_EQ(got, pass);
 
@@ -232,10 +236,10 @@ TEST(DuskBoy, KeysByKindAndBySlot) {
     byBone[bone->name].first += 1;
     byBone[bone->name].second += keys;
   }
-  const std::pair<TrackKind, int> kinds[] = {
-      {TrackKind::Visibility, 144}, {TrackKind::ZOrder, 36}, {TrackKind::Color, 65},
-      {TrackKind::Alpha, 65},       {TrackKind::Position, 373}, {TrackKind::Scale, 197},
-      {TrackKind::Skew, 300},       {TrackKind::Event, 2}};
+  const std::pair<TrackKind, int> kinds[] = {{TrackKind::Visibility, 144}, {TrackKind::ZOrder, 36},
+                                             {TrackKind::Color, 65},       {TrackKind::Alpha, 65},
+                                             {TrackKind::Position, 373},   {TrackKind::Scale, 197},
+                                             {TrackKind::Skew, 300},       {TrackKind::Event, 2}};
   for (auto [kind, keys] : kinds) EXPECT_EQ(byKind[kind], keys) << trackKindName(kind);
   EXPECT_EQ(byKind.count(TrackKind::Blend), 0u);
 
@@ -296,10 +300,12 @@ TEST(DuskStreet, RepeatedNamesFindTheFirstInChildOrder) {
   std::vector<std::string> children;
   for (auto& c : r.root->children()) children.push_back(c->name);
   const std::vector<std::string> order = {
-      "bg",       "light",     "nanna_1", "portal_1_portal_1_0", "portalEffect", "boy_0",
-      "boy1_0",   "yellow_0",  "blue_0",  "red_0",               "flyZhiren",    "arrow_1",
-      "click_0",  "mask",      "map",     "zhiren",              "street",       "gate",
-      "woods",    "sweetGame", "candy1",  "lake",                "candy2"};
+      "bg",           "light", "nanna_1",   "portal_1_portal_1_0",
+      "portalEffect", "boy_0", "boy1_0",    "yellow_0",
+      "blue_0",       "red_0", "flyZhiren", "arrow_1",
+      "click_0",      "mask",  "map",       "zhiren",
+      "street",       "gate",  "woods",     "sweetGame",
+      "candy1",       "lake",  "candy2"};
   EXPECT_EQ(children, order);
 
   // Seven place figures under one name: the lookup gives the street's.
@@ -307,9 +313,9 @@ TEST(DuskStreet, RepeatedNamesFindTheFirstInChildOrder) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->tag, 11631);
   EXPECT_EQ(first->parent()->name, "street");
-  const std::pair<const char*, int> places[] = {{"street", 11631}, {"gate", 11639},  {"woods", 11646},
-                                                {"sweetGame", 11653}, {"candy1", 11660}, {"lake", 11667},
-                                                {"candy2", 11674}};
+  const std::pair<const char*, int> places[] = {
+      {"street", 11631}, {"gate", 11639}, {"woods", 11646}, {"sweetGame", 11653},
+      {"candy1", 11660}, {"lake", 11667}, {"candy2", 11674}};
   std::set<const Node*> roots;
   std::set<const Timeline*> timelines;
   for (auto [panel, tag] : places) {
@@ -327,7 +333,8 @@ TEST(DuskStreet, RepeatedNamesFindTheFirstInChildOrder) {
   EXPECT_EQ(r.node("common_mapZhiren1"), first);  // cached, still the first
 
   // Inner roots answer to the scene's names, not to their own layouts'.
-  for (const char* own : {"duskstreetBoy", "gesture", "gateYellow", "gateBlue", "gateRed", "duskstreetZhiren"})
+  for (const char* own :
+       {"duskstreetBoy", "gesture", "gateYellow", "gateBlue", "gateRed", "duskstreetZhiren"})
     EXPECT_FALSE(r.node(own)) << own;
   // The dusk boy's nodes are reached by name: his holder comes before the street boy's.
   auto boy = r.node("common_duskstreetBoy");
@@ -349,12 +356,18 @@ TEST(DuskStreet, EmbeddedTimelinesRunAtTheSceneSpeedsAndNoClipStarts) {
   EXPECT_FALSE(r.root->runningTimeline());
 
   const std::tuple<const char*, const char*, double> inner[] = {
-      {"street_duskstreetLight", "light", 1.0},        {"street_streetNanna", "nanna_1", 1.0},
-      {"common_streetPortal", "portal_1_portal_1_0", 0.5}, {"common_duskstreetBoy", "boy_0", 1.0},
-      {"common_streetBoy", "boy1_0", 1.0},             {"common_gateYellow", "yellow_0", 1.0},
-      {"common_gateBlue", "blue_0", 1.0},              {"common_gateRed", "red_0", 1.0},
-      {"common_duskstreetZhiren", "flyZhiren", 1.0},   {"common_gesture", "click_0", 1.0},
-      {"street_duskstreetCompass", "map", 1.0},        {"common_mapZhiren2", "zhiren", 1.0},
+      {"street_duskstreetLight", "light", 1.0},
+      {"street_streetNanna", "nanna_1", 1.0},
+      {"common_streetPortal", "portal_1_portal_1_0", 0.5},
+      {"common_duskstreetBoy", "boy_0", 1.0},
+      {"common_streetBoy", "boy1_0", 1.0},
+      {"common_gateYellow", "yellow_0", 1.0},
+      {"common_gateBlue", "blue_0", 1.0},
+      {"common_gateRed", "red_0", 1.0},
+      {"common_duskstreetZhiren", "flyZhiren", 1.0},
+      {"common_gesture", "click_0", 1.0},
+      {"street_duskstreetCompass", "map", 1.0},
+      {"common_mapZhiren2", "zhiren", 1.0},
       {"common_mapZhiren1", "street", 1.0}};
   for (auto [name, holder, speed] : inner) {
     SCOPED_TRACE(name);
@@ -418,18 +431,19 @@ TEST(DuskStreet, OnlyTheGrannyThePortalAndTheArrowTakeTaps) {
     const char* want;  // "" where nothing takes it
   };
   const Tap taps[] = {
-      {862.4, 214.4, "nanna_1"},               // the granny, under the mask
-      {862.4, 333.0, "nanna_1"},               // near her holder's top edge
-      {862.4, 335.0, ""},                      // just above it
-      {303.1, 316.4, "portal_1_portal_1_0"},   // the portal, with its sparkles over it
-      {304.4, 313.6, "portal_1_portal_1_0"},   // on the particle emitter's origin
-      {885.6, 62.4, "arrow_1"},                // the arrow, mirrored in place
+      {862.4, 214.4, "nanna_1"},              // the granny, under the mask
+      {862.4, 333.0, "nanna_1"},              // near her holder's top edge
+      {862.4, 335.0, ""},                     // just above it
+      {303.1, 316.4, "portal_1_portal_1_0"},  // the portal, with its sparkles over it
+      {304.4, 313.6, "portal_1_portal_1_0"},  // on the particle emitter's origin
+      {885.6, 62.4, "arrow_1"},               // the arrow, mirrored in place
       {825.0, 20.0, "arrow_1"},
-      {110.7, 170.2, ""},                      // the two boys
-      {500.0, 100.0, ""},                      // the gate sprites
-      {736.4, 403.0, ""},                      // the paper figure and the compass
-      {123.7, 400.3, ""},                      // a place panel
-      {30.0, 30.0, ""},                        // the gesture hint's panel
+      {110.7, 170.2, ""},  // the two boys
+      {500.0, 100.0, ""},  // the gate sprites
+      {736.4, 403.0, ""},  // the paper figure and the compass
+      {123.7, 400.3, ""},  // a place panel
+      {30.0, 30.0, ""},    // the gesture hint's panel
   };
-  for (auto& t : taps) EXPECT_EQ(hitName(*r.root, {t.x, t.y}), t.want) << "(" << t.x << ", " << t.y << ")";
+  for (auto& t : taps)
+    EXPECT_EQ(hitName(*r.root, {t.x, t.y}), t.want) << "(" << t.x << ", " << t.y << ")";
 }

@@ -7,13 +7,13 @@
 
 #include "compiled.h"
 #include "inserts.h"
-#include "paths.h"
-#include "reader.h"
 #include "json.h"
-#include "print.h"
-#include "picturebook/layout_error.h"
 #include "library_inner.h"
+#include "paths.h"
 #include "picturebook/layout.h"
+#include "picturebook/layout_error.h"
+#include "print.h"
+#include "reader.h"
 #include "registry.h"
 #include "support.h"
 
@@ -25,8 +25,8 @@ namespace {
 std::map<std::string, std::string> fragmentChain(int last) {
   std::map<std::string, std::string> files;
   for (int i = 1; i <= last; ++i) {
-    std::string body = i < last ? "  - insert: fragments.f" + std::to_string(i + 1) + "\n"
-                                : "  - panel: leaf\n";
+    std::string body =
+        i < last ? "  - insert: fragments.f" + std::to_string(i + 1) + "\n" : "  - panel: leaf\n";
     files["fragments/f" + std::to_string(i) + ".yaml"] = "kind: fragment\nnodes:\n" + body;
   }
   return files;
@@ -70,9 +70,10 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
       EXPECT_EQ(e.file(), res.path("fragments/f8.yaml"));
       EXPECT_EQ(e.line(), 3);
       EXPECT_EQ(e.place(), "insert `fragments.f9`");
-      EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
-                            "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
-                            "fragments.f7 -> fragments.f8 -> fragments.f9");
+      EXPECT_EQ(e.reason(),
+                "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
+                "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
+                "fragments.f7 -> fragments.f8 -> fragments.f9");
     }
     // A fragment read before, seven fragments deep, still counts them all: the insert that
     // makes nine is refused, wherever it stands.
@@ -85,9 +86,10 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
       EXPECT_EQ(e.file(), again.path("S.yaml"));
       EXPECT_EQ(e.line(), 3);
       EXPECT_EQ(e.place(), "insert `fragments.f1`");
-      EXPECT_EQ(e.reason(), "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
-                            "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
-                            "fragments.f7 -> fragments.f8 -> fragments.f9");
+      EXPECT_EQ(e.reason(),
+                "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
+                "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
+                "fragments.f7 -> fragments.f8 -> fragments.f9");
     }
   }
 }
@@ -99,11 +101,11 @@ TEST(Touch, PlainNodesAndRigsLetTapsThrough) {
     bool takes;
   };
   const Case cases[] = {
-      {NodeKind::Scene, false},  {NodeKind::Layer, false},    {NodeKind::Skeleton, false},
-      {NodeKind::Panel, true},   {NodeKind::ImageView, true}, {NodeKind::Button, true},
-      {NodeKind::Text, true},    {NodeKind::ListView, true},  {NodeKind::PageView, true},
-      {NodeKind::ProgressBar, true}, {NodeKind::Sprite, true},
-      {NodeKind::ParticleEmitter, true}, {NodeKind::Bone, true},
+      {NodeKind::Scene, false},      {NodeKind::Layer, false},    {NodeKind::Skeleton, false},
+      {NodeKind::Panel, true},       {NodeKind::ImageView, true}, {NodeKind::Button, true},
+      {NodeKind::Text, true},        {NodeKind::ListView, true},  {NodeKind::PageView, true},
+      {NodeKind::ProgressBar, true}, {NodeKind::Sprite, true},    {NodeKind::ParticleEmitter, true},
+      {NodeKind::Bone, true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(kindName(c.kind));
@@ -189,10 +191,12 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
     SCOPED_TRACE(m.path);
     auto a = ready.inner().registry().description(m.path);
     auto text = ready.inner().registry().sources();
-    auto it = std::find_if(text.begin(), text.end(), [&](auto& s) { return s.first == moduleFile(m.path); });
+    auto it = std::find_if(text.begin(), text.end(),
+                           [&](auto& s) { return s.first == moduleFile(m.path); });
     ASSERT_NE(it, text.end());
     auto b = parseDescription(m.path, it->second);
-    expandInserts(*b, [&](const std::string& f) { return ready.inner().registry().description(f); });
+    expandInserts(*b,
+                  [&](const std::string& f) { return ready.inner().registry().description(f); });
     EXPECT_EQ(compileDescription(*a), compileDescription(*b));
     // What only the check reads, field by field rather than through the ready form's own
     // list of fields, which could leave one out of both readings alike.
@@ -207,7 +211,8 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   EXPECT_GT(records, 0u);  // the shipped layouts state values for the check
   EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
   auto good = compileDescription(*ready.inner().registry().description("bedroom.TDoor"));
-  EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"), LayoutError);
+  EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"),
+               LayoutError);
 }
 
 TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
@@ -218,8 +223,8 @@ TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
     std::string y = "kind: view\nsize: [10, 10]\nnodes:\n";
     std::string indent = "  ";
     for (int l = 0; l < 15; ++l) {
-      y += indent + "- panel: p" + std::to_string(l) + "\n" + indent + "  size: [10, 10]\n" + indent + "  touch: true\n" +
-           indent + "  children:\n";
+      y += indent + "- panel: p" + std::to_string(l) + "\n" + indent + "  size: [10, 10]\n" +
+           indent + "  touch: true\n" + indent + "  children:\n";
       indent += "  ";
     }
     y += indent + (i < 15 ? "- embed: a.V" + std::to_string(i + 1) + "\n" : "- panel: leaf\n");
@@ -243,7 +248,8 @@ TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
   EXPECT_EQ(res.check("S").size(), 0u);
   // One more level anywhere is refused.
   auto& last = files["a/V15.yaml"];
-  last.insert(last.find("- panel: leaf") + 13, "\n" + std::string(34, ' ') + "children: [{panel: deeper}]");
+  last.insert(last.find("- panel: leaf") + 13,
+              "\n" + std::string(34, ' ') + "children: [{panel: deeper}]");
   pbtest::TempRes deeper(files);
   try {
     deeper.create("S");
@@ -252,6 +258,7 @@ TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
     EXPECT_EQ(e.file(), deeper.path("a/V15.yaml"));
     EXPECT_EQ(e.line(), 65);
     EXPECT_EQ(e.place(), "`deeper`");
-    EXPECT_NE(e.reason().find("nodes nest more than 256 levels deep in one create: S -> a.V1 -> "), std::string::npos);
+    EXPECT_NE(e.reason().find("nodes nest more than 256 levels deep in one create: S -> a.V1 -> "),
+              std::string::npos);
   }
 }

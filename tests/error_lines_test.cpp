@@ -38,19 +38,24 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
        ":4: nodes[0] `p`: `visible` expects true or false, not `maybe`"},
       {"a list for a colour", kScene + "  - panel: p\n    color: 7\n",
        ":4: nodes[0] `p`: `color` expects `white` or [r, g, b], a list of 3 numbers, not `7`"},
-      {"an unknown key, by its own line", kScene + "  - panel: p\n    pos: [1, 2]\n    colour: white\n",
+      {"an unknown key, by its own line",
+       kScene + "  - panel: p\n    pos: [1, 2]\n    colour: white\n",
        ":5: nodes[0] `p`: unknown key `colour` for a panel; did you mean `color`?"},
       {"an entry of a key list written over several lines",
-       rig("    position: \"0: (0, 0);\n      5: (1, 1);\n      9: (2, x)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"),
+       rig("    position: \"0: (0, 0);\n      5: (1, 1);\n      9: (2, x)\"\n    scale: \"0: 1\"\n "
+           "   skew: \"0: 0\"\n"),
        ":8: bone `b` position, key 3 \"9: (2, x)\": not a position value: expected (x, y)"},
       {"an entry after a `;` written as an escape, at the line its text ends on",
-       rig("    position: \"0: (0, 0)\\x3b\n      5: (1, x)\"\n    scale: \"0: 1; 2: y\"\n    skew: \"0: 0\"\n"),
+       rig("    position: \"0: (0, 0)\\x3b\n      5: (1, x)\"\n    scale: \"0: 1; 2: y\"\n    "
+           "skew: \"0: 0\"\n"),
        ":7: bone `b` position, key 2 \"5: (1, x)\": not a position value: expected (x, y)"},
       {"an entry of a literal block",
-       rig("    position: \"0: (0, 0)\"\n    scale: |\n      0: 1;\n\n      4: x\n    skew: \"0: 0\"\n"),
+       rig("    position: \"0: (0, 0)\"\n    scale: |\n      0: 1;\n\n      4: x\n    skew: \"0: "
+           "0\"\n"),
        ":10: bone `b` scale, key 2 \"4: x\": not a scale value: expected (x, y) or one number"},
       {"an entry of a YAML list of key lists",
-       rig("    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew:\n      - \"0: 0\"\n      - \"3: 1; 4: y\"\n"),
+       rig("    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew:\n      - \"0: 0\"\n      - "
+           "\"3: 1; 4: y\"\n"),
        ":10: bone `b` skew, key 3 \"4: y\": not a skew value: expected (x, y) or one number"},
       {"an entry of a list reused by an alias, where the list is written",
        "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n    skins:\n      - skin: s\n"
@@ -60,20 +65,26 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
        ":12: bone `b` scale, key 2 \"4: x\": not a scale value: expected (x, y) or one number"},
       {"a merged value, where the merged map writes it",
        kScene + "  - panel: p\n    <<: &look\n      size: [1, x]\n  - panel: q\n    <<: *look\n",
-       ":5: nodes[0] `p`: `size` expects [x, y], a list of 2 numbers: item 2, `x`, is not a number"},
+       ":5: nodes[0] `p`: `size` expects [x, y], a list of 2 numbers: item 2, `x`, is not a "
+       "number"},
       {"a key out of line", kScene + "  - panel: a\n    pos: [1, 2]\n   size: [3, 4]\n",
-       ":5: the indentation does not line up: a list's `-` entries must start in one column, and a line "
+       ":5: the indentation does not line up: a list's `-` entries must start in one column, and a "
+       "line "
        "that belongs to an entry must be indented under it (YAML: end of sequence not found)"},
       {"a key indented too deep", kScene + "  - panel: a\n    pos: [1, 2]\n      size: [3, 4]\n",
-       ":5: the indentation does not line up: the keys of one map must start in one column, and a value "
-       "that goes on under its key must be indented further than the key (YAML: end of map not found)"},
+       ":5: the indentation does not line up: the keys of one map must start in one column, and a "
+       "value "
+       "that goes on under its key must be indented further than the key (YAML: end of map not "
+       "found)"},
       {"a tab", kScene + "\t- panel: a\n",
        ":3: a tab in the indentation of line 3: indent with spaces (YAML: illegal block entry)"},
       {"an open list", kScene + "  - panel: a\n    pos: [1, 2\n  - panel: b\n",
-       ":5: a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes) (YAML: end of "
+       ":5: a `[` list is not closed by `]` (or holds a `:` or `#` that needs quotes) (YAML: end "
+       "of "
        "sequence flow not found)"},
       {"an alias of nothing", kScene + "  - panel: a\n    pos: *nope\n",
-       ":4: the alias `*nope` names no anchor `&nope` written before it (YAML: the referenced anchor is "
+       ":4: the alias `*nope` names no anchor `&nope` written before it (YAML: the referenced "
+       "anchor is "
        "not defined)"},
   };
   for (auto& c : cases) {
@@ -89,9 +100,10 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
 }
 
 TEST(ErrorLines, TheCheckNamesTheLineOfWhatItFinds) {
-  pbtest::TempRes res(Files{{"S.yaml", rig("    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-                                           "    built: {pos: [1, 0]}\n") +
-                                           "expect:\n  tracks: 9\n"}});
+  pbtest::TempRes res(
+      Files{{"S.yaml", rig("    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+                           "    built: {pos: [1, 0]}\n") +
+                           "expect:\n  tracks: 9\n"}});
   std::vector<std::string> found;
   for (auto& f : res.check("S")) found.push_back(f.text());
   const std::string file = res.path("S.yaml");
@@ -105,16 +117,24 @@ TEST(ErrorLines, AFragmentsFindingNamesTheFragmentOnceWhereverItIsInserted) {
   const std::string scene = kScene + "  - panel: p\n  - insert: fragments.a\n";
   pbtest::TempRes res(Files{{"S1.yaml", scene},
                             {"S2.yaml", scene},
-                            {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n    children:\n"
-                                                 "      - embed: common.gestur\n"},
+                            {"fragments/a.yaml",
+                             "kind: fragment\nnodes:\n  - panel: x\n    children:\n"
+                             "      - embed: common.gestur\n"},
                             {"common/gesture.yaml", "kind: view\nsize: [1, 1]\n"}});
   std::vector<std::string> found;
   for (auto& f : checkAll(res.library())) found.push_back(f.text());
-  const std::string fragment = res.path("fragments/a.yaml"), inserted = " (inserted at " + res.path("S1.yaml") + ":4)";
-  EXPECT_EQ(found, (std::vector<std::string>{
-                       fragment + ":5: `common_gestur`: embeds `common.gestur`, which is no layout module; did you "
-                                  "mean `common.gesture`?" + inserted,
-                       fragment + ":5: embed `common.gestur`: no layout module `common.gestur`; did you mean "
-                                  "`common.gesture`?" + inserted,
-                   }));
+  const std::string fragment = res.path("fragments/a.yaml"),
+                    inserted = " (inserted at " + res.path("S1.yaml") + ":4)";
+  EXPECT_EQ(
+      found,
+      (std::vector<std::string>{
+          fragment +
+              ":5: `common_gestur`: embeds `common.gestur`, which is no layout module; did you "
+              "mean `common.gesture`?" +
+              inserted,
+          fragment +
+              ":5: embed `common.gestur`: no layout module `common.gestur`; did you mean "
+              "`common.gesture`?" +
+              inserted,
+      }));
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "picturebook/layout.h"
-#include "support.h"
 #include "picturebook/timeline.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -38,7 +38,8 @@ std::map<std::string, std::vector<double>> snap(const Node& rig) {
   std::map<std::string, std::vector<double>> s;
   for (auto& bone : rig.children()) {
     auto put = [&](const Node& n) {
-      s[n.name] = {n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY, double(n.visible)};
+      s[n.name] = {n.position.x, n.position.y, n.scaleX,         n.scaleY,
+                   n.skewX,      n.skewY,      double(n.visible)};
     };
     put(*bone);
     for (auto& skin : bone->children()) put(*skin);
@@ -79,11 +80,13 @@ struct Tap {
 };
 
 void expectTaps(Node& root, const std::vector<Tap>& taps) {
-  for (auto& t : taps) EXPECT_EQ(hitName(root, {t.x, t.y}), t.want) << "(" << t.x << ", " << t.y << ")";
+  for (auto& t : taps)
+    EXPECT_EQ(hitName(root, {t.x, t.y}), t.want) << "(" << t.x << ", " << t.y << ")";
 }
 
 // Every inner root under its holder, with its own timeline running on it at 1.0, none playing.
-void expectInnerRoots(const LayoutResult& r, const std::vector<std::pair<const char*, const char*>>& inner) {
+void expectInnerRoots(const LayoutResult& r,
+                      const std::vector<std::pair<const char*, const char*>>& inner) {
   for (auto [name, holder] : inner) {
     SCOPED_TRACE(name);
     auto n = r.node(name);
@@ -127,9 +130,10 @@ void expectPlaced(const LayoutResult& r, const std::vector<Placed>& placed) {
   }
 }
 
-const char* kMouths[] = {"qo_flank_mouth_1", "qo_flank_mouth_7", "qo_flank_mouth_3", "qo_flank_mouth_2"};
+const char* kMouths[] = {"qo_flank_mouth_1", "qo_flank_mouth_7", "qo_flank_mouth_3",
+                         "qo_flank_mouth_2"};
 const char* kFaces[] = {"qo_flank_face_1", "qo_flank_face_5", "qo_flank_face_6"};
-const char* kPuffs[] = {"streetgirl_eff_1", "streetgirl_eff_2", "streetgirl_eff_3",
+const char* kPuffs[] = {"streetgirl_eff_1",  "streetgirl_eff_2",  "streetgirl_eff_3",
                         "streetgirl_eff_93", "streetgirl_eff_92", "streetgirl_eff_91"};
 
 }  // namespace
@@ -165,9 +169,11 @@ TEST(GateBoy, ClipsLandOnTheirStatedFramesWhicheverClipCameBefore) {
   const auto built = snap(*fresh.root);
   EXPECT_EQ(built, at(0));  // the start pose
 
-  const std::tuple<const char*, int, int, const char*> clips[] = {
-      {"act2", 0, 23, "act5"}, {"act3", 23, 23, "act4"}, {"act4", 24, 65, "act2"},
-      {"act5", 66, 86, "act3"}, {"act1", 0, 0, "act5"}};
+  const std::tuple<const char*, int, int, const char*> clips[] = {{"act2", 0, 23, "act5"},
+                                                                  {"act3", 23, 23, "act4"},
+                                                                  {"act4", 24, 65, "act2"},
+                                                                  {"act5", 66, 86, "act3"},
+                                                                  {"act1", 0, 0, "act5"}};
   for (auto [clip, first, last, before] : clips) {
     SCOPED_TRACE(clip);
     auto r = create("common.gateBoy");
@@ -227,7 +233,8 @@ TEST(GateBoy, TheFaceAndMouthRideOnTheHeadOutsideTheSurprise) {
                                    std::tuple{mouth, Vec2{-25.5, -92.9}, f == 76 ? 1.4 : 0.0}}) {
       Vec2 want = m.apply(off);
       want = {want.x + head->position.x, want.y + head->position.y + lift};
-      EXPECT_LE(std::hypot(bone->position.x - want.x, bone->position.y - want.y), 0.3) << bone->name;
+      EXPECT_LE(std::hypot(bone->position.x - want.x, bone->position.y - want.y), 0.3)
+          << bone->name;
       EXPECT_EQ(bone->scaleX, head->scaleX);
       EXPECT_EQ(bone->scaleY, head->scaleY);
       EXPECT_EQ(bone->skewX, head->skewX);
@@ -247,13 +254,19 @@ TEST(GateBoy, TheJumpKeepsTheSpansItsMarksGive) {
   };
   const Span spans[] = {
       // at the top, head, torso, legs and near upper arm stretched to about (0.95-0.96, 1.02-1.03)
-      {76, "c_head", &Node::scaleX, 0.95, 0.96},     {76, "c_head", &Node::scaleY, 1.02, 1.03},
-      {76, "c_body", &Node::scaleX, 0.95, 0.96},     {76, "c_body", &Node::scaleY, 1.02, 1.03},
-      {76, "c_left_l", &Node::scaleX, 0.95, 0.96},   {76, "c_left_l", &Node::scaleY, 1.02, 1.03},
-      {76, "c_right_l", &Node::scaleX, 0.95, 0.96},  {76, "c_right_l", &Node::scaleY, 1.02, 1.03},
-      {76, "c_left_h1", &Node::scaleX, 0.95, 0.96},  {76, "c_left_h1", &Node::scaleY, 1.02, 1.03},
+      {76, "c_head", &Node::scaleX, 0.95, 0.96},
+      {76, "c_head", &Node::scaleY, 1.02, 1.03},
+      {76, "c_body", &Node::scaleX, 0.95, 0.96},
+      {76, "c_body", &Node::scaleY, 1.02, 1.03},
+      {76, "c_left_l", &Node::scaleX, 0.95, 0.96},
+      {76, "c_left_l", &Node::scaleY, 1.02, 1.03},
+      {76, "c_right_l", &Node::scaleX, 0.95, 0.96},
+      {76, "c_right_l", &Node::scaleY, 1.02, 1.03},
+      {76, "c_left_h1", &Node::scaleX, 0.95, 0.96},
+      {76, "c_left_h1", &Node::scaleY, 1.02, 1.03},
       // at the landing the legs widen to 1.08-1.09
-      {83, "c_left_l", &Node::scaleX, 1.08, 1.09},   {83, "c_right_l", &Node::scaleX, 1.08, 1.09},
+      {83, "c_left_l", &Node::scaleX, 1.08, 1.09},
+      {83, "c_right_l", &Node::scaleX, 1.08, 1.09},
   };
   for (auto& s : spans) {
     r.animation->gotoFrame(s.frame);
@@ -263,7 +276,8 @@ TEST(GateBoy, TheJumpKeepsTheSpansItsMarksGive) {
   }
   // At the top the feet are 55 to 60 above the ground they stand on and 69.8 apart.
   r.animation->gotoFrame(23);
-  const double nearGround = r.node("c_left_f")->position.y, farGround = r.node("c_right_f")->position.y;
+  const double nearGround = r.node("c_left_f")->position.y,
+               farGround = r.node("c_right_f")->position.y;
   r.animation->gotoFrame(76);
   auto nearFoot = r.node("c_left_f")->position, farFoot = r.node("c_right_f")->position;
   for (double lift : {nearFoot.y - nearGround, farFoot.y - farGround}) {
@@ -295,10 +309,23 @@ TEST(GateBoy, EveryNameOccursOnceAndIsFoundFromTheResult) {
 TEST(Gate, BuildingOrderLookupsAndRepeatedBoneNames) {
   auto r = create("GateScene");
   ASSERT_EQ(r.root->name, "Scene");
-  const std::vector<std::string> order = {
-      "bg", "door_0", "frontBg", "lock_1", "portal_0", "ququ_1_ququ_2_1", "zhiren_1_zhiren_2_1",
-      "butterfly_1_butterfly_2_1", "butterfly2_1_butterfly2_2_1", "boy_0", "boy1_0",
-      "yellow_1_yellow_9_1", "red_1_red_9_1", "blue_1_blue_9_1", "click_0", "puzzle", "portalEffect"};
+  const std::vector<std::string> order = {"bg",
+                                          "door_0",
+                                          "frontBg",
+                                          "lock_1",
+                                          "portal_0",
+                                          "ququ_1_ququ_2_1",
+                                          "zhiren_1_zhiren_2_1",
+                                          "butterfly_1_butterfly_2_1",
+                                          "butterfly2_1_butterfly2_2_1",
+                                          "boy_0",
+                                          "boy1_0",
+                                          "yellow_1_yellow_9_1",
+                                          "red_1_red_9_1",
+                                          "blue_1_blue_9_1",
+                                          "click_0",
+                                          "puzzle",
+                                          "portalEffect"};
   EXPECT_EQ(childNames(*r.root), order);
 
   // Two panels at one spot, each with its boy on the second level.
@@ -307,7 +334,8 @@ TEST(Gate, BuildingOrderLookupsAndRepeatedBoneNames) {
   EXPECT_NE(boy0, boy1);
   EXPECT_EQ(boy0->position, boy1->position);
   EXPECT_EQ(boy0->size, boy1->size);
-  for (auto [name, holder] : {std::pair{"common_gateBoy", boy0}, std::pair{"common_streetBoy", boy1}}) {
+  for (auto [name, holder] :
+       {std::pair{"common_gateBoy", boy0}, std::pair{"common_streetBoy", boy1}}) {
     auto n = r.node(name);
     ASSERT_TRUE(n) << name;
     EXPECT_EQ(n->parent(), holder.get());
@@ -344,7 +372,8 @@ TEST(Gate, BuildingOrderLookupsAndRepeatedBoneNames) {
   // f1 to f4 are bones of the gate boy and of each gate sprite: each inner root reaches its
   // own; the scene's lookup gives the first in child order, the boy's.
   for (const char* bone : {"f4", "f3", "f2", "f1"}) {
-    for (const char* inner : {"common_gateBoy", "common_gateYellow", "common_gateRed", "common_gateBlue"}) {
+    for (const char* inner :
+         {"common_gateBoy", "common_gateYellow", "common_gateRed", "common_gateBlue"}) {
       auto root = r.node(inner);
       auto n = findNode(*root, bone);
       ASSERT_TRUE(n) << inner << " " << bone;
@@ -352,29 +381,41 @@ TEST(Gate, BuildingOrderLookupsAndRepeatedBoneNames) {
     }
     EXPECT_EQ(r.node(bone)->parent(), r.node("common_gateBoy").get()) << bone;
   }
-  for (const char* none : {"gateBoy", "streetBoy", "gesture", "Layer", "no_such_node"}) EXPECT_FALSE(r.node(none)) << none;
+  for (const char* none : {"gateBoy", "streetBoy", "gesture", "Layer", "no_such_node"})
+    EXPECT_FALSE(r.node(none)) << none;
   EXPECT_FALSE(r.root->values.count("no_such_node"));  // a miss is not cached
 }
 
 TEST(Gate, TimelinesPlacementAndTheBoyArrivingInTheScene) {
   auto r = create("GateScene");
-  expectInnerRoots(r, {{"gate_gateDoor", "door_0"}, {"gate_gateLock", "lock_1"},
-                       {"common_streetPortal", "portal_0"}, {"gate_gateQuqu", "ququ_1_ququ_2_1"},
+  expectInnerRoots(r, {{"gate_gateDoor", "door_0"},
+                       {"gate_gateLock", "lock_1"},
+                       {"common_streetPortal", "portal_0"},
+                       {"gate_gateQuqu", "ququ_1_ququ_2_1"},
                        {"common_gateZhiren", "zhiren_1_zhiren_2_1"},
                        {"gate_gateButterfly", "butterfly_1_butterfly_2_1"},
                        {"gate_gateButterfly2", "butterfly2_1_butterfly2_2_1"},
-                       {"common_gateBoy", "boy_0"}, {"common_streetBoy", "boy1_0"},
-                       {"common_gateYellow", "yellow_1_yellow_9_1"}, {"common_gateRed", "red_1_red_9_1"},
-                       {"common_gateBlue", "blue_1_blue_9_1"}, {"common_gesture", "click_0"}});
+                       {"common_gateBoy", "boy_0"},
+                       {"common_streetBoy", "boy1_0"},
+                       {"common_gateYellow", "yellow_1_yellow_9_1"},
+                       {"common_gateRed", "red_1_red_9_1"},
+                       {"common_gateBlue", "blue_1_blue_9_1"},
+                       {"common_gesture", "click_0"}});
   auto puzzle = r.node("puzzle");  // no holder: straight on the root
   EXPECT_EQ(puzzle->runningTimeline(), puzzle->animation());
   EXPECT_EQ(puzzle->animation()->timeSpeed, 1.0);
-  expectPlaced(r, {{"gate_gateDoor", 477, 302, 1, false},        {"gate_gateLock", 478, 307, 1, false},
-                   {"common_streetPortal", 470, 313, 1, false},  {"gate_gateQuqu", 845, 82, 1, false},
-                   {"common_gateZhiren", 895, 341, 1, false},    {"gate_gateButterfly", 120, 383, 0.6, false},
-                   {"gate_gateButterfly2", 804, 395, 0.6, false}, {"common_gateBoy", 594, 128, 0.6, false},
-                   {"common_streetBoy", 594, 128, 0.6, false},   {"common_gateYellow", 332, 118, 1, false},
-                   {"common_gateRed", 262, 78, 1, false},        {"common_gateBlue", 377, 55, 1, false},
+  expectPlaced(r, {{"gate_gateDoor", 477, 302, 1, false},
+                   {"gate_gateLock", 478, 307, 1, false},
+                   {"common_streetPortal", 470, 313, 1, false},
+                   {"gate_gateQuqu", 845, 82, 1, false},
+                   {"common_gateZhiren", 895, 341, 1, false},
+                   {"gate_gateButterfly", 120, 383, 0.6, false},
+                   {"gate_gateButterfly2", 804, 395, 0.6, false},
+                   {"common_gateBoy", 594, 128, 0.6, false},
+                   {"common_streetBoy", 594, 128, 0.6, false},
+                   {"common_gateYellow", 332, 118, 1, false},
+                   {"common_gateRed", 262, 78, 1, false},
+                   {"common_gateBlue", 377, 55, 1, false},
                    {"common_gesture", 48, 49, 1, false}});
 
   // The boy comes in when the driving code plays his clip and the scene runs: the cue, then
@@ -396,25 +437,27 @@ TEST(Gate, TimelinesPlacementAndTheBoyArrivingInTheScene) {
 
 TEST(Gate, TapsTakeTheLockTheButterfliesAndTheSpritesOnly) {
   auto r = create("GateScene");
-  EXPECT_EQ(touchable(*r.root),
-            (std::set<std::string>{"lock_1", "butterfly_1_butterfly_2_1", "butterfly2_1_butterfly2_2_1",
-                                   "yellow_1_yellow_9_1", "red_1_red_9_1", "blue_1_blue_9_1"}));
-  expectTaps(*r.root, {
-      {478, 307, "lock_1"},                     // the lock, over the door and under the puzzle view
-      {470, 250, ""},                           // the portal below the lock takes nothing here
-      {520, 258, "lock_1"},                     // the lock over the boys' holders
-      {580, 150, ""},                           // the two boys
-      {109, 394, "butterfly_1_butterfly_2_1"},
-      {791, 403, "butterfly2_1_butterfly2_2_1"},
-      {350, 95, "blue_1_blue_9_1"},             // yellow and blue overlap: blue is built later
-      {350, 130, "yellow_1_yellow_9_1"},
-      {296, 60, "red_1_red_9_1"},               // red's right edge, just left of yellow's
-      {261, 85, "red_1_red_9_1"},
-      {845, 82, ""},                            // the cricket and the paper figure take none here
-      {895, 325, ""},
-      {30, 30, ""},                             // the gesture hint's holder
-      {469, 317, "lock_1"},                     // under the sparkles' origin
-  });
+  EXPECT_EQ(
+      touchable(*r.root),
+      (std::set<std::string>{"lock_1", "butterfly_1_butterfly_2_1", "butterfly2_1_butterfly2_2_1",
+                             "yellow_1_yellow_9_1", "red_1_red_9_1", "blue_1_blue_9_1"}));
+  expectTaps(*r.root,
+             {
+                 {478, 307, "lock_1"},  // the lock, over the door and under the puzzle view
+                 {470, 250, ""},        // the portal below the lock takes nothing here
+                 {520, 258, "lock_1"},  // the lock over the boys' holders
+                 {580, 150, ""},        // the two boys
+                 {109, 394, "butterfly_1_butterfly_2_1"},
+                 {791, 403, "butterfly2_1_butterfly2_2_1"},
+                 {350, 95, "blue_1_blue_9_1"},  // yellow and blue overlap: blue is built later
+                 {350, 130, "yellow_1_yellow_9_1"},
+                 {296, 60, "red_1_red_9_1"},  // red's right edge, just left of yellow's
+                 {261, 85, "red_1_red_9_1"},
+                 {845, 82, ""},  // the cricket and the paper figure take none here
+                 {895, 325, ""},
+                 {30, 30, ""},          // the gesture hint's holder
+                 {469, 317, "lock_1"},  // under the sparkles' origin
+             });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -422,24 +465,45 @@ TEST(Gate, TapsTakeTheLockTheButterfliesAndTheSpritesOnly) {
 
 TEST(Street, TheStreetPanelCarriesItsNodesAndTheRootKeepsTheRest) {
   auto r = create("StreetScene");
-  EXPECT_EQ(childNames(*r.root), (std::vector<std::string>{"bg", "boy_0", "car1", "car2", "wind_0",
-                                                          "walkBtn_1_walkBtn_2_0_2_1", "click_0"}));
+  EXPECT_EQ(childNames(*r.root),
+            (std::vector<std::string>{"bg", "boy_0", "car1", "car2", "wind_0",
+                                      "walkBtn_1_walkBtn_2_0_2_1", "click_0"}));
   auto bg = std::dynamic_pointer_cast<Panel>(r.node("bg"));
   ASSERT_TRUE(bg);  // the street panel, not a picture
   EXPECT_EQ(bg->size, (Size{2160, 880}));
   EXPECT_TRUE(bg->touch);
   EXPECT_FALSE(bg->drawsBackground());
-  EXPECT_EQ(childNames(*bg), (std::vector<std::string>{"bg1", "bg2", "nanna_0", "girl_0", "portal_1_portal_1_0",
-                                                      "portalEffect", "sun_0", "sweet_0", "zhiren_1_zhiren_5_0"}));
+  EXPECT_EQ(childNames(*bg),
+            (std::vector<std::string>{"bg1", "bg2", "nanna_0", "girl_0", "portal_1_portal_1_0",
+                                      "portalEffect", "sun_0", "sweet_0", "zhiren_1_zhiren_5_0"}));
   EXPECT_EQ(world(*bg), (Vec2{-1098, -138}));  // its lower-left corner: the right end shows
 
   // The twenty-five names on their levels.
-  const std::pair<const char*, int> levels[] = {
-      {"bg", 1}, {"boy_0", 1}, {"car1", 1}, {"car2", 1}, {"wind_0", 1}, {"walkBtn_1_walkBtn_2_0_2_1", 1},
-      {"click_0", 1}, {"bg1", 2}, {"bg2", 2}, {"nanna_0", 2}, {"girl_0", 2}, {"portal_1_portal_1_0", 2},
-      {"portalEffect", 2}, {"sun_0", 2}, {"sweet_0", 2}, {"zhiren_1_zhiren_5_0", 2}, {"common_streetBoy", 2},
-      {"street_streetWind", 2}, {"street_streetWalkBtn", 2}, {"common_gesture", 2}, {"street_streetNanna", 3},
-      {"street_streetGirl", 3}, {"common_streetPortal", 3}, {"street_streetSun", 3}, {"street_streetZhiren", 3}};
+  const std::pair<const char*, int> levels[] = {{"bg", 1},
+                                                {"boy_0", 1},
+                                                {"car1", 1},
+                                                {"car2", 1},
+                                                {"wind_0", 1},
+                                                {"walkBtn_1_walkBtn_2_0_2_1", 1},
+                                                {"click_0", 1},
+                                                {"bg1", 2},
+                                                {"bg2", 2},
+                                                {"nanna_0", 2},
+                                                {"girl_0", 2},
+                                                {"portal_1_portal_1_0", 2},
+                                                {"portalEffect", 2},
+                                                {"sun_0", 2},
+                                                {"sweet_0", 2},
+                                                {"zhiren_1_zhiren_5_0", 2},
+                                                {"common_streetBoy", 2},
+                                                {"street_streetWind", 2},
+                                                {"street_streetWalkBtn", 2},
+                                                {"common_gesture", 2},
+                                                {"street_streetNanna", 3},
+                                                {"street_streetGirl", 3},
+                                                {"common_streetPortal", 3},
+                                                {"street_streetSun", 3},
+                                                {"street_streetZhiren", 3}};
   for (auto [name, lv] : levels) {
     auto n = r.node(name);
     ASSERT_TRUE(n) << name;
@@ -448,15 +512,23 @@ TEST(Street, TheStreetPanelCarriesItsNodesAndTheRootKeepsTheRest) {
   EXPECT_FALSE(r.node("Layer"));
   EXPECT_FALSE(r.node("streetBoy"));
 
-  expectInnerRoots(r, {{"street_streetNanna", "nanna_0"}, {"street_streetGirl", "girl_0"},
-                       {"common_streetPortal", "portal_1_portal_1_0"}, {"street_streetSun", "sun_0"},
-                       {"street_streetZhiren", "zhiren_1_zhiren_5_0"}, {"common_streetBoy", "boy_0"},
-                       {"street_streetWind", "wind_0"}, {"street_streetWalkBtn", "walkBtn_1_walkBtn_2_0_2_1"},
+  expectInnerRoots(r, {{"street_streetNanna", "nanna_0"},
+                       {"street_streetGirl", "girl_0"},
+                       {"common_streetPortal", "portal_1_portal_1_0"},
+                       {"street_streetSun", "sun_0"},
+                       {"street_streetZhiren", "zhiren_1_zhiren_5_0"},
+                       {"common_streetBoy", "boy_0"},
+                       {"street_streetWind", "wind_0"},
+                       {"street_streetWalkBtn", "walkBtn_1_walkBtn_2_0_2_1"},
                        {"common_gesture", "click_0"}});
-  expectPlaced(r, {{"street_streetNanna", -12, 302, 0.5, false}, {"street_streetGirl", -707, 264, 0.5, false},
-                   {"common_streetPortal", -510, 322, 1, false}, {"street_streetSun", 990, 683, 1, false},
-                   {"street_streetZhiren", 33, 255, 1, false},   {"common_streetBoy", 667, 252, 0.5, false},
-                   {"street_streetWind", 24, 408, 1, false},     {"street_streetWalkBtn", 672, 105, 1, false},
+  expectPlaced(r, {{"street_streetNanna", -12, 302, 0.5, false},
+                   {"street_streetGirl", -707, 264, 0.5, false},
+                   {"common_streetPortal", -510, 322, 1, false},
+                   {"street_streetSun", 990, 683, 1, false},
+                   {"street_streetZhiren", 33, 255, 1, false},
+                   {"common_streetBoy", 667, 252, 0.5, false},
+                   {"street_streetWind", 24, 408, 1, false},
+                   {"street_streetWalkBtn", 672, 105, 1, false},
                    {"common_gesture", 48, 49, 1, false}});
 
   // The left car is turned round in its place; the right one is not.
@@ -467,10 +539,11 @@ TEST(Street, TheStreetPanelCarriesItsNodesAndTheRootKeepsTheRest) {
   EXPECT_NEAR(world(*car1, {565, 0}).x, -664.5, 1e-9);
 
   // Moving the panel moves the street and what stands on it; the root's nodes stay.
-  const char* carried[] = {"street_streetGirl", "street_streetNanna", "common_streetPortal", "portalEffect",
-                           "street_streetSun", "sweet_0", "zhiren_1_zhiren_5_0", "street_streetZhiren"};
-  const char* staying[] = {"boy_0", "common_streetBoy", "car1", "car2", "wind_0", "walkBtn_1_walkBtn_2_0_2_1",
-                           "click_0", "common_gesture"};
+  const char* carried[] = {"street_streetGirl",   "street_streetNanna", "common_streetPortal",
+                           "portalEffect",        "street_streetSun",   "sweet_0",
+                           "zhiren_1_zhiren_5_0", "street_streetZhiren"};
+  const char* staying[] = {"boy_0",  "common_streetBoy",          "car1",    "car2",
+                           "wind_0", "walkBtn_1_walkBtn_2_0_2_1", "click_0", "common_gesture"};
   std::map<std::string, Vec2> before;
   for (auto n : carried) before[n] = world(*r.node(n));
   for (auto n : staying) before[n] = world(*r.node(n));
@@ -482,7 +555,8 @@ TEST(Street, TheStreetPanelCarriesItsNodesAndTheRootKeepsTheRest) {
 TEST(Street, TapsAndThePortalThatComesIntoView) {
   auto r = create("StreetScene");
   EXPECT_EQ(touchable(*r.root),
-            (std::set<std::string>{"bg", "portal_1_portal_1_0", "zhiren_1_zhiren_5_0", "walkBtn_1_walkBtn_2_0_2_1"}));
+            (std::set<std::string>{"bg", "portal_1_portal_1_0", "zhiren_1_zhiren_5_0",
+                                   "walkBtn_1_walkBtn_2_0_2_1"}));
   // The portal and its sparkles: the emitter beside the portal's centre, in the panel.
   auto fx = std::dynamic_pointer_cast<ParticleEmitter>(r.node("portalEffect"));
   ASSERT_TRUE(fx);
@@ -492,24 +566,26 @@ TEST(Street, TapsAndThePortalThatComesIntoView) {
   EXPECT_EQ(world(*fx), (Vec2{-512, 320}));
 
   Node& scene = *r.root;
-  expectTaps(scene, {
-      {253, 116, "zhiren_1_zhiren_5_0"},  // the paper figure's hit area, in front of the street
-      {33, 255, "bg"},                    // the paper figure's root is not over its hit area
-      {668, 105, "walkBtn_1_walkBtn_2_0_2_1"},
-      {668, 250, "bg"},                   // the boy takes nothing: the street behind him does
-      {80, 400, "bg"},                    // the wind
-      {30, 30, "bg"},                     // the gesture hint's holder
-      {-510, 322, "portal_1_portal_1_0"}, // the portal, off screen at the left
-      {-382, 70, "bg"},                   // the left car, off screen
-      {1100, 40, ""},                     // the right car, beyond the street panel
-  });
+  expectTaps(
+      scene,
+      {
+          {253, 116, "zhiren_1_zhiren_5_0"},  // the paper figure's hit area, in front of the street
+          {33, 255, "bg"},                    // the paper figure's root is not over its hit area
+          {668, 105, "walkBtn_1_walkBtn_2_0_2_1"},
+          {668, 250, "bg"},                    // the boy takes nothing: the street behind him does
+          {80, 400, "bg"},                     // the wind
+          {30, 30, "bg"},                      // the gesture hint's holder
+          {-510, 322, "portal_1_portal_1_0"},  // the portal, off screen at the left
+          {-382, 70, "bg"},                    // the left car, off screen
+          {1100, 40, ""},                      // the right car, beyond the street panel
+      });
   r.node("bg")->position.x += 1000;  // the street slides right: the portal is on screen
   expectTaps(scene, {
-      {490, 322, "portal_1_portal_1_0"},
-      {1253, 116, "zhiren_1_zhiren_5_0"},
-      {253, 116, "bg"},
-      {668, 105, "walkBtn_1_walkBtn_2_0_2_1"},
-  });
+                        {490, 322, "portal_1_portal_1_0"},
+                        {1253, 116, "zhiren_1_zhiren_5_0"},
+                        {253, 116, "bg"},
+                        {668, 105, "walkBtn_1_walkBtn_2_0_2_1"},
+                    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -520,7 +596,8 @@ TEST(Woods, RepeatedFruitNamesFindTheApplesOfDialog4) {
   ASSERT_EQ(r.root->children().size(), 43u);
   auto dialog4 = r.node("dialog4");
   ASSERT_TRUE(dialog4);
-  const char* names[] = {"fruit1_1", "fruit1_2", "fruit2_1", "fruit2_2", "fruit3_1", "fruit3_2", "fruit4_1", "fruit4_2"};
+  const char* names[] = {"fruit1_1", "fruit1_2", "fruit2_1", "fruit2_2",
+                         "fruit3_1", "fruit3_2", "fruit4_1", "fruit4_2"};
   for (auto name : names) {
     auto n = std::dynamic_pointer_cast<ImageView>(r.node(name));
     ASSERT_TRUE(n) << name;
@@ -552,7 +629,8 @@ TEST(Woods, RepeatedFruitNamesFindTheApplesOfDialog4) {
   std::vector<std::string> spot;
   for (auto n : r.root->drawOrder())
     if (n->position == Vec2{291, 174}) spot.push_back(n->name);
-  EXPECT_EQ(spot, (std::vector<std::string>{"dialog_0", "dialog4", "dialog3", "dialog2", "dialog1"}));
+  EXPECT_EQ(spot,
+            (std::vector<std::string>{"dialog_0", "dialog4", "dialog3", "dialog2", "dialog1"}));
   auto pair = dialog4->drawOrder();
   EXPECT_EQ(pair[0]->name, "fruit1_1");
   EXPECT_EQ(pair[1]->name, "fruit1_2");
@@ -560,20 +638,32 @@ TEST(Woods, RepeatedFruitNamesFindTheApplesOfDialog4) {
 
 TEST(Woods, TimelinesAndTheMirroredSpritesWaitingOffScreen) {
   auto r = create("WoodsScene");
-  expectInnerRoots(r, {{"woods_woodsBear", "bear_1_bear_2_1"}, {"woods_woodsBeetle", "beetle_1_beetle_2_1"},
+  expectInnerRoots(r, {{"woods_woodsBear", "bear_1_bear_2_1"},
+                       {"woods_woodsBeetle", "beetle_1_beetle_2_1"},
                        {"woods_woodsMushroom", "mushroom_1_mushroom_2_1"},
-                       {"woods_woodsSquirrel", "squirrel_1_squirrel_4_1"}, {"woods_gateQuqu", "ququ_1_ququ_2_1"},
-                       {"common_gateZhiren", "zhiren_1_zhiren_2_1"}, {"common_streetBoy", "boy_0"},
-                       {"common_gateYellow", "yellow_1_yellow_9_1"}, {"common_gateRed", "red_1_red_9_1"},
-                       {"common_gateBlue", "blue_1_blue_9_1"}, {"woods_woodsDialog", "dialog_0"},
+                       {"woods_woodsSquirrel", "squirrel_1_squirrel_4_1"},
+                       {"woods_gateQuqu", "ququ_1_ququ_2_1"},
+                       {"common_gateZhiren", "zhiren_1_zhiren_2_1"},
+                       {"common_streetBoy", "boy_0"},
+                       {"common_gateYellow", "yellow_1_yellow_9_1"},
+                       {"common_gateRed", "red_1_red_9_1"},
+                       {"common_gateBlue", "blue_1_blue_9_1"},
+                       {"woods_woodsDialog", "dialog_0"},
                        {"common_gesture", "click_0"}});
-  expectPlaced(r, {{"woods_woodsBear", 237, 111, 1, false},    {"woods_woodsBeetle", 347, 180, 1, false},
-                   {"woods_woodsMushroom", 438, 130, 1, false}, {"woods_woodsSquirrel", 837, 216, 1, false},
-                   {"woods_gateQuqu", 819, 96, 1, false},       {"common_gateZhiren", 911, 127, 1, false},
-                   {"common_streetBoy", 1134, 89, 0.5, false},  {"common_gateYellow", 1214, 73, 1, true},
-                   {"common_gateRed", 1256, 37, 1, true},       {"common_gateBlue", 1176, 23, 1, true},
-                   {"woods_woodsDialog", 401, 244, 1, false},   {"common_gesture", 48, 49, 1, false}});
-  EXPECT_NEAR(world(*r.node("common_streetBoy")).x, 1134.4, 1e-9);  // the precise spot, not (1134, 89)
+  expectPlaced(r, {{"woods_woodsBear", 237, 111, 1, false},
+                   {"woods_woodsBeetle", 347, 180, 1, false},
+                   {"woods_woodsMushroom", 438, 130, 1, false},
+                   {"woods_woodsSquirrel", 837, 216, 1, false},
+                   {"woods_gateQuqu", 819, 96, 1, false},
+                   {"common_gateZhiren", 911, 127, 1, false},
+                   {"common_streetBoy", 1134, 89, 0.5, false},
+                   {"common_gateYellow", 1214, 73, 1, true},
+                   {"common_gateRed", 1256, 37, 1, true},
+                   {"common_gateBlue", 1176, 23, 1, true},
+                   {"woods_woodsDialog", 401, 244, 1, false},
+                   {"common_gesture", 48, 49, 1, false}});
+  EXPECT_NEAR(world(*r.node("common_streetBoy")).x, 1134.4,
+              1e-9);  // the precise spot, not (1134, 89)
   EXPECT_NEAR(world(*r.node("common_streetBoy")).y, 89.4, 1e-9);
 
   // A mirrored sprite's puff, up and to the right in its own rig, comes out to the left.
@@ -597,27 +687,30 @@ TEST(Woods, TapsWhereHitAreasOverlapOrHangFromAnOffCentrePoint) {
   auto r = create("WoodsScene");
   auto touch = touchable(*r.root);
   EXPECT_EQ(touch.size(), 34u);  // nine holders, twenty-four fruit, the arrow
-  for (const char* none : {"bg", "stone", "boy_0", "dialog_0", "dialog1", "dialog4", "fruit1_1", "click_0"})
+  for (const char* none :
+       {"bg", "stone", "boy_0", "dialog_0", "dialog1", "dialog4", "fruit1_1", "click_0"})
     EXPECT_FALSE(touch.count(none)) << none;
-  expectTaps(*r.root, {
-      {335, 200, "beetle_1_beetle_2_1"},   // the beetle's hit area over the bear's
-      {300, 100, "bear_1_bear_2_1"},
-      {320, 230, "bear_1_bear_2_1"},       // the bear's top, under the dialogs that take nothing
-      {400, 260, ""},                      // the dialogs
-      {500, 323, "apple2_1"},              // a hanging apple over the dialogs
-      {73, 62, "arrow_1"},                 // the arrow under the gesture hint's holder
-      {695, 300, "apple4_1"},              // apple 4 hangs from a point left of its centre
-      {773, 300, "apple4_1"},
-      {692, 300, ""},
-      {775, 300, ""},
-      {351, 650, "orange1_1"},             // its top above the design area
-      {351, 570, ""},                      // just below it: each fruit reaches 80 down
-      {351, 575, "orange1_1"},
-      {1130, 100, ""},                     // the street boy waiting off screen
-      {1214, 60, "yellow_1_yellow_9_1"},
-      {1200, 55, "blue_1_blue_9_1"},       // blue, built last, over yellow
-      {1230, 60, "red_1_red_9_1"},         // red over yellow
-      {1214, 100, "yellow_1_yellow_9_1"},
-      {1215, 30, ""},                      // between blue and red
-  });
+  expectTaps(
+      *r.root,
+      {
+          {335, 200, "beetle_1_beetle_2_1"},  // the beetle's hit area over the bear's
+          {300, 100, "bear_1_bear_2_1"},
+          {320, 230, "bear_1_bear_2_1"},  // the bear's top, under the dialogs that take nothing
+          {400, 260, ""},                 // the dialogs
+          {500, 323, "apple2_1"},         // a hanging apple over the dialogs
+          {73, 62, "arrow_1"},            // the arrow under the gesture hint's holder
+          {695, 300, "apple4_1"},         // apple 4 hangs from a point left of its centre
+          {773, 300, "apple4_1"},
+          {692, 300, ""},
+          {775, 300, ""},
+          {351, 650, "orange1_1"},  // its top above the design area
+          {351, 570, ""},           // just below it: each fruit reaches 80 down
+          {351, 575, "orange1_1"},
+          {1130, 100, ""},  // the street boy waiting off screen
+          {1214, 60, "yellow_1_yellow_9_1"},
+          {1200, 55, "blue_1_blue_9_1"},  // blue, built last, over yellow
+          {1230, 60, "red_1_red_9_1"},    // red over yellow
+          {1214, 100, "yellow_1_yellow_9_1"},
+          {1215, 30, ""},  // between blue and red
+      });
 }

@@ -60,7 +60,10 @@ TEST(GateSpritesAndFigures, EventsThroughTheRuntime) {
       {"common.gateRed", "act10", false, 0, {{27, ""}}},
       {"common.gateRed", "act10", false, 30, {{27, ""}, {28, "music_spAppear"}}},
       // looping: both on every pass (22 frames a pass)
-      {"common.gateRed", "act10", true, 44,
+      {"common.gateRed",
+       "act10",
+       true,
+       44,
        {{27, ""}, {28, "music_spAppear"}, {27, ""}, {28, "music_spAppear"}, {27, ""}}},
       // the blue and yellow vanish clips start silent
       {"common.gateBlue", "act10", false, 0, {}},
@@ -69,7 +72,11 @@ TEST(GateSpritesAndFigures, EventsThroughTheRuntime) {
       {"common.gateRed", "act8", false, 10, {}},
       {"common.gateYellow", "act8", false, 10, {}},
       // the pick-up cue once per pass
-      {"common.gateZhiren", "act2", true, 56, {{33, "music_papercutPickup"}, {33, "music_papercutPickup"}}},
+      {"common.gateZhiren",
+       "act2",
+       true,
+       56,
+       {{33, "music_papercutPickup"}, {33, "music_papercutPickup"}}},
       // the flying figure never sounds
       {"common.duskstreetZhiren", "act5", true, 200, {}},
   };
@@ -209,7 +216,8 @@ TEST(GateSpritesAndFigures, SharedNamesFindTheFirstInChildOrder) {
   auto scene = std::make_shared<Node>(NodeKind::Scene);
   scene->name = "Scene";
   std::vector<LayoutResult> inner;
-  for (auto module : {"common.gateBlue", "common.gateRed", "common.gateYellow", "common.gateZhiren"}) {
+  for (auto module :
+       {"common.gateBlue", "common.gateRed", "common.gateYellow", "common.gateZhiren"}) {
     auto holder = std::make_shared<Panel>();
     auto r = create(module);
     r.root->name = "common_" + r.root->name;
@@ -222,16 +230,24 @@ TEST(GateSpritesAndFigures, SharedNamesFindTheFirstInChildOrder) {
     const char* name;
     int owner;  // index into `inner`
   };
-  const Row rows[] = {{"f4", 0},        {"y", 0},           {"qo_words", 0},
-                      {"streetgirl_eff_1", 0}, {"streetgirl_eff_92", 0}, {"red", 1},
-                      {"R_happy", 1},   {"Y_front", 2},     {"eff2", 3},
-                      {"gate_zhiren", 3}, {"common_gateYellow", 2}};
+  const Row rows[] = {{"f4", 0},
+                      {"y", 0},
+                      {"qo_words", 0},
+                      {"streetgirl_eff_1", 0},
+                      {"streetgirl_eff_92", 0},
+                      {"red", 1},
+                      {"R_happy", 1},
+                      {"Y_front", 2},
+                      {"eff2", 3},
+                      {"gate_zhiren", 3},
+                      {"common_gateYellow", 2}};
   for (auto& row : rows) {
     NodePtr n = findNode(*scene, row.name);
     ASSERT_TRUE(n) << row.name;
     const Node* p = n.get();
     while (p && p != inner[static_cast<std::size_t>(row.owner)].root.get()) p = p->parent();
-    EXPECT_TRUE(p) << row.name << " is found in " << inner[static_cast<std::size_t>(row.owner)].root->name;
+    EXPECT_TRUE(p) << row.name << " is found in "
+                   << inner[static_cast<std::size_t>(row.owner)].root->name;
   }
   EXPECT_NE(findNode(*inner[1].root, "f4"), findNode(*scene, "f4"));
   EXPECT_EQ(findNode(*inner[1].root, "f4")->parent(), inner[1].root.get());
@@ -249,21 +265,36 @@ TEST(GateSpritesAndFigures, SkinFramesAtlasesAndMargins) {
     double left, right, top, bottom;
   };
   const Row rows[] = {
-      {"common.gateBlue", "streetgirl_eff_2", "common/texture/streetgirl_eff_2.png", "common/texture/common_4.plist", -146, -146, -95, -95},
-      {"common.gateBlue", "streetgirl_eff_93", "common/texture/streetgirl_eff_9.png", "common/texture/common_4.plist", -5.5, -5.5, -168.5, -168.5},
-      {"common.gateBlue", "qo_words", "common/texture/qo_words.png", "common/texture/common_1.plist", -66, -66, -42.296, -42.704},
-      {"common.gateBlue", "gate_s_blue", "common/texture/gate_s_blue.png", "common/texture/common_2.plist", -166.9332, -167.0668, -132.0264, -131.9736},
-      {"common.gateBlue", "b_front", "common/texture/b_front.png", "common/texture/common_1.plist", -165.5, -165.5, -132, -132},
-      {"common.gateBlue", "gate_y", "common/texture/gate_y.png", "common/texture/common_2.plist", -38.3999, -38.6001, -9.8, -10.2},
-      {"common.gateRed", "gate_s_red", "common/texture/gate_s_red.png", "common/texture/common_2.plist", -174.5, -174.5, -146.4707, -146.5293},
-      {"common.gateRed", "R_happy", "common/texture/R_happy.png", "common/texture/common_3.plist", -164.5, -164.5, -138.5, -138.5},
-      {"common.gateRed", "R_front", "common/texture/R_front.png", "common/texture/common_3.plist", -164.5, -164.5, -138.5, -138.5},
-      {"common.gateYellow", "gate_s_yellow", "common/texture/gate_s_yellow.png", "common/texture/common_2.plist", -167.433, -167.567, -165.9336, -166.0664},
-      {"common.gateYellow", "Y_happy", "common/texture/Y_happy.png", "common/texture/common_4.plist", -155, -155, -167.5, -167.5},
-      {"common.duskstreetZhiren", "duskstreet_circle", "common/texture/duskstreet_circle.png", "common/texture/common_1.plist", -41.0492, -40.9508, -41.0492, -40.9508},
-      {"common.duskstreetZhiren", "streetgirl_eff_3", "common/texture/streetgirl_eff_3.png", "common/texture/common_4.plist", -146, -146, -95, -95},
-      {"common.gateZhiren", "streetgirl_eff_92", "common/texture/streetgirl_eff_9.png", "common/texture/common_4.plist", -5.5, -5.5, -168.5, -168.5},
-      {"common.gateZhiren", "gate_zhiren", "common/texture/duskstreet_zhiren1.png", "common/texture/common_1.plist", -16, -16, -20, -20},
+      {"common.gateBlue", "streetgirl_eff_2", "common/texture/streetgirl_eff_2.png",
+       "common/texture/common_4.plist", -146, -146, -95, -95},
+      {"common.gateBlue", "streetgirl_eff_93", "common/texture/streetgirl_eff_9.png",
+       "common/texture/common_4.plist", -5.5, -5.5, -168.5, -168.5},
+      {"common.gateBlue", "qo_words", "common/texture/qo_words.png",
+       "common/texture/common_1.plist", -66, -66, -42.296, -42.704},
+      {"common.gateBlue", "gate_s_blue", "common/texture/gate_s_blue.png",
+       "common/texture/common_2.plist", -166.9332, -167.0668, -132.0264, -131.9736},
+      {"common.gateBlue", "b_front", "common/texture/b_front.png", "common/texture/common_1.plist",
+       -165.5, -165.5, -132, -132},
+      {"common.gateBlue", "gate_y", "common/texture/gate_y.png", "common/texture/common_2.plist",
+       -38.3999, -38.6001, -9.8, -10.2},
+      {"common.gateRed", "gate_s_red", "common/texture/gate_s_red.png",
+       "common/texture/common_2.plist", -174.5, -174.5, -146.4707, -146.5293},
+      {"common.gateRed", "R_happy", "common/texture/R_happy.png", "common/texture/common_3.plist",
+       -164.5, -164.5, -138.5, -138.5},
+      {"common.gateRed", "R_front", "common/texture/R_front.png", "common/texture/common_3.plist",
+       -164.5, -164.5, -138.5, -138.5},
+      {"common.gateYellow", "gate_s_yellow", "common/texture/gate_s_yellow.png",
+       "common/texture/common_2.plist", -167.433, -167.567, -165.9336, -166.0664},
+      {"common.gateYellow", "Y_happy", "common/texture/Y_happy.png",
+       "common/texture/common_4.plist", -155, -155, -167.5, -167.5},
+      {"common.duskstreetZhiren", "duskstreet_circle", "common/texture/duskstreet_circle.png",
+       "common/texture/common_1.plist", -41.0492, -40.9508, -41.0492, -40.9508},
+      {"common.duskstreetZhiren", "streetgirl_eff_3", "common/texture/streetgirl_eff_3.png",
+       "common/texture/common_4.plist", -146, -146, -95, -95},
+      {"common.gateZhiren", "streetgirl_eff_92", "common/texture/streetgirl_eff_9.png",
+       "common/texture/common_4.plist", -5.5, -5.5, -168.5, -168.5},
+      {"common.gateZhiren", "gate_zhiren", "common/texture/duskstreet_zhiren1.png",
+       "common/texture/common_1.plist", -16, -16, -20, -20},
   };
   for (auto& row : rows) {
     auto r = create(row.module);

@@ -22,13 +22,16 @@ void expectNear(Vec2 got, Vec2 want) {
 
 TEST(Transform, RotationSkewPairs) {
   // Where the node's local axes land for rotation-skew (X, Y), scale 1, anchor at origin.
-  struct Case { double x, y; Vec2 xAxis, yAxis; };
+  struct Case {
+    double x, y;
+    Vec2 xAxis, yAxis;
+  };
   const Case cases[] = {
       {0, 0, {1, 0}, {0, 1}},
-      {90, 90, {0, -1}, {1, 0}},     // a quarter turn clockwise
-      {0, 180, {-1, 0}, {0, 1}},     // mirrored left to right
-      {-180, 180, {-1, 0}, {0, -1}}, // a half turn
-      {360, 0, {1, 0}, {0, 1}},      // 360 apart: a plain (full) turn
+      {90, 90, {0, -1}, {1, 0}},                 // a quarter turn clockwise
+      {0, 180, {-1, 0}, {0, 1}},                 // mirrored left to right
+      {-180, 180, {-1, 0}, {0, -1}},             // a half turn
+      {360, 0, {1, 0}, {0, 1}},                  // 360 apart: a plain (full) turn
       {30, 0, {1, 0}, {0.5, std::sqrt(3) / 2}},  // unequal: a shear of the vertical axis
   };
   for (auto& c : cases) {
@@ -47,7 +50,7 @@ TEST(Transform, NegativeScaleMirrorsAboutTheAnchor) {
   img.position = {200, 100};
   img.scaleX = -1;
   expectNear(map(img, {50, 25}), {200, 100});  // the anchor stays put
-  expectNear(map(img, {0, 0}), {250, 75});      // the left edge lands on the right
+  expectNear(map(img, {0, 0}), {250, 75});     // the left edge lands on the right
   img.scaleX = 1;
   img.scaleY = -1;
   expectNear(map(img, {0, 0}), {150, 125});
@@ -81,9 +84,9 @@ TEST(Touch, TopmostTouchEnabledShownNodeTakesTheTap) {
   auto under = make("under", {0, 0}, {100, 100}, true);
   auto over = make("over", {50, 50}, {100, 100}, true);
   auto glass = make("glass", {0, 0}, {200, 200}, false);  // touch off: lets taps through
-  EXPECT_EQ(hitTest(*root, {75, 75}), over.get());   // the later sibling is on top
+  EXPECT_EQ(hitTest(*root, {75, 75}), over.get());        // the later sibling is on top
   EXPECT_EQ(hitTest(*root, {25, 25}), under.get());
-  under->localZ = 1;                                 // a higher z-order draws over
+  under->localZ = 1;  // a higher z-order draws over
   EXPECT_EQ(hitTest(*root, {75, 75}), under.get());
   under->visible = false;
   EXPECT_EQ(hitTest(*root, {75, 75}), over.get());
@@ -190,9 +193,19 @@ TEST(Rounding, FourDecimalsOfTheDecimalValue) {
 TEST(Rounding, HalvesAwayFromZeroAsTheLibraryDoes) {
   // Halves and the doubles beside them, both signs, where the integer part has run out of
   // fraction bits, zeros, NaN and infinities, then a spread of magnitudes.
-  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 4503599627370495.5,
-                                4503599627370496.0, 9007199254740993.0, 1e300, 5e-324,
-                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                0.49999999999999994,
+                                4503599627370495.5,
+                                4503599627370496.0,
+                                9007199254740993.0,
+                                1e300,
+                                5e-324,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
   for (double h : {0.5, 1.5, 2.5, 1234567.5, 123456789012.5})
     for (double v : {std::nextafter(h, 0.0), h, std::nextafter(h, 1e300)}) values.push_back(v);
   for (double v = 1e-6; v < 1e17; v *= 1.37) values.push_back(v + 0.5);
@@ -217,7 +230,8 @@ TEST(Rounding, FourDecimalsInWholeNumbersAsInDoubles) {
     return r == 0 ? 0 : r;
   };
   std::vector<double> values;
-  for (double base : {0.0, 1.0, 3.0779, 18.4671, 255.0, 480.5, 9999.99995, 123456.78905, 9999999.99995})
+  for (double base :
+       {0.0, 1.0, 3.0779, 18.4671, 255.0, 480.5, 9999.99995, 123456.78905, 9999999.99995})
     for (double d : {0.0, 0.00005, 0.000049999, 0.000050001, 0.000000005, 0.0000000049})
       for (double v : {base + d, base - d}) {
         values.push_back(v);

@@ -31,7 +31,8 @@ struct Extent {
 Extent extent(const Node& skin) {
   Affine m = skin.worldTransform();
   Extent e{1e9, -1e9, 1e9, -1e9};
-  for (Vec2 c : {Vec2{0, 0}, Vec2{skin.size.w, 0}, Vec2{0, skin.size.h}, Vec2{skin.size.w, skin.size.h}}) {
+  for (Vec2 c :
+       {Vec2{0, 0}, Vec2{skin.size.w, 0}, Vec2{0, skin.size.h}, Vec2{skin.size.w, skin.size.h}}) {
     Vec2 p = m.apply(c);
     e.x0 = std::min(e.x0, p.x), e.x1 = std::max(e.x1, p.x);
     e.y0 = std::min(e.y0, p.y), e.y1 = std::max(e.y1, p.y);
@@ -60,10 +61,9 @@ TEST(Gesture, TimelineHoldsItsTracksKeysAndClipTable) {
   EXPECT_EQ(tweened, 2601u);
   EXPECT_EQ(keys - tweened, 714u);
 
-  const std::tuple<const char*, int, int> table[] = {{"act1", 0, 49},    {"act2", 50, 110},
-                                                     {"act3", 111, 198}, {"act4", 199, 258},
-                                                     {"act5", 259, 270}, {"act6", 271, 334},
-                                                     {"act7", 11, 11}};
+  const std::tuple<const char*, int, int> table[] = {
+      {"act1", 0, 49},    {"act2", 50, 110},  {"act3", 111, 198}, {"act4", 199, 258},
+      {"act5", 259, 270}, {"act6", 271, 334}, {"act7", 11, 11}};
   const auto& clips = r.animation->clips();
   ASSERT_EQ(clips.size(), 7u);
   for (std::size_t i = 0; i < 7; ++i) {
@@ -206,9 +206,15 @@ TEST(Gesture, FrameByFrameValues) {
         EXPECT_NEAR(n->scaleX, row.x, 1e-4);
         EXPECT_NEAR(n->scaleY, row.x, 1e-4);
         break;
-      case Alpha: EXPECT_NEAR(n->opacity, row.x, 1.0); break;  // shown as a whole number
-      case Shown: EXPECT_TRUE(n->visible); break;
-      case Hidden: EXPECT_FALSE(n->visible); break;
+      case Alpha:
+        EXPECT_NEAR(n->opacity, row.x, 1.0);
+        break;  // shown as a whole number
+      case Shown:
+        EXPECT_TRUE(n->visible);
+        break;
+      case Hidden:
+        EXPECT_FALSE(n->visible);
+        break;
     }
   }
 }
@@ -350,20 +356,25 @@ TEST(Gesture, TracksComeInTheStatedGroupsAndCounts) {
   const auto& tracks = r.animation->tracks();
   ASSERT_EQ(tracks.size(), 249u);
   // Consecutive groups of tracks: their count, first and last node, and keys where stated.
-  struct Group { std::size_t count; const char* first; const char* last; long keys; };
+  struct Group {
+    std::size_t count;
+    const char* first;
+    const char* last;
+    long keys;
+  };
   const Group groups[] = {
-      {15, "guide_3", "num", -1},                 // count digits
-      {30, "guide_click_hand_11", "hand2", -1},   // the two hands
+      {15, "guide_3", "num", -1},                      // count digits
+      {30, "guide_click_hand_11", "hand2", -1},        // the two hands
       {24, "guide_circle_11", "guide_circle_61", -1},  // ring set 1 ripple
       {36, "guide_click_11", "guide_click_91", -1},    // ring set 1 click splash
-      {7, "guide_btn_21", "circle1", -1},         // button base and the ring-1 bone
-      {6, "guide_circle2", "guide_click_12", -1}, // ring set 2 plain ring, start of its splash
+      {7, "guide_btn_21", "circle1", -1},              // button base and the ring-1 bone
+      {6, "guide_circle2", "guide_click_12", -1},      // ring set 2 plain ring, start of its splash
       // The rest of ring set 2's splash; its 692 keys come after the two colour keys of
       // guide_click_12 that the group above already holds.
       {34, "guide_click_12", "guide_click_92", 692 + 2},
-      {31, "guide_circle_12", "circle2", 551},    // ripple frames, button cap and the path
-      {45, "guide_circle3", "circle5", -1},       // rings 3 to 5
-      {21, "guide_jiantou_11", "jt3", -1},        // arrows
+      {31, "guide_circle_12", "circle2", 551},  // ripple frames, button cap and the path
+      {45, "guide_circle3", "circle5", -1},     // rings 3 to 5
+      {21, "guide_jiantou_11", "jt3", -1},      // arrows
   };
   std::size_t at = 0;
   for (auto& g : groups) {
@@ -372,8 +383,11 @@ TEST(Gesture, TracksComeInTheStatedGroupsAndCounts) {
     EXPECT_EQ(tracks[at].node->name, g.first);
     EXPECT_EQ(tracks[at + g.count - 1].node->name, g.last);
     long keys = 0;
-    for (std::size_t i = at; i < at + g.count; ++i) keys += static_cast<long>(tracks[i].keys->keys.size());
-    if (g.keys >= 0) { EXPECT_EQ(keys, g.keys); }
+    for (std::size_t i = at; i < at + g.count; ++i)
+      keys += static_cast<long>(tracks[i].keys->keys.size());
+    if (g.keys >= 0) {
+      EXPECT_EQ(keys, g.keys);
+    }
     at += g.count;
   }
   EXPECT_EQ(at, tracks.size());

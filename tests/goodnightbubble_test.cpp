@@ -15,8 +15,8 @@ namespace {
 std::vector<double> look(Node& root) {
   std::vector<double> v;
   for (auto& bone : root.children()) {
-    v.insert(v.end(), {bone->position.x, bone->position.y, bone->scaleX, bone->scaleY,
-                       bone->skewX, bone->skewY});
+    v.insert(v.end(), {bone->position.x, bone->position.y, bone->scaleX, bone->scaleY, bone->skewX,
+                       bone->skewY});
     for (auto& skin : bone->children())
       v.insert(v.end(), {double(skin->visible), double(skin->opacity), double(skin->localZ),
                          skin->color.r, skin->color.g, skin->color.b});

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "picturebook/layout.h"
-#include "support.h"
 #include "picturebook/timeline.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -28,14 +28,29 @@ Look lookAt(Timeline& tl, int frame) {
     auto& n = *t.node;
     std::vector<double> v;
     switch (t.kind) {
-      case TrackKind::Visibility: v = {double(n.visible)}; break;
-      case TrackKind::ZOrder: v = {double(n.localZ)}; break;
-      case TrackKind::Color: v = {n.color.r, n.color.g, n.color.b}; break;
-      case TrackKind::Alpha: v = {n.opacity}; break;
-      case TrackKind::Position: v = {n.position.x, n.position.y}; break;
-      case TrackKind::Scale: v = {n.scaleX, n.scaleY}; break;
-      case TrackKind::Skew: v = {n.skewX, n.skewY}; break;
-      default: continue;
+      case TrackKind::Visibility:
+        v = {double(n.visible)};
+        break;
+      case TrackKind::ZOrder:
+        v = {double(n.localZ)};
+        break;
+      case TrackKind::Color:
+        v = {n.color.r, n.color.g, n.color.b};
+        break;
+      case TrackKind::Alpha:
+        v = {n.opacity};
+        break;
+      case TrackKind::Position:
+        v = {n.position.x, n.position.y};
+        break;
+      case TrackKind::Scale:
+        v = {n.scaleX, n.scaleY};
+        break;
+      case TrackKind::Skew:
+        v = {n.skewX, n.skewY};
+        break;
+      default:
+        continue;
     }
     out.emplace_back(n.name, v);
   }
@@ -144,8 +159,11 @@ TEST(DinnigBoy, ClipsPlayedInTheDiningRoomDeliverTheCueOncePerPass) {
   const Row rows[] = {
       {"act4", false, 1.0, {{"music_s2Chopsticks", 117}}, 131},
       // looping: 45 frames, through frame 117 on three passes of 17 frames
-      {"act4", true, 45.0 / 60, {{"music_s2Chopsticks", 117}, {"music_s2Chopsticks", 117},
-                                 {"music_s2Chopsticks", 117}}, 126},
+      {"act4",
+       true,
+       45.0 / 60,
+       {{"music_s2Chopsticks", 117}, {"music_s2Chopsticks", 117}, {"music_s2Chopsticks", 117}},
+       126},
       {"act2", false, 2.0, {}, 61},
       {"act3", false, 2.0, {}, 114},
       {"act1", false, 1.0, {}, 0},
@@ -259,7 +277,8 @@ TEST(HomeScenes, RepeatedNamesFindTheScenesOwnNodesFirst) {
     auto r = create("WashRoomScene");
     std::vector<std::string> order;
     for (auto& c : r.root->children()) order.push_back(c->name);
-    EXPECT_EQ(order, (std::vector<std::string>{"bg", "door_1_door_2_1", "boy_1", "waterTap_1", "click_0"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"bg", "door_1_door_2_1", "boy_1", "waterTap_1",
+                                               "click_0"}));
     EXPECT_TRUE(r.node("waterTap_1")->children().empty());
     for (const char* holder : {"door_1_door_2_1", "boy_1", "click_0"})
       EXPECT_EQ(r.node(holder)->children().size(), 1u) << holder;
@@ -329,46 +348,48 @@ TEST(HomeScenes, OverlappingHitAreasGiveTheTapToTheLaterOne) {
     std::vector<Tap> taps;
   };
   const Case cases[] = {
-      {"WashRoomScene", {},
-       {{130, 200, "boy_1"},             // the boy over the door
-        {130, 400, "door_1_door_2_1"},   // above the boy: the door
-        {130, 60, "boy_1"},              // the boy's lowest strip, under the door's bottom
+      {"WashRoomScene",
+       {},
+       {{130, 200, "boy_1"},            // the boy over the door
+        {130, 400, "door_1_door_2_1"},  // above the boy: the door
+        {130, 60, "boy_1"},             // the boy's lowest strip, under the door's bottom
         {130, 71.2, "boy_1"},
         {130, 308.9, "door_1_door_2_1"},  // just above the boy's top edge
         {230, 200, "door_1_door_2_1"},    // right of the boy
         {773, 288, "waterTap_1"},
-        {30, 60, ""},                     // the gesture hint's panel takes nothing
+        {30, 60, ""},  // the gesture hint's panel takes nothing
         {600, 500, ""}}},
-      {"DinnigScene", {"photo1", "photo2", "food"},
-       {{300, 350, "boy1_0"},            // the home boy over the boy at the table
-        {403, 300, "boy_1"},             // right of the home boy's holder
-        {300, 270, "boy_1"},             // below it
-        {100, 400, "mom_1"},             // the mother over the door
+      {"DinnigScene",
+       {"photo1", "photo2", "food"},
+       {{300, 350, "boy1_0"},  // the home boy over the boy at the table
+        {403, 300, "boy_1"},   // right of the home boy's holder
+        {300, 270, "boy_1"},   // below it
+        {100, 400, "mom_1"},   // the mother over the door
         {200, 600, "door_1_door_2_1"},
-        {600, 280, "pot_1_pot_2_1"},     // the pot over the father
+        {600, 280, "pot_1_pot_2_1"},  // the pot over the father
         {700, 400, "father_1"},
-        {830, 300, "vase_1_vase_2_1"},   // the vase over the father
-        {550, 100, ""},                  // a plate spot on the table takes nothing
-        {500, 380, ""}}},                // the sweet takes nothing
+        {830, 300, "vase_1_vase_2_1"},  // the vase over the father
+        {550, 100, ""},                 // a plate spot on the table takes nothing
+        {500, 380, ""}}},               // the sweet takes nothing
       {"DinnigScene", {"photo1", "photo2", "food", "boy1_0"}, {{300, 350, "boy_1"}}},
       // As built the tooth, above the mask and the photo frames, still takes its taps.
-      {"GoodNightScene", {},
-       {{525, 505, "tooth_1_tooth_2_1"}}},
-      {"GoodNightScene", {"photo1", "photo2"},
-       {{580, 300, "boy_1_boy_7_1"},           // the boy over the door
-        {500, 380, "boy_1_boy_7_1"},           // the boy over the switch
-        {600, 450, "tooth_1_tooth_2_1"},       // the tooth over the door
-        {500, 420, "tooth_1_tooth_2_1"},       // the tooth over the switch
+      {"GoodNightScene", {}, {{525, 505, "tooth_1_tooth_2_1"}}},
+      {"GoodNightScene",
+       {"photo1", "photo2"},
+       {{580, 300, "boy_1_boy_7_1"},      // the boy over the door
+        {500, 380, "boy_1_boy_7_1"},      // the boy over the switch
+        {600, 450, "tooth_1_tooth_2_1"},  // the tooth over the door
+        {500, 420, "tooth_1_tooth_2_1"},  // the tooth over the switch
         {700, 300, "door_1_door_2_1"},
-        {800, 100, "box_1_box_2_1_3_1"},       // the toy box over the rocking horse
+        {800, 100, "box_1_box_2_1_3_1"},  // the toy box over the rocking horse
         {700, 100, "muma_1_muma_2_1"},
-        {150, 100, "beizi_1_beizi_2_1"},       // the quilt over the pillow
+        {150, 100, "beizi_1_beizi_2_1"},  // the quilt over the pillow
         {170, 230, "clock_1_clock_2_1"},
-        {170, 203.49, ""},                     // between the quilt and the clock
-        {0, 100, ""},                          // the pillow takes nothing here
-        {411, 600, ""},                        // nor the lamp
-        {357, 390, ""},                        // nor the paper figure
-        {104, 541, ""}}},                      // nor the countdown clock
+        {170, 203.49, ""},  // between the quilt and the clock
+        {0, 100, ""},       // the pillow takes nothing here
+        {411, 600, ""},     // nor the lamp
+        {357, 390, ""},     // nor the paper figure
+        {104, 541, ""}}},   // nor the countdown clock
   };
   for (auto& c : cases) {
     auto r = create(c.scene);
@@ -382,6 +403,7 @@ TEST(HomeScenes, OverlappingHitAreasGiveTheTapToTheLaterOne) {
     auto r = create(scene);
     auto photo2 = r.node("photo2");
     for (Vec2 p : {Vec2{700, 100}, Vec2{300, 350}, Vec2{580, 300}, Vec2{277.1, 104.4}})
-      EXPECT_TRUE(under(hitTest(*r.root, p), photo2.get())) << scene << " (" << p.x << ", " << p.y << ")";
+      EXPECT_TRUE(under(hitTest(*r.root, p), photo2.get()))
+          << scene << " (" << p.x << ", " << p.y << ")";
   }
 }

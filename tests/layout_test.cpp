@@ -1,9 +1,10 @@
+#include "picturebook/layout.h"
+
 #include <gtest/gtest.h>
 
 #include "atlas.h"
-#include "picturebook/layout_error.h"
-#include "picturebook/layout.h"
 #include "library_inner.h"
+#include "picturebook/layout_error.h"
 #include "support.h"
 
 using namespace pb;
@@ -35,7 +36,7 @@ TEST(Lookup, ShallowestFirstInLevelOrderAndCachedForGood) {
   EXPECT_EQ(findNode(*b, "bg"), deepBg);  // asking the parent reaches the other one
   EXPECT_EQ(findNode(*root, "nothing"), nullptr);
   EXPECT_EQ(root->values.count("nothing"), 0u);  // a miss is not cached:
-  auto late = panel("nothing", *x);               // asking again searches again
+  auto late = panel("nothing", *x);              // asking again searches again
   EXPECT_EQ(findNode(*root, "nothing"), late);
 
   // Cached: the same node even after renaming and removal, without a new search.
@@ -114,21 +115,27 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
     EXPECT_EQ(e.file(), "");  // no file was read: none is named
     EXPECT_EQ(std::string(e.what()), "no layout module `nowhere.Thing`");
   }
-  pbtest::TempRes res({{"Broken.yaml", "kind: scene\nnodes:\n  - panel: p\n    colour: [1, 2, 3]\n"},
-                       {"Embeds.yaml", "kind: scene\nnodes:\n  - embed: no.Such\n"},
-                       {"a/Loop.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - embed: a.Back\n"},
-                       {"a/Back.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - panel: p\n    children:\n      - embed: a.Loop\n"}});
+  pbtest::TempRes res(
+      {{"Broken.yaml", "kind: scene\nnodes:\n  - panel: p\n    colour: [1, 2, 3]\n"},
+       {"Embeds.yaml", "kind: scene\nnodes:\n  - embed: no.Such\n"},
+       {"a/Loop.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - embed: a.Back\n"},
+       {"a/Back.yaml",
+        "kind: view\nsize: [10, 10]\nnodes:\n  - panel: p\n    children:\n      - embed: "
+        "a.Loop\n"}});
   try {
     res.create("a.Loop");
     FAIL();
   } catch (const LayoutError& e) {
-    EXPECT_NE(e.reason().find("embeds itself: a.Loop -> a.Back -> a.Loop"), std::string::npos) << e.what();
+    EXPECT_NE(e.reason().find("embeds itself: a.Loop -> a.Back -> a.Loop"), std::string::npos)
+        << e.what();
   }
   try {
     res.create("Broken");
     FAIL();
   } catch (const LayoutError& e) {
-    EXPECT_EQ(e.what(), res.path("Broken.yaml") + ":4: nodes[0] `p`: unknown key `colour` for a panel; did you mean `color`?");
+    EXPECT_EQ(e.what(),
+              res.path("Broken.yaml") +
+                  ":4: nodes[0] `p`: unknown key `colour` for a panel; did you mean `color`?");
   }
   try {
     res.create("Embeds");
@@ -143,9 +150,11 @@ TEST(Atlases, LoadedOnceAndStrictModeNamesWhatIsMissing) {
   Library lib;  // a cache of its own
   auto& cache = lib.inner().frames();
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
-  auto f1 = cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
+  auto f1 =
+      cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
-  auto f2 = cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
+  auto f2 =
+      cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");
   EXPECT_EQ(f1, f2);
   EXPECT_EQ(cache.atlasCount(), 1u);
   EXPECT_EQ(cache.frameCount(), 1u);
@@ -174,7 +183,8 @@ TEST(Quilt, BuiltPoseAndFrameByFrameLooks) {
   EXPECT_EQ(r.animation->tracks().size(), 31u);
   EXPECT_EQ(r.node("beizi2")->localZ, 2);
   EXPECT_EQ(r.node("beizi")->localZ, 1);
-  const char* skins[] = {"t_beizi_22", "t_beizi_32", "t_beizi_42", "t_beizi_11", "t_beizi_21", "t_beizi_31"};
+  const char* skins[] = {"t_beizi_22", "t_beizi_32", "t_beizi_42",
+                         "t_beizi_11", "t_beizi_21", "t_beizi_31"};
   auto shown = [&] {
     std::string s;
     for (auto n : skins)
@@ -186,11 +196,18 @@ TEST(Quilt, BuiltPoseAndFrameByFrameLooks) {
   EXPECT_EQ(r.node("t_beizi_22")->layout->left, -275);
 
   // What shows, frame by frame.
-  const std::pair<int, const char*> table[] = {
-      {0, "t_beizi_11"}, {1, "t_beizi_22 t_beizi_11"}, {14, "t_beizi_22 t_beizi_11"},
-      {15, "t_beizi_22"}, {16, "t_beizi_21"}, {17, "t_beizi_32 t_beizi_21"},
-      {30, "t_beizi_32 t_beizi_21"}, {31, "t_beizi_32"}, {32, "t_beizi_31"},
-      {33, "t_beizi_42 t_beizi_31"}, {46, "t_beizi_42 t_beizi_31"}, {47, "t_beizi_42"}};
+  const std::pair<int, const char*> table[] = {{0, "t_beizi_11"},
+                                               {1, "t_beizi_22 t_beizi_11"},
+                                               {14, "t_beizi_22 t_beizi_11"},
+                                               {15, "t_beizi_22"},
+                                               {16, "t_beizi_21"},
+                                               {17, "t_beizi_32 t_beizi_21"},
+                                               {30, "t_beizi_32 t_beizi_21"},
+                                               {31, "t_beizi_32"},
+                                               {32, "t_beizi_31"},
+                                               {33, "t_beizi_42 t_beizi_31"},
+                                               {46, "t_beizi_42 t_beizi_31"},
+                                               {47, "t_beizi_42"}};
   for (auto [f, want] : table) {
     r.animation->gotoFrame(f);
     EXPECT_EQ(shown(), want) << "frame " << f;
@@ -248,11 +265,12 @@ TEST(Components, BuildWithoutAskingTheProviderAndRunNowhereUntilEmbedded) {
 }
 
 TEST(Texts, SelfSizingTextsKeepTheirRecordedSizeAndFixedOnesTheirArea) {
-  pbtest::TempRes res(std::map<std::string, std::string>{{"T.yaml",
-                        "kind: view\nsize: [400, 200]\nnodes:\n"
-                        "  - text: own\n    fontSize: 40\n    string: \"\u8bf7\u5bb6\u957f\"\n    size: [122, 60]\n"
-                        "  - text: area\n    fixed: true\n    fontSize: 25\n    string: a long line that wraps\n"
-                        "    size: [300, 100]\n    pos: [200, 100]\n"}});
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"T.yaml",
+       "kind: view\nsize: [400, 200]\nnodes:\n"
+       "  - text: own\n    fontSize: 40\n    string: \"\u8bf7\u5bb6\u957f\"\n    size: [122, 60]\n"
+       "  - text: area\n    fixed: true\n    fontSize: 25\n    string: a long line that wraps\n"
+       "    size: [300, 100]\n    pos: [200, 100]\n"}});
   auto r = res.create("T");
   auto own = std::static_pointer_cast<Text>(r.node("own"));
   auto area = std::static_pointer_cast<Text>(r.node("area"));

@@ -1,8 +1,8 @@
 // YAML merge keys in descriptions: `<<: *name` reuses a set of properties.
 #include <gtest/gtest.h>
 
-#include "picturebook/layout_error.h"
 #include "json.h"
+#include "picturebook/layout_error.h"
 #include "support.h"
 
 using namespace pb;
@@ -19,13 +19,16 @@ TEST(MergeKeys, BuildAsTheKeysWrittenOut) {
   const Case cases[] = {
       {"buttons sharing their look",
        "kind: scene\natlas: common_2\nnodes:\n"
-       "  - button: a\n    <<: &look {frame: guide_btn_2, titleSize: 30, capInsets: [15, 11, 142, 27], size: [172, 49]}\n"
+       "  - button: a\n    <<: &look {frame: guide_btn_2, titleSize: 30, capInsets: [15, 11, 142, "
+       "27], size: [172, 49]}\n"
        "    title: A\n"
        "  - button: b\n    <<: *look\n    titleSize: 20\n    tag: 7\n",
        "kind: scene\natlas: common_2\nnodes:\n"
-       "  - button: a\n    frame: guide_btn_2\n    titleSize: 30\n    capInsets: [15, 11, 142, 27]\n    size: [172, 49]\n"
+       "  - button: a\n    frame: guide_btn_2\n    titleSize: 30\n    capInsets: [15, 11, 142, "
+       "27]\n    size: [172, 49]\n"
        "    title: A\n"
-       "  - button: b\n    frame: guide_btn_2\n    titleSize: 20\n    capInsets: [15, 11, 142, 27]\n    size: [172, 49]\n"
+       "  - button: b\n    frame: guide_btn_2\n    titleSize: 20\n    capInsets: [15, 11, 142, "
+       "27]\n    size: [172, 49]\n"
        "    tag: 7\n"},
       {"a list of maps, the first before the later, and a merged map that merges",
        "kind: scene\nnodes:\n"
@@ -37,13 +40,16 @@ TEST(MergeKeys, BuildAsTheKeysWrittenOut) {
       {"skins of a rig",
        "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
        "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n"
-       "      - skin: s\n        <<: &skin {frame: s, size: [10, 10], visible: \"0: shown\", alpha: \"0: 255\", anchor: [0, 0]}\n"
+       "      - skin: s\n        <<: &skin {frame: s, size: [10, 10], visible: \"0: shown\", "
+       "alpha: \"0: 255\", anchor: [0, 0]}\n"
        "      - skin: t\n        <<: *skin\n        visible: \"0: hidden\"\n"
        "clips: [[act1, 0, 0]]\n",
        "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
        "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n"
-       "      - skin: s\n        frame: s\n        size: [10, 10]\n        visible: \"0: shown\"\n        alpha: \"0: 255\"\n        anchor: [0, 0]\n"
-       "      - skin: t\n        frame: s\n        size: [10, 10]\n        visible: \"0: hidden\"\n        alpha: \"0: 255\"\n        anchor: [0, 0]\n"
+       "      - skin: s\n        frame: s\n        size: [10, 10]\n        visible: \"0: shown\"\n "
+       "       alpha: \"0: 255\"\n        anchor: [0, 0]\n"
+       "      - skin: t\n        frame: s\n        size: [10, 10]\n        visible: \"0: "
+       "hidden\"\n        alpha: \"0: 255\"\n        anchor: [0, 0]\n"
        "clips: [[act1, 0, 0]]\n"},
   };
   for (auto& c : cases) {

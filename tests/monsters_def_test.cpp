@@ -25,9 +25,18 @@ const char* const kClips[] = {"act1", "act2", "act3", "act4", "act5", "act6", "a
 std::vector<double> look(Node& root) {
   std::vector<double> out;
   auto add = [&](const Node& n) {
-    const double v[] = {n.visible ? 1.0 : 0.0, double(n.localZ), n.opacity, n.position.x,
-                        n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY, n.color.r,
-                        n.color.g, n.color.b};
+    const double v[] = {n.visible ? 1.0 : 0.0,
+                        double(n.localZ),
+                        n.opacity,
+                        n.position.x,
+                        n.position.y,
+                        n.scaleX,
+                        n.scaleY,
+                        n.skewX,
+                        n.skewY,
+                        n.color.r,
+                        n.color.g,
+                        n.color.b};
     for (double x : v) out.push_back(x);
   };
   add(root);
@@ -140,8 +149,10 @@ TEST(SweetMonstersDEF, ShownOpacityIsTheAlphaRoundedDown) {
   };
   const Case cases[] = {
       {"common.candyMonsterD", 67, "pv_boom_3", 127},
-      {"common.candyMonsterE", 67, "pv_boom_2", 178}, {"common.candyMonsterE", 69, "pv_boom_3", 127},
-      {"common.candyMonsterF", 74, "pv_boom_2", 178}, {"common.candyMonsterF", 76, "pv_boom_3", 127},
+      {"common.candyMonsterE", 67, "pv_boom_2", 178},
+      {"common.candyMonsterE", 69, "pv_boom_3", 127},
+      {"common.candyMonsterF", 74, "pv_boom_2", 178},
+      {"common.candyMonsterF", 76, "pv_boom_3", 127},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " " + std::to_string(c.frame));

@@ -7,15 +7,15 @@
 #include <sstream>
 
 #include "atlas.h"
+#include "key_list.h"
+#include "library_inner.h"
+#include "picturebook/layout.h"
 #include "picturebook/layout_check.h"
 #include "picturebook/layout_error.h"
-#include "key_list.h"
-#include "picturebook/layout.h"
-#include "library_inner.h"
+#include "picturebook/timeline.h"
 #include "print.h"
 #include "registry.h"
 #include "support.h"
-#include "picturebook/timeline.h"
 
 using namespace pb;
 
@@ -40,7 +40,8 @@ struct Player {
   Player(const char* ev, std::vector<Clip> clips) {
     auto skin = std::make_shared<Sprite>();
     bone->addChild(skin);
-    tl.addTrack({TrackKind::Alpha, skin, parseKeys("0: 0; 20: 200", TrackKind::Alpha, "test", "alpha")});
+    tl.addTrack(
+        {TrackKind::Alpha, skin, parseKeys("0: 0; 20: 200", TrackKind::Alpha, "test", "alpha")});
     tl.addTrack({TrackKind::Event, bone, parseKeys(ev, TrackKind::Event, "test", "events")});
     for (auto& c : clips) {
       tl.addClip(c);
@@ -79,11 +80,15 @@ TEST(RuntimeRelayout, EveryLayoutAsBuiltStaysAsBuilt) {
 }
 
 TEST(RuntimeRelayout, ASceneOfNoSizePlacesAgainstTheDesignArea) {
-  struct Row { NodeKind kind; Size size; Vec2 pos; };
+  struct Row {
+    NodeKind kind;
+    Size size;
+    Vec2 pos;
+  };
   const Row rows[] = {
-      {NodeKind::Scene, {0, 0}, {480, 320}},      // as built: the design area
+      {NodeKind::Scene, {0, 0}, {480, 320}},       // as built: the design area
       {NodeKind::Scene, {1136, 768}, {568, 384}},  // a real size counts
-      {NodeKind::Layer, {0, 0}, {0, 0}},          // only a Scene stands for the design area
+      {NodeKind::Layer, {0, 0}, {0, 0}},           // only a Scene stands for the design area
   };
   for (auto& row : rows) {
     SCOPED_TRACE(kindName(row.kind) + (" " + num(row.size.w)));
@@ -103,7 +108,7 @@ TEST(RuntimeTimeline, AListenerThatPlaysOrStopsEndsTheStep) {
   // act1 0..5 cues at 1 and 3; act2 10..15 cues at 10 and 11.
   struct Row {
     const char* what;
-    bool stops;             // the listener stops at the cue of frame 1, else plays act2
+    bool stops;                 // the listener stops at the cue of frame 1, else plays act2
     std::vector<double> steps;  // in frames
     std::vector<int> frames;    // after each step
     const char* heard;
@@ -122,8 +127,10 @@ TEST(RuntimeTimeline, AListenerThatPlaysOrStopsEndsTheStep) {
     p.listen([&](std::string_view, int f) {
       if (f != 1 || once) return;
       once = true;
-      if (row.stops) p.tl.stop();
-      else p.tl.play("act2");
+      if (row.stops)
+        p.tl.stop();
+      else
+        p.tl.play("act2");
     });
     p.tl.play("act1");
     for (std::size_t i = 0; i < row.steps.size(); ++i) {
@@ -159,7 +166,7 @@ TEST(RuntimeTimeline, HugeAndInvalidStepsStayBounded) {
       // Looping: one pass, plus the remainder of the passes.
       {"act1", true, inf, 0, "1 a; 2 b; 3 ; 6 c; 0 start", true},
       {"act2", true, inf, 2, "3 ; 2 b", true},
-      {"act2", true, 1e6, 2, "3 ; 2 b", true},                // a whole number of passes
+      {"act2", true, 1e6, 2, "3 ; 2 b", true},                 // a whole number of passes
       {"act2", true, 1e6 + 1.5 / 60, 3, "3 ; 2 b; 3 ", true},  // and one frame more
   };
   for (auto& row : rows) {
@@ -187,44 +194,63 @@ TEST(RuntimeTimeline, HugeAndInvalidStepsStayBounded) {
 TEST(RuntimeCheck, PoseRangesBoneZOrdersAndPercentPins) {
   auto rig = [](const std::string& pose, const std::string& alpha, const std::string& color) {
     return "kind: component\natlas: test_1\npose: " + pose +
-           "\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: "
+           "\"0: 0\"\n"
            "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
-           "        visible: \"0: shown\"\n        alpha: \"" + alpha + "\"\n" +
-           (color.empty() ? "" : "        color: \"" + color + "\"\n") + "clips: [[act1, 0, 5]]\n";
+           "        visible: \"0: shown\"\n        alpha: \"" +
+           alpha + "\"\n" + (color.empty() ? "" : "        color: \"" + color + "\"\n") +
+           "clips: [[act1, 0, 5]]\n";
   };
   auto boneRig = [](const std::string& zorder) {
     return "kind: component\natlas: test_1\nblend: [1, 771]\npose: 0\nboneTracks: true\nbones:\n"
            "  - bone: b\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    zorder: \"" + zorder + "\"\n    color: \"0: white\"\n    alpha: \"0: 255\"\n"
-           "    blendTrack: true\n    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+           "    zorder: \"" +
+           zorder +
+           "\"\n    color: \"0: white\"\n    alpha: \"0: 255\"\n"
+           "    blendTrack: true\n    skins:\n      - skin: s\n        frame: s\n        size: "
+           "[10, 10]\n"
            "        visible: \"0: shown\"\nclips: [[act1, 0, 5]]\n";
   };
   auto pin = [](double x, const std::string& pins) {
-    return "kind: scene\nnodes:\n  - panel: p\n    pos: [" + num(x) + ", 100]\n    size: [10, 10]\n"
-           "    pin: {" + pins + "}\n";
+    return "kind: scene\nnodes:\n  - panel: p\n    pos: [" + num(x) +
+           ", 100]\n    size: [10, 10]\n"
+           "    pin: {" +
+           pins + "}\n";
   };
-  struct Case { const char* what; std::string yaml; const char* expect; };  // "" expects none
+  struct Case {
+    const char* what;
+    std::string yaml;
+    const char* expect;
+  };  // "" expects none
   const Case cases[] = {
       {"a good rig", rig("5", "0: 0; 5: 255", "0: (0, 128, 255)"), ""},
       {"a pose past the end", rig("6", "0: 255", ""), "pose 6 is outside the timeline 0..5"},
-      {"a pose before 0", rig("-1", "0: 255", ""), "`pose` is -1, not a whole number from 0 to 1000000"},
-      {"an alpha below 0", rig("0", "0: -50; 3: 255", ""), "alpha, key 1 \"0: -50\": -50 is outside 0 to 255"},
-      {"an alpha above 255", rig("0", "0: 255; 3: 255.5", ""), "key 2 \"3: 255.5\": 255.5 is outside 0 to 255"},
-      {"a colour above 255", rig("0", "0: 255", "0: (255, 300, 0)"), "key 1 \"0: (255, 300, 0)\": 300 is outside 0 to 255"},
+      {"a pose before 0", rig("-1", "0: 255", ""),
+       "`pose` is -1, not a whole number from 0 to 1000000"},
+      {"an alpha below 0", rig("0", "0: -50; 3: 255", ""),
+       "alpha, key 1 \"0: -50\": -50 is outside 0 to 255"},
+      {"an alpha above 255", rig("0", "0: 255; 3: 255.5", ""),
+       "key 2 \"3: 255.5\": 255.5 is outside 0 to 255"},
+      {"a colour above 255", rig("0", "0: 255", "0: (255, 300, 0)"),
+       "key 1 \"0: (255, 300, 0)\": 300 is outside 0 to 255"},
       {"a bone's z-order held", boneRig("0: 1"), ""},
       {"a bone's z-order changed", boneRig("0: 1; 3: 2"), "no track ever changes a bone's z-order"},
-      {"a bone's z-order of another value", boneRig("0: 4"), "no track ever changes a bone's z-order"},
+      {"a bone's z-order of another value", boneRig("0: 4"),
+       "no track ever changes a bone's z-order"},
       {"a bone's z-order key late", boneRig("2: 1"), "no track ever changes a bone's z-order"},
       {"a percent pin within 0.00015", pin(480.1, "percentX: 0.5, left: 480.1014"), ""},
-      {"a percent pin off", pin(481.3, "percentX: 0.5"), "pinned percentX 0.5, the rule gives 0.5014"},
+      {"a percent pin off", pin(481.3, "percentX: 0.5"),
+       "pinned percentX 0.5, the rule gives 0.5014"},
       {"a percent pin just off", pin(480.2, "percentX: 0.5"), "pinned percentX 0.5"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     pbtest::TempRes res({{"test/Rig.yaml", c.yaml}});
     auto text = findings(res, "test.Rig");
-    if (*c.expect) EXPECT_NE(text.find(c.expect), std::string::npos) << text;
-    else EXPECT_EQ(text, "");
+    if (*c.expect)
+      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else
+      EXPECT_EQ(text, "");
   }
 }
 
@@ -232,17 +258,23 @@ TEST(RuntimeCheck, AHoldingKeyWrittenToTweenHoldsInTheCheckAndTheRuntime) {
   // A `t` on a visibility key is reported, and the key holds: the check's pose at frame 5
   // and the runtime's agree.
   auto rig = [](const char* at) {
-    return std::string("kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
-                       "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-                       "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
-                       "        visible: \"0: hidden t; 10: shown\"\n        alpha: \"0: 255\"\n"
-                       "clips: [[act1, 0, 10]]\nexpect:\n  at:\n    - \"") + at + "\"\n";
+    return std::string(
+               "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+               "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+               "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+               "        visible: \"0: hidden t; 10: shown\"\n        alpha: \"0: 255\"\n"
+               "clips: [[act1, 0, 10]]\nexpect:\n  at:\n    - \"") +
+           at + "\"\n";
   };
   const std::string mustHold = "skin `s` visible: key at frame 0 must hold\n";
-  struct Row { const char* at; std::string findings; };
+  struct Row {
+    const char* at;
+    std::string findings;
+  };
   const Row rows[] = {
       {"5: s visible hidden", mustHold},
-      {"5: s visible shown", mustHold + "expect at: at frame 5 `s` visible is hidden, stated shown\n"},
+      {"5: s visible shown",
+       mustHold + "expect at: at frame 5 `s` visible is hidden, stated shown\n"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.at);
@@ -269,7 +301,7 @@ TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
   cache.frame(broken, "broken/texture/a.png", {1, 1}, "test");  // an atlas that does not read
   ASSERT_TRUE(cache.holdsAtlas(broken));
   auto listed = cache.frame(real, "real/texture/a.png", {1, 1}, "test");  // loads the atlas
-  cache.frame(real, "real/texture/b.png", {1, 1}, "test");                 // not listed
+  cache.frame(real, "real/texture/b.png", {1, 1}, "test");                // not listed
   cache.file("real/texture/bg.png", {1, 1}, "test");
   lib.create("bedroom.TBeizi");  // its atlas is a placeholder
   ASSERT_TRUE(cache.holdsAtlas("bedroom/texture/bedroom_4.plist"));
@@ -282,9 +314,15 @@ TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
   EXPECT_EQ(cache.loads(), 3u);
   const std::function<void()> reported[] = {
       [&] { lib.create("bedroom.TBeizi"); },
-      [&] { cache.frame(broken, "broken/texture/a.png", {1, 1}, "test"); },
-      [&] { cache.frame(real, "real/texture/b.png", {1, 1}, "test"); },
-      [&] { cache.file("real/texture/bg.png", {1, 1}, "test"); },
+      [&] {
+        cache.frame(broken, "broken/texture/a.png", {1, 1}, "test");
+      },
+      [&] {
+        cache.frame(real, "real/texture/b.png", {1, 1}, "test");
+      },
+      [&] {
+        cache.file("real/texture/bg.png", {1, 1}, "test");
+      },
   };
   for (auto& load : reported) EXPECT_THROW(load(), LayoutError);
 

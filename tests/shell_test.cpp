@@ -58,8 +58,9 @@ struct State {
 using Snapshot = std::map<std::string, State>;  // by node name (rig names are unique)
 
 void collect(const Node& n, Snapshot& out) {
-  out[n.name] = {n.position, {n.scaleX, n.scaleY}, {n.skewX, n.skewY}, n.opacity, n.visible,
-                 n.localZ, n.color};
+  out[n.name] = {
+      n.position, {n.scaleX, n.scaleY}, {n.skewX, n.skewY}, n.opacity, n.visible, n.localZ,
+      n.color};
   for (auto& c : n.children()) collect(*c, out);
 }
 
@@ -146,9 +147,15 @@ void checkStill(const char* module, const std::vector<Still>& rows) {
         const State &a = built.at(bone), &b = now.at(bone);
         std::string where = std::string(row.clip) + " frame " + std::to_string(f) + " " + bone;
         for (const char* p = row.props; *p; ++p) {
-          if (*p == 'p') { EXPECT_TRUE(near(a.pos, b.pos)) << where << " position"; }
-          if (*p == 's') { EXPECT_TRUE(near(a.scale, b.scale)) << where << " scale"; }
-          if (*p == 'r') { EXPECT_TRUE(near(a.skew, b.skew)) << where << " skew"; }
+          if (*p == 'p') {
+            EXPECT_TRUE(near(a.pos, b.pos)) << where << " position";
+          }
+          if (*p == 's') {
+            EXPECT_TRUE(near(a.scale, b.scale)) << where << " scale";
+          }
+          if (*p == 'r') {
+            EXPECT_TRUE(near(a.skew, b.skew)) << where << " skew";
+          }
         }
       }
     }
@@ -176,10 +183,10 @@ std::vector<std::pair<int, std::string>> cuesOf(const char* module, const char* 
 }
 
 const char* const kShellViews[] = {
-    "bedroom.photoView",  "bedroom.photoIcon",  "common.PauseBtnView", "common.MuteBtnView",
-    "common.PhotoBtnView", "common.PauseView",  "common.AlertView",    "common.PhotoListView",
-    "common.ParentsView", "common.LrcView",     "common.AchievePassView", "common.ExtendBtn",
-    "common.ExtendView",  "common.ExtendEachView"};
+    "bedroom.photoView",   "bedroom.photoIcon",    "common.PauseBtnView",    "common.MuteBtnView",
+    "common.PhotoBtnView", "common.PauseView",     "common.AlertView",       "common.PhotoListView",
+    "common.ParentsView",  "common.LrcView",       "common.AchievePassView", "common.ExtendBtn",
+    "common.ExtendView",   "common.ExtendEachView"};
 
 }  // namespace
 
@@ -251,8 +258,12 @@ TEST(ShellLookup, FindsTheShallowestNodeOfEachName) {
     ASSERT_TRUE(n);
     EXPECT_EQ(pathOf(n.get()), row.path);
     EXPECT_EQ(n, at(r.root, row.path));  // the very node at that place, not a namesake
-    if (row.tag) { EXPECT_EQ(n->tag, row.tag); }
-    if (row.size) { EXPECT_EQ(n->size, *row.size); }
+    if (row.tag) {
+      EXPECT_EQ(n->tag, row.tag);
+    }
+    if (row.size) {
+      EXPECT_EQ(n->size, *row.size);
+    }
   }
 
   // The logo picture, the other `bg`, is its panel's child.
@@ -267,7 +278,8 @@ TEST(ShellLookup, FindsTheShallowestNodeOfEachName) {
   auto info = create("common.ParentsView").node("infoText");
   EXPECT_DOUBLE_EQ(info->layout->bottom, 294);
   EXPECT_DOUBLE_EQ(info->layout->left, 156.9);
-  EXPECT_EQ(std::static_pointer_cast<Button>(create("bedroom.photoView").node("okBtn"))->titleSize, 14);
+  EXPECT_EQ(std::static_pointer_cast<Button>(create("bedroom.photoView").node("okBtn"))->titleSize,
+            14);
 
   // The mute view's button is the mute picture and is built with touch off.
   auto mute = std::static_pointer_cast<Button>(create("common.MuteBtnView").node("pauseBtn"));
@@ -327,15 +339,15 @@ TEST(ShellTaps, ReachTheTopmostTouchNodeUnderThem) {
   const char* views = "Scene/achieveView,Scene/healthView,Scene/setView,Scene/mapView";
   const Row rows[] = {
       // start screen, with its four views put away
-      {"MainScene", views, {380, 192.6}, nullptr},               // the sheep's holder
-      {"MainScene", views, {893.1, 381.7}, nullptr},             // the mark's holder
-      {"MainScene", views, {100, 500}, nullptr},                 // the clouds' band
+      {"MainScene", views, {380, 192.6}, nullptr},                  // the sheep's holder
+      {"MainScene", views, {893.1, 381.7}, nullptr},                // the mark's holder
+      {"MainScene", views, {100, 500}, nullptr},                    // the clouds' band
       {"MainScene", views, {850, 530}, "Scene/tooth_1_tooth_2_1"},  // over the clouds
       {"MainScene", views, {667.4, 226}, "Scene/cow_1"},
-      {"MainScene", views, {479.8, 451}, "Scene/logo"},          // not the logo picture
-      {"MainScene", views, {500, 305}, "Scene/start_1"},         // start button over the logo
+      {"MainScene", views, {479.8, 451}, "Scene/logo"},   // not the logo picture
+      {"MainScene", views, {500, 305}, "Scene/start_1"},  // start button over the logo
       {"MainScene", views, {518.9, 220.6}, "Scene/start_1"},
-      {"MainScene", views, {110, 380}, "Scene/set_1"},           // settings over the boy
+      {"MainScene", views, {110, 380}, "Scene/set_1"},  // settings over the boy
       {"MainScene", views, {200, 200}, "Scene/boy_1_boy_2_1"},
       {"MainScene", views, {70, 100}, "Scene/map_1"},
       {"MainScene", views, {75, 255}, "Scene/achieve_1"},
@@ -366,10 +378,22 @@ TEST(ShellTaps, ReachTheTopmostTouchNodeUnderThem) {
       {"common.PauseView", "Layer/alertView", {530.3, 168.5}, "Layer/panel/grid"},
       {"common.PauseView", "Layer/alertView", {-150, 200}, "Layer/mask"},
       // and that panel put away too
-      {"common.PauseView", "Layer/alertView,Layer/panel/grid", {162.9, 166.5}, "Layer/panel/returnBtn"},
-      {"common.PauseView", "Layer/alertView,Layer/panel/grid", {346.6, 166.5}, "Layer/panel/mainBtn"},
-      {"common.PauseView", "Layer/alertView,Layer/panel/grid", {530.3, 168.5}, "Layer/panel/reStartBtn"},
-      {"common.PauseView", "Layer/alertView,Layer/panel/grid", {472, 168.5}, "Layer/panel/photoBtn"},
+      {"common.PauseView",
+       "Layer/alertView,Layer/panel/grid",
+       {162.9, 166.5},
+       "Layer/panel/returnBtn"},
+      {"common.PauseView",
+       "Layer/alertView,Layer/panel/grid",
+       {346.6, 166.5},
+       "Layer/panel/mainBtn"},
+      {"common.PauseView",
+       "Layer/alertView,Layer/panel/grid",
+       {530.3, 168.5},
+       "Layer/panel/reStartBtn"},
+      {"common.PauseView",
+       "Layer/alertView,Layer/panel/grid",
+       {472, 168.5},
+       "Layer/panel/photoBtn"},
       {"common.PauseView", "Layer/alertView,Layer/panel/grid", {353.5, 410}, "Layer/panel"},
       {"common.PauseView", "Layer/alertView,Layer/panel/grid", {-150, 200}, "Layer/mask"},
       {"common.AlertView", "", {228, 74}, "Layer/panel/yesBtn"},
@@ -422,8 +446,8 @@ TEST(ShellTaps, ReachTheTopmostTouchNodeUnderThem) {
       {"common.ExtendEachView", "", {100, 100}, nullptr},
   };
   for (auto& row : rows) {
-    SCOPED_TRACE(std::string(row.module) + " [" + row.hide + "] at (" + std::to_string(row.point.x) +
-                 ", " + std::to_string(row.point.y) + ")");
+    SCOPED_TRACE(std::string(row.module) + " [" + row.hide + "] at (" +
+                 std::to_string(row.point.x) + ", " + std::to_string(row.point.y) + ")");
     auto r = create(row.module);
     hideAll(r.root, row.hide);
     Node* hit = hitTest(*r.root, row.point);
@@ -482,7 +506,12 @@ TEST(ShellRelayout, PercentsAndCentreEdgesFollowEverythingElseStays) {
       {"bedroom.photoView", "Layer", {1136, 768}, "Layer/panel", {0, 0}, {1136, 768}},
       {"bedroom.photoView", "Layer", {1136, 768}, "Layer/mask", {486.2, 318.2}, {1500, 1000}},
       {"bedroom.photoView", "Layer", {1136, 768}, "Layer/panel/grid", {79.5, 276.3}, {400, 260}},
-      {"bedroom.photoView", "Layer", {1136, 768}, "Layer/panel/photoPanel", {571.4, -41.1}, {388, 680}},
+      {"bedroom.photoView",
+       "Layer",
+       {1136, 768},
+       "Layer/panel/photoPanel",
+       {571.4, -41.1},
+       {388, 680}},
       {"bedroom.photoView", "Layer", {1136, 768}, "Layer/panel/okBtn", {277.1, 104.4}, {120, 120}},
       {"bedroom.photoIcon", "Layer", {500, 300}, "Layer/panel", {194, 115}, {500, 300}},
       {"bedroom.photoIcon", "Layer", {500, 300}, "Layer/panel/grid", {41.3, 19.2}, {300, 200}},
@@ -491,30 +520,60 @@ TEST(ShellRelayout, PercentsAndCentreEdgesFollowEverythingElseStays) {
       {"common.PauseView", "Layer", {960, 640}, "Layer/panel/grid", {354, 215}, {960, 640}},
       {"common.PauseView", "Layer", {960, 640}, "Layer/alertView", {0, 0}, {708, 384}},
       {"common.PauseView", "Layer", {960, 640}, "Layer/alertView/panel", {354, 192}, {708, 384}},
-      {"common.PauseView", "Layer/alertView", {960, 640}, "Layer/alertView/panel", {354, 192}, {960, 640}},
+      {"common.PauseView",
+       "Layer/alertView",
+       {960, 640},
+       "Layer/alertView/panel",
+       {354, 192},
+       {960, 640}},
       {"common.AlertView", "Layer", {960, 640}, "Layer/panel", {354, 192}, {960, 640}},
       {"common.PhotoListView", "Layer", {960, 640}, "Layer/panel", {433, 318}, {960, 640}},
       {"common.PhotoListView", "Layer", {960, 640}, "Layer/panel/fullGrid", {433, 318}, {960, 640}},
       {"common.PhotoListView", "Layer", {960, 640}, "Layer/panel/grid", {141.1, 152.8}, {540, 340}},
       {"common.ParentsView", "Layer", {960, 640}, "Layer/panel", {437, 278.5}, {960, 640}},
-      {"common.ParentsView", "Layer", {960, 640}, "Layer/panel/squarePanel", {129.2, 118.8}, {110, 110}},
+      {"common.ParentsView",
+       "Layer",
+       {960, 640},
+       "Layer/panel/squarePanel",
+       {129.2, 118.8},
+       {110, 110}},
       // the strip's band records 100 % x 70 % without following it
       {"common.LrcView", "Layer", {1500, 100}, "Layer/bg", {0, 0}, {1136, 70}},
       {"common.AchievePassView", "Layer", {804, 272}, "Layer/grid", {36.1, 29.1}, {77.4, 77.4}},
       // more-apps views
       {"common.ExtendBtn", "Layer", {220, 220}, "Layer/extend_1", {0, 0}, {220, 220}},
-      {"common.ExtendBtn", "Layer", {220, 220}, "Layer/extend_1/common_extend", {56.3, 52.8}, {0, 0}},
+      {"common.ExtendBtn",
+       "Layer",
+       {220, 220},
+       "Layer/extend_1/common_extend",
+       {56.3, 52.8},
+       {0, 0}},
       {"common.ExtendView", "Layer", {1136, 768}, "Layer/Panel_1", {568, 384}, {1136, 768}},
       {"common.ExtendView", "Layer", {1136, 768}, "Layer/mask", {-373.9, -185.4}, {1500, 1000}},
-      {"common.ExtendView", "Layer", {1136, 768}, "Layer/Panel_1/closeBtn", {801.5, 545.5}, {67, 67}},
+      {"common.ExtendView",
+       "Layer",
+       {1136, 768},
+       "Layer/Panel_1/closeBtn",
+       {801.5, 545.5},
+       {67, 67}},
       {"common.ExtendView", "Layer", {1136, 768}, "Layer/Panel_1/page", {0, 0}, {830, 480}},
       {"common.ExtendEachView", "Layer", {1000, 600}, "Layer/Panel_1", {0, 0}, {1000, 600}},
-      {"common.ExtendEachView", "Layer", {1000, 600}, "Layer/Panel_1/grid", {35, 185.7}, {256, 256}},
-      {"common.ExtendEachView", "Layer", {1000, 600}, "Layer/Panel_1/info", {327.2, 185.4}, {310, 160}},
+      {"common.ExtendEachView",
+       "Layer",
+       {1000, 600},
+       "Layer/Panel_1/grid",
+       {35, 185.7},
+       {256, 256}},
+      {"common.ExtendEachView",
+       "Layer",
+       {1000, 600},
+       "Layer/Panel_1/info",
+       {327.2, 185.4},
+       {310, 160}},
   };
   for (auto& row : rows) {
-    SCOPED_TRACE(std::string(row.module) + ": " + row.resized + " at " + std::to_string(row.size.w) +
-                 " x " + std::to_string(row.size.h) + ", " + row.path);
+    SCOPED_TRACE(std::string(row.module) + ": " + row.resized + " at " +
+                 std::to_string(row.size.w) + " x " + std::to_string(row.size.h) + ", " + row.path);
     auto r = create(row.module);
     auto resized = at(r.root, row.resized);
     auto n = at(r.root, row.path);
@@ -562,11 +621,16 @@ TEST(ShellMoreApps, FrameByFrame) {
     double skew, scale, alpha;
   };
   const Row rows[] = {
-      {39, {-3, 1}, 0, 0.9997, 255},        {43, {8.55, 0.9}, -4.2226, 0.9997, 255},
-      {51, {-16.6, 1.15}, 7.4952, 0.9997, 255}, {59, {-3.15, -2.6}, 0, 1.0996, 255},
-      {63, {-3, 1}, 0, 0.9997, 255},        {67, {-3, -17}, 0, 0.9997, 255},
-      {75, {-3, 141}, 0, 0.9997, 0},        {76, {-3, 141}, 0, 0.9997, 0},
-      {85, {-3, -17}, 0, 0.9997, 255},      {89, {-3, 1}, 0, 0.9997, 255},
+      {39, {-3, 1}, 0, 0.9997, 255},
+      {43, {8.55, 0.9}, -4.2226, 0.9997, 255},
+      {51, {-16.6, 1.15}, 7.4952, 0.9997, 255},
+      {59, {-3.15, -2.6}, 0, 1.0996, 255},
+      {63, {-3, 1}, 0, 0.9997, 255},
+      {67, {-3, -17}, 0, 0.9997, 255},
+      {75, {-3, 141}, 0, 0.9997, 0},
+      {76, {-3, 141}, 0, 0.9997, 0},
+      {85, {-3, -17}, 0, 0.9997, 255},
+      {89, {-3, 1}, 0, 0.9997, 255},
   };
   auto icon = r.node("l_extend_2");
   for (auto& row : rows) {
@@ -587,8 +651,10 @@ TEST(ShellMoreApps, FrameByFrame) {
     Vec2 shift{first->position.x - kExtendRest[0].x, first->position.y - kExtendRest[0].y};
     for (int i = 1; i < 3; ++i) {
       auto b = r.node(kExtendBones[i]);
-      EXPECT_NEAR(b->position.x - kExtendRest[i].x, shift.x, 1e-3) << kExtendBones[i] << " frame " << f;
-      EXPECT_NEAR(b->position.y - kExtendRest[i].y, shift.y, 1e-3) << kExtendBones[i] << " frame " << f;
+      EXPECT_NEAR(b->position.x - kExtendRest[i].x, shift.x, 1e-3)
+          << kExtendBones[i] << " frame " << f;
+      EXPECT_NEAR(b->position.y - kExtendRest[i].y, shift.y, 1e-3)
+          << kExtendBones[i] << " frame " << f;
       EXPECT_EQ(b->opacity, first->opacity) << kExtendBones[i] << " frame " << f;
     }
   }
@@ -790,17 +856,18 @@ TEST(ShellCow, StatedPosesAtTheKeyFrames) {
   // Bones a clip leaves alone keep their saved pose through it; only the shadow scales.
   const std::vector<const char*> all = {"crow_mouth", "crow_head", "crow_leg1", "crow_leg2",
                                         "crow_body",  "crow_leg3", "crow_leg4"};
-  checkStill("common.candyCow",
-             {{"act2", {"crow_mouth"}, "psr"},
-              {"act2", all, "s"},
-              {"act3", {"crow_mouth", "crow_leg1", "crow_leg4", "y"}, "psr"},
-              {"act3", all, "s"},
-              {"act4", all, "s"},
-              {"act4", {"crow_mouth"}, "psr"},
-              {"act1", {"crow_leg1", "crow_leg2", "crow_body", "crow_leg3", "crow_leg4", "y"}, "psr"},
-              {"act1", {"crow_head"}, "sr"},
-              {"act5", {"crow_mouth"}, "psr"},
-              {"act5", all, "s"}});
+  checkStill(
+      "common.candyCow",
+      {{"act2", {"crow_mouth"}, "psr"},
+       {"act2", all, "s"},
+       {"act3", {"crow_mouth", "crow_leg1", "crow_leg4", "y"}, "psr"},
+       {"act3", all, "s"},
+       {"act4", all, "s"},
+       {"act4", {"crow_mouth"}, "psr"},
+       {"act1", {"crow_leg1", "crow_leg2", "crow_body", "crow_leg3", "crow_leg4", "y"}, "psr"},
+       {"act1", {"crow_head"}, "sr"},
+       {"act5", {"crow_mouth"}, "psr"},
+       {"act5", all, "s"}});
 }
 
 TEST(ShellCow, HeadMouthAndShadowShowFrameByFrame) {
@@ -810,9 +877,9 @@ TEST(ShellCow, HeadMouthAndShadowShowFrameByFrame) {
       if (f >= a && f <= b) return true;
     return false;
   };
-  const std::vector<const char*> skins = {"pv_cow_4", "pv_cow_2", "pv_cow_8", "pv_cow_9", "pv_sh",
-                                          "pv_cow_11", "pv_cow_12", "pv_cow_3", "pv_cow_13",
-                                          "pv_cow_14"};
+  const std::vector<const char*> skins = {"pv_cow_4",  "pv_cow_2",  "pv_cow_8",  "pv_cow_9",
+                                          "pv_sh",     "pv_cow_11", "pv_cow_12", "pv_cow_3",
+                                          "pv_cow_13", "pv_cow_14"};
   for (int f = 0; f <= 96; ++f) {
     std::string want;
     auto add = [&](const char* n) { want += std::string(want.empty() ? "" : " ") + n; };
@@ -829,7 +896,8 @@ TEST(ShellCow, HeadMouthAndShadowShowFrameByFrame) {
 TEST(ShellCow, OneCueOnlyInTheCall) {
   using Cues = std::vector<std::pair<int, std::string>>;
   EXPECT_EQ(cuesOf("common.candyCow", "act3"), (Cues{{38, "music_s6Cow"}}));
-  for (auto* clip : {"act2", "act4", "act1", "act5"}) EXPECT_EQ(cuesOf("common.candyCow", clip), Cues{}) << clip;
+  for (auto* clip : {"act2", "act4", "act1", "act5"})
+    EXPECT_EQ(cuesOf("common.candyCow", clip), Cues{}) << clip;
 
   // Once per pass, however large the steps.
   auto r = create("common.candyCow");
@@ -906,7 +974,9 @@ TEST(ShellCow, OnTheStartScreenFacesRightAndPlaysAtFullSpeed) {
     s.erase(root);
     return s;
   };
-  EXPECT_EQ(joined(diff(rigOnly(snap(*alone.root), "candyCow"), rigOnly(snap(*cow), "common_candyCow"))), "");
+  EXPECT_EQ(
+      joined(diff(rigOnly(snap(*alone.root), "candyCow"), rigOnly(snap(*cow), "common_candyCow"))),
+      "");
   auto tl = cow->runningTimeline();
   std::vector<int> cues;
   tl->setEventListener([&](std::string_view n, int f) {
@@ -934,10 +1004,9 @@ TEST(ShellSheep, SavedPoseIsTheStatedFrames) {
   EXPECT_FALSE(saved.at("pv_sheep_5").visible);
   EXPECT_FALSE(saved.at("pv_sheep_4").visible);
   EXPECT_TRUE(saved.at("pv_sh").visible);
-  const std::pair<const char*, Vec2> built[] = {{"sheep1", {-14, 3}},  {"sheep2", {4, 6}},
-                                                {"sheep3", {-13, -29}}, {"sheep4", {-6, -31}},
-                                                {"sheep5", {13, -28}},  {"sheep6", {19, -30}},
-                                                {"sheep7", {4, -32}}};
+  const std::pair<const char*, Vec2> built[] = {
+      {"sheep1", {-14, 3}},  {"sheep2", {4, 6}},    {"sheep3", {-13, -29}}, {"sheep4", {-6, -31}},
+      {"sheep5", {13, -28}}, {"sheep6", {19, -30}}, {"sheep7", {4, -32}}};
   for (auto [b, p] : built) {
     EXPECT_TRUE(near(saved.at(b).pos, p)) << b;
     EXPECT_TRUE(near(saved.at(b).scale, {1, 1})) << b;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "atlas.h"
-#include "picturebook/layout_check.h"
-#include "picturebook/layout.h"
 #include "library_inner.h"
+#include "picturebook/layout.h"
+#include "picturebook/layout_check.h"
 #include "picturebook/timeline.h"
 
 namespace pbtest {
@@ -39,11 +39,15 @@ class TempRes {
   TempRes& operator=(const TempRes&) = delete;
 
   // The path of one of its files, as errors name it.
-  std::string path(const std::string& file) const { return (dir_ / file).lexically_normal().string(); }
+  std::string path(const std::string& file) const {
+    return (dir_ / file).lexically_normal().string();
+  }
   pb::Library& library() { return lib_; }
   pb::Registry& registry() { return lib_.inner().registry(); }
   pb::LayoutResult create(std::string_view module) { return lib_.create(module); }
-  std::vector<pb::Finding> check(const std::string& module) { return pb::checkModule(lib_, module); }
+  std::vector<pb::Finding> check(const std::string& module) {
+    return pb::checkModule(lib_, module);
+  }
 
  private:
   std::filesystem::path dir_;
@@ -63,9 +67,11 @@ struct Look {
 
 // What one node shows now.
 inline Look lookOf(const pb::Node& n) {
-  return {n.name, n.visible, n.localZ,
-          {n.opacity, n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY,
-           n.color.r, n.color.g, n.color.b}};
+  return {n.name,
+          n.visible,
+          n.localZ,
+          {n.opacity, n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY, n.color.r,
+           n.color.g, n.color.b}};
 }
 
 // The root, then each bone followed by its skins; nodes named in `except` are left out.
@@ -97,7 +103,8 @@ inline std::string differs(const std::vector<Look>& a, const std::vector<Look>& 
                            const std::set<std::string>& loose, double looseTol) {
   if (a.size() != b.size()) return "node count";
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || a[i].visible != b[i].visible || a[i].z != b[i].z) return a[i].name;
+    if (a[i].name != b[i].name || a[i].visible != b[i].visible || a[i].z != b[i].z)
+      return a[i].name;
     const double t = loose.count(a[i].name) ? looseTol : tol;
     for (int k = 0; k < 10; ++k)
       if (std::fabs(a[i].v[k] - b[i].v[k]) > t) return a[i].name;
@@ -107,7 +114,8 @@ inline std::string differs(const std::vector<Look>& a, const std::vector<Look>& 
 }  // namespace detail
 
 // Empty when two looks agree (values to within `tol`), else the first node that differs.
-inline std::string differs(const std::vector<Look>& a, const std::vector<Look>& b, double tol = 1e-9) {
+inline std::string differs(const std::vector<Look>& a, const std::vector<Look>& b,
+                           double tol = 1e-9) {
   return detail::differs(a, b, tol, {}, tol);
 }
 
@@ -141,8 +149,9 @@ using Cues = std::vector<std::pair<int, std::string>>;
 
 // Records every cue `tl` delivers into `got`, which must outlive the listening.
 inline void recordCues(pb::Timeline& tl, Cues& got) {
-  tl.setEventListener(
-      [&got](std::string_view name, int frame) { got.push_back({frame, std::string(name)}); });
+  tl.setEventListener([&got](std::string_view name, int frame) {
+    got.push_back({frame, std::string(name)});
+  });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "picturebook/layout.h"
-#include "support.h"
 #include "registry.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -79,7 +79,8 @@ TEST(SweetGameScene, TapsReachPlatformsSweetsAndTheSkipButtonOnly) {
   EXPECT_EQ(touch, want);
 
   for (int i = 1; i <= 10; ++i) {
-    std::string sweet = "sweet" + std::to_string(i) + "_1", tree = "tree" + std::to_string(i) + "_1";
+    std::string sweet = "sweet" + std::to_string(i) + "_1",
+                tree = "tree" + std::to_string(i) + "_1";
     SCOPED_TRACE(tree);
     // The sweet's centre: the sweet, drawn over its platform (sweet 10 turned as it lies).
     EXPECT_EQ(hitName(root, inBox(*r.node(sweet), 0.5, 0.5)), sweet);
@@ -93,15 +94,15 @@ TEST(SweetGameScene, TapsReachPlatformsSweetsAndTheSkipButtonOnly) {
   const Case cases[] = {
       {{65, 575}, "jumpOverBtn_1"},
       {{14, 624}, "jumpOverBtn_1"},
-      {{331.8824, 129.5462}, ""},     // the boy's origin
-      {{335.8824, 200}, "tree2_1"},   // the boy's holder where platform 2 overlaps it
-      {{341.2531, 40}, ""},           // the starting platform
-      {{726.2344, 1568.3992}, ""},    // the paper figure
-      {{353.3166, 726.3126}, ""},     // the spider
-      {{969.0894, 1152.205}, ""},     // the crow
-      {{84.7319, 1791.833}, ""},      // a cloud
-      {{475, 1600}, ""},              // the trunk
-      {{900, 100}, ""},               // the backdrop
+      {{331.8824, 129.5462}, ""},    // the boy's origin
+      {{335.8824, 200}, "tree2_1"},  // the boy's holder where platform 2 overlaps it
+      {{341.2531, 40}, ""},          // the starting platform
+      {{726.2344, 1568.3992}, ""},   // the paper figure
+      {{353.3166, 726.3126}, ""},    // the spider
+      {{969.0894, 1152.205}, ""},    // the crow
+      {{84.7319, 1791.833}, ""},     // a cloud
+      {{475, 1600}, ""},             // the trunk
+      {{900, 100}, ""},              // the backdrop
   };
   for (auto& c : cases) EXPECT_EQ(hitName(root, c.point), c.hit) << c.point.x << ", " << c.point.y;
 }
@@ -144,7 +145,6 @@ TEST(SweetGameScene, LookupsByName) {
   EXPECT_FALSE(tl->playing());
 }
 
-
 // Rotation-skew pairs 180 apart mirror a bone without a negative scale; a skin's own negative
 // scale mirrors it back. So the near hand part shows unmirrored on its mirrored bone (and as
 // the same picture on the mouth slot in the idle loop), the two raised hands of the hop are
@@ -157,10 +157,10 @@ TEST(SweetGameBoy, RotationSkewPairsMirrorWithoutANegativeScale) {
     bool mirrored;  // on screen, in the rig as built (facing left)
   };
   const Case cases[] = {
-      {0, "c_left_h2_1", false},  {5, "c_left_h2_1", false},   {66, "c_left_h2_1", false},
-      {87, "c_left_h2_1", false}, {150, "c_mouth_10", false},  {29, "c_right_h1_2", true},
-      {40, "c_right_h1_2", true}, {29, "f4_1", false},         {40, "f4_1", false},
-      {100, "c_left_l_2", true},  {100, "c_left_f_2", false},  {100, "c_right_h2_2", true},
+      {0, "c_left_h2_1", false},    {5, "c_left_h2_1", false},  {66, "c_left_h2_1", false},
+      {87, "c_left_h2_1", false},   {150, "c_mouth_10", false}, {29, "c_right_h1_2", true},
+      {40, "c_right_h1_2", true},   {29, "f4_1", false},        {40, "f4_1", false},
+      {100, "c_left_l_2", true},    {100, "c_left_f_2", false}, {100, "c_right_h2_2", true},
       {100, "c_right_h1_3", false},
   };
   auto rig = create("common.candyBoy");

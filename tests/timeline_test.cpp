@@ -1,3 +1,5 @@
+#include "picturebook/timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "library_inner.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
-#include "picturebook/timeline.h"
 
 using namespace pb;
 
@@ -31,7 +32,9 @@ struct Rig {
       tl.addClip(c);
       tl.duration = std::max(tl.duration, c.endIndex);
     }
-    tl.setEventListener([this](std::string_view n, int f) { events.push_back({f, std::string(n)}); });
+    tl.setEventListener([this](std::string_view n, int f) {
+      events.push_back({f, std::string(n)});
+    });
   }
 };
 
@@ -41,9 +44,9 @@ TEST(Evaluate, FrameByFrame) {
   auto alpha = keys("0: 0; 4: 255; 6: 100 h; 7: 200; 9: 50", TrackKind::Alpha);
   // frame -> alpha: tween 0->255 over 0..4, hold at 6, neighbouring keys 6/7 jump, the last
   // key (tweening) holds after it.
-  const std::pair<int, double> table[] = {{0, 0},    {1, 63.75}, {2, 127.5}, {3, 191.25},
-                                          {4, 255},  {5, 177.5}, {6, 100},   {7, 200},
-                                          {8, 125},  {9, 50},    {10, 50},   {40, 50}};
+  const std::pair<int, double> table[] = {{0, 0},   {1, 63.75}, {2, 127.5}, {3, 191.25},
+                                          {4, 255}, {5, 177.5}, {6, 100},   {7, 200},
+                                          {8, 125}, {9, 50},    {10, 50},   {40, 50}};
   for (auto [f, v] : table) EXPECT_DOUBLE_EQ(evaluate(*alpha, f).v[0], v) << "frame " << f;
 
   auto late = keys("3: (10, 20); 5: (30, -20)", TrackKind::Position);
@@ -89,7 +92,8 @@ TEST(Evaluate, HoldingKindsHoldWhateverTheirFlags) {
 }
 
 TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
-  auto p = keys("0: (24, -23); 39: (24, -23); 63: (24, -23) hold; 64 = (24, -23) h", TrackKind::Position);
+  auto p = keys("0: (24, -23); 39: (24, -23); 63: (24, -23) hold; 64 = (24, -23) h",
+                TrackKind::Position);
   ASSERT_EQ(p->keys.size(), 4u);
   EXPECT_TRUE(p->keys[0].tween);
   EXPECT_FALSE(p->keys[2].tween);
@@ -124,7 +128,9 @@ TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
     parseKeys("0: (1, 2); 5: (1, 2", TrackKind::Position, "res/x.yaml", "bone `b` position");
     FAIL();
   } catch (const std::exception& err) {
-    EXPECT_STREQ(err.what(), "res/x.yaml: bone `b` position, key 2 \"5: (1, 2\": not a position value: expected (x, y)");
+    EXPECT_STREQ(
+        err.what(),
+        "res/x.yaml: bone `b` position, key 2 \"5: (1, 2\": not a position value: expected (x, y)");
   }
 }
 
@@ -144,12 +150,14 @@ TEST(Play, StartsAtItsFirstFrameAndHoldsItsLast) {
 }
 
 TEST(Play, DeliversEveryEventOncePerPassInOrder) {
-  Rig r("0: 255", "0: shown", "0: start; 1: a; 2: b; 3: \"\"; 6: c", {{"act1", 0, 6}, {"act2", 2, 3}, {"act3", 6, 6}});
+  Rig r("0: 255", "0: shown", "0: start; 1: a; 2: b; 3: \"\"; 6: c",
+        {{"act1", 0, 6}, {"act2", 2, 3}, {"act3", 6, 6}});
   r.tl.timeSpeed = 1;
   r.tl.play("act1");
   ASSERT_EQ(r.events.size(), 1u);  // the first frame's event comes as the clip starts
   r.tl.step(100.0);                // one large step skips none
-  const std::vector<std::pair<int, std::string>> want = {{0, "start"}, {1, "a"}, {2, "b"}, {3, ""}, {6, "c"}};
+  const std::vector<std::pair<int, std::string>> want = {
+      {0, "start"}, {1, "a"}, {2, "b"}, {3, ""}, {6, "c"}};
   EXPECT_EQ(r.events, want);
   r.tl.step(1.0);  // finished: nothing more
   EXPECT_EQ(r.events.size(), want.size());
@@ -157,7 +165,8 @@ TEST(Play, DeliversEveryEventOncePerPassInOrder) {
   r.events.clear();
   r.tl.play("act2", true);  // looping: every pass delivers again
   for (int i = 0; i < 4; ++i) r.tl.step(1.0 / 60);
-  const std::vector<std::pair<int, std::string>> loop = {{2, "b"}, {3, ""}, {2, "b"}, {3, ""}, {2, "b"}};
+  const std::vector<std::pair<int, std::string>> loop = {
+      {2, "b"}, {3, ""}, {2, "b"}, {3, ""}, {2, "b"}};
   EXPECT_EQ(r.events, loop);
   r.events.clear();
   r.tl.play("act2", true);
@@ -218,7 +227,9 @@ struct Cues {
     }
     tl.addTrack({TrackKind::Event, bone, handMade(k, names)});
     tl.addClip(clip);
-    tl.setEventListener([this](std::string_view n, int f) { heard += std::to_string(f) + " " + std::string(n) + "; "; });
+    tl.setEventListener([this](std::string_view n, int f) {
+      heard += std::to_string(f) + " " + std::string(n) + "; ";
+    });
   }
 };
 
@@ -248,7 +259,12 @@ TEST(HandMade, FramesAtTheEndsOfIntStaySound) {
 
 TEST(HandMade, ALongClipSteppedToItsEndDeliversItsCuesAlone) {
   // Two billion frames: an infinite step goes from cue to cue, once or one pass looping.
-  struct Row { bool loop; int frame; const char* heard; bool playing; };
+  struct Row {
+    bool loop;
+    int frame;
+    const char* heard;
+    bool playing;
+  };
   const Row rows[] = {
       {false, 2000000000, "0 e0; 5 e1; 1999999999 e2; ", false},
       {true, 0, "0 e0; 5 e1; 1999999999 e2; 0 e0; ", true},
@@ -266,7 +282,8 @@ TEST(HandMade, ALongClipSteppedToItsEndDeliversItsCuesAlone) {
 
 TEST(HandMade, ZOrdersOutsideIntAreClamped) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::pair<double, int> rows[] = {{1e20, kMax}, {-1e20, kMin}, {nan, 0}, {7.9, 7}, {-7.9, -7}};
+  const std::pair<double, int> rows[] = {
+      {1e20, kMax}, {-1e20, kMin}, {nan, 0}, {7.9, 7}, {-7.9, -7}};
   for (auto [value, z] : rows) {
     SCOPED_TRACE(value);
     auto node = std::make_shared<Sprite>();
@@ -306,11 +323,15 @@ TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
 }
 
 TEST(HandMade, OnlyAPositiveStepAtAPositiveSpeedPlays) {
-  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-  struct Row { double speed, seconds; int frame; };
+  const double nan = std::numeric_limits<double>::quiet_NaN(),
+               inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    double speed, seconds;
+    int frame;
+  };
   const Row rows[] = {
       {1, 1.0 / 60, 1}, {-1, -1.0 / 60, 0}, {-1, 1.0 / 60, 0}, {1, -1.0 / 60, 0},
-      {nan, 1, 0},      {inf, 0, 0},         {0, inf, 0},      {-inf, -inf, 0},
+      {nan, 1, 0},      {inf, 0, 0},        {0, inf, 0},       {-inf, -inf, 0},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.speed) + " x " + std::to_string(row.seconds) + " s");
@@ -373,7 +394,8 @@ TEST(Play, EveryFrameShownIsTheFrameWorkedOutAfresh) {
     ASSERT_EQ(a.size(), b.size());
     auto playAll = [&](bool first, bool loop) {
       for (Timeline* t : a)
-        if (const Clip* c = first && !t->clips().empty() ? &t->clips().front() : longest(*t)) t->play(c->name, loop);
+        if (const Clip* c = first && !t->clips().empty() ? &t->clips().front() : longest(*t))
+          t->play(c->name, loop);
     };
     struct Stage {
       const char* what;
@@ -388,7 +410,11 @@ TEST(Play, EveryFrameShownIsTheFrameWorkedOutAfresh) {
         {"a replay from the start", [&] { playAll(false, true); }, 1.0 / 60, 15},
         {"the first clips once", [&] { playAll(true, false); }, 1.0 / 60, 15},
         {"the longest again", [&] { playAll(false, true); }, 1.0 / 60, 15},
-        {"a frame set by hand, then on", [&] { for (Timeline* t : a) t->gotoFrame(t->duration / 2); }, 1.0 / 60, 15},
+        {"a frame set by hand, then on",
+         [&] {
+           for (Timeline* t : a) t->gotoFrame(t->duration / 2);
+         },
+         1.0 / 60, 15},
         {"replays by a listener at every third cue",
          [&] {
            for (Timeline* t : a)

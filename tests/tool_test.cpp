@@ -3,16 +3,16 @@
 // standard error naming the file, the line, the place and the reason (exit 1), or the argument
 // (exit 2), and never a crash.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <vector>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -44,7 +44,9 @@ Run tool(const std::string& args, const std::string& env = "") {
   return r;
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -79,14 +81,16 @@ TEST(Tool, UsageOnNoCommandOrAnUnknownOneWithTheNearestSuggested) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
-    for (const char* command : {"list", "tree MODULE", "find MODULE KEY", "pose MODULE[:NODE] FRAME",
-                                "play MODULE[:NODE] CLIP", "tap MODULE X Y", "check [MODULE]...", "help [COMMAND]",
-                                "--json", "--res DIR", "--strict", "--art DIR", "--version"})
+    for (const char* command :
+         {"list", "tree MODULE", "find MODULE KEY", "pose MODULE[:NODE] FRAME",
+          "play MODULE[:NODE] CLIP", "tap MODULE X Y", "check [MODULE]...", "help [COMMAND]",
+          "--json", "--res DIR", "--strict", "--art DIR", "--version"})
       EXPECT_TRUE(has(r.err, command)) << command;
   }
   auto help = tool("help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: picturebook [OPTIONS] COMMAND [ARGUMENTS]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("usage: picturebook [OPTIONS] COMMAND [ARGUMENTS]\n"))
+      << help.out;
   EXPECT_EQ(tool("--help").out, help.out);
 
   auto version = tool("--version");
@@ -103,12 +107,17 @@ TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
   };
   const Case cases[] = {
       {"list", "usage: picturebook list [--json] [--res DIR]\n", {}, false},
-      {"tree", "usage: picturebook tree MODULE[:NODE] [--json] [--res DIR] [--strict] [--art DIR]\n", {"MODULE[:NODE]"},
+      {"tree",
+       "usage: picturebook tree MODULE[:NODE] [--json] [--res DIR] [--strict] [--art DIR]\n",
+       {"MODULE[:NODE]"},
        true},
       {"find", "usage: picturebook find MODULE KEY [", {"MODULE", "KEY"}, true},
       {"pose", "usage: picturebook pose MODULE[:NODE] FRAME [", {"MODULE[:NODE]", "FRAME"}, true},
       {"play", "usage: picturebook play MODULE[:NODE] CLIP [", {"MODULE[:NODE]", "CLIP"}, true},
-      {"tap", "usage: picturebook tap MODULE X Y [--hide NAME]... [", {"MODULE", "X, Y", "--hide NAME"}, true},
+      {"tap",
+       "usage: picturebook tap MODULE X Y [--hide NAME]... [",
+       {"MODULE", "X, Y", "--hide NAME"},
+       true},
       {"check", "usage: picturebook check [MODULE]... [", {"MODULE"}, true},
   };
   for (auto& c : cases) {
@@ -119,7 +128,8 @@ TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
     // The same from the command's own --help, before or after its arguments.
     EXPECT_EQ(tool(std::string(c.command) + " --help").out, r.out);
     EXPECT_EQ(tool(std::string("--json ") + c.command + " x -h").out, r.out);
-    auto arguments = r.out.find("\nArguments:\n"), options = r.out.find("\nOptions, before or after the command:\n"),
+    auto arguments = r.out.find("\nArguments:\n"),
+         options = r.out.find("\nOptions, before or after the command:\n"),
          example = r.out.find("\nExample");
     ASSERT_NE(options, std::string::npos);
     ASSERT_NE(example, std::string::npos);
@@ -143,9 +153,12 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
     const char* err;  // the first line of stderr
   };
   const Case cases[] = {
-      {"pose bedroom.TDoor -1", 1, "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
-      {"pose bedroom.TDoor 9", 1, "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
-      {"pose bedroom.TDoor 99999999999999999999", 2, "picturebook pose: FRAME `99999999999999999999` is not a whole number"},
+      {"pose bedroom.TDoor -1", 1,
+       "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
+      {"pose bedroom.TDoor 9", 1,
+       "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
+      {"pose bedroom.TDoor 99999999999999999999", 2,
+       "picturebook pose: FRAME `99999999999999999999` is not a whole number"},
       {"pose bedroom.TDoor 2.5", 2, "picturebook pose: FRAME `2.5` is not a whole number"},
       {"tap BedRoomScene 580 nan", 2, "picturebook tap: Y `nan` is not a number of points"},
       {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
@@ -159,24 +172,32 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
       {"list --res", 2, "picturebook list: `--res` needs a value: --res DIR"},
       {"tree MainScene bg", 2, "picturebook tree: one argument too many: `bg`"},
       {"pose bedroom.TDoor", 2, "picturebook pose: FRAME is required"},
-      {"tree bedroom.TDoor:d9", 1, "picturebook tree: no node `d9` in bedroom.TDoor; did you mean `d1` or `d2`?"},
+      {"tree bedroom.TDoor:d9", 1,
+       "picturebook tree: no node `d9` in bedroom.TDoor; did you mean `d1` or `d2`?"},
       {"tree", 2, "picturebook tree: MODULE[:NODE] is required"},
       // No file is read for a module that is not there: the command says it, as `check` does.
-      {"tree bedroom.tdoor", 1, "picturebook tree: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
-      {"find bedroom.TDor x", 1, "picturebook find: no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?"},
-      {"tree ../secret", 1, "picturebook tree: `../secret` is not a module path (a name or folder.name, of letters, "
-                            "digits and _)"},
-      {"check TDoor", 1, "picturebook check: no layout module `TDoor`; did you mean `bedroom.TDoor`?"},
+      {"tree bedroom.tdoor", 1,
+       "picturebook tree: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
+      {"find bedroom.TDor x", 1,
+       "picturebook find: no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?"},
+      {"tree ../secret", 1,
+       "picturebook tree: `../secret` is not a module path (a name or folder.name, of letters, "
+       "digits and _)"},
+      {"check TDoor", 1,
+       "picturebook check: no layout module `TDoor`; did you mean `bedroom.TDoor`?"},
       {"play bedroom.TBeizi act9", 1,
-       "picturebook play: no clip `act9` in the timeline of bedroom.TBeizi; its clips: act2, act3, act4, act1, act5 and act6"},
+       "picturebook play: no clip `act9` in the timeline of bedroom.TBeizi; its clips: act2, act3, "
+       "act4, act1, act5 and act6"},
       {"play BedRoomScene act2", 1,
-       "picturebook play: no clip `act2` in the timeline of BedRoomScene, which has none; the inner roots with clips: "
+       "picturebook play: no clip `act2` in the timeline of BedRoomScene, which has none; the "
+       "inner roots with clips: "
        "`bedroom_TDoor`, `bedroom_TSwitch`, `bedroom_ToyMuma`, `bedroom_TBox` and 11 more (play "
        "BedRoomScene:bedroom_TDoor CLIP)"},
       {"pose BedRoomScene:bedroom_tdoor 3", 1,
        "picturebook pose: no node `bedroom_tdoor` in BedRoomScene; did you mean `bedroom_TDoor`?"},
       {"tap BedRoomScene 580 300 --hide photo", 1,
-       "picturebook tap: --hide photo: no node `photo` in BedRoomScene; did you mean `photo1` or `photo2`?"},
+       "picturebook tap: --hide photo: no node `photo` in BedRoomScene; did you mean `photo1` or "
+       "`photo2`?"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -187,12 +208,14 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
   // The usage line after a command line the tool cannot take names the command's options.
   EXPECT_EQ(lines(tool("list --strict").err).at(1), "usage: picturebook list [--json] [--res DIR]");
   // A missing layout folder is one mistake, named on the command line or in the environment.
-  auto flag = tool("--res /nonexistent/pb-res tree MainScene"), env = tool("tree MainScene", "PICTUREBOOK_RES=/nonexistent/pb-res ");
+  auto flag = tool("--res /nonexistent/pb-res tree MainScene"),
+       env = tool("tree MainScene", "PICTUREBOOK_RES=/nonexistent/pb-res ");
   EXPECT_EQ(flag.status, 1);
   EXPECT_EQ(flag.err, "picturebook tree: no layout folder `/nonexistent/pb-res`\n");
   EXPECT_EQ(env.status, flag.status);
   EXPECT_EQ(env.err, flag.err);
-  EXPECT_EQ(tool("--art /nonexistent/pb-art tree MainScene").err, "picturebook tree: no art folder `/nonexistent/pb-art`\n");
+  EXPECT_EQ(tool("--art /nonexistent/pb-art tree MainScene").err,
+            "picturebook tree: no art folder `/nonexistent/pb-art`\n");
   // A miss of `find` is an answer, with the names spelt nearest.
   auto r = tool("find MainScene bgg");
   EXPECT_EQ(r.status, 0);
@@ -205,7 +228,7 @@ TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
   std::filesystem::create_directories(dir / "fragments");
   const std::pair<const char*, const char*> files[] = {
       {"Good.yaml", "kind: scene\n"},
-      {"Rig.yaml", "kind: component\npose: 0\n"},             // reads as YAML, not as a rig
+      {"Rig.yaml", "kind: component\npose: 0\n"},               // reads as YAML, not as a rig
       {"View.yaml", "kind: view  # a comment\nsize: [1, 2\n"},  // no YAML at all
       {"Odd.yaml", "kind: gadget\n"},
       {"fragments/bad.yaml", "kind: 'fragment'\nnodes: 3\n"},
@@ -214,11 +237,12 @@ TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
   auto r = tool("--json list --res '" + dir.string() + "'");
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.status, 0);
-  for (const char* entry : {"{\"module\":\"Good\",\"kind\":\"scene\",\"standin\":false,\"error\":null}",
-                            "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":\"",
-                            "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":\"",
-                            "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":\"",
-                            "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":\""})
+  for (const char* entry :
+       {"{\"module\":\"Good\",\"kind\":\"scene\",\"standin\":false,\"error\":null}",
+        "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":\"",
+        "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":\"",
+        "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":\"",
+        "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":\""})
     EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
 }
 
@@ -228,7 +252,8 @@ namespace {
 class Folder {
  public:
   explicit Folder(const std::vector<std::pair<std::string, std::string>>& files)
-      : dir_(std::filesystem::temp_directory_path() / ("pb-tool-res-" + std::to_string(::getpid()))) {
+      : dir_(std::filesystem::temp_directory_path() /
+             ("pb-tool-res-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(dir_);
     for (auto& [path, text] : files) {
       std::filesystem::create_directories((dir_ / path).parent_path());
@@ -277,11 +302,12 @@ TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
                "  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n    pin: {right: 851}\n"
                "  - button: b\n    frame: f\n    touch: false\n"
                "  - embed: R\n    pos: [1, 2]\n"},
-              {"R.yaml", "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n"
-                         "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-                         "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
-                         "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
-                         "clips: [[act1, 0, 0], [act2, 0, 3]]\n"}});
+              {"R.yaml",
+               "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n"
+               "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+               "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+               "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+               "clips: [[act1, 0, 0], [act2, 0, 3]]\n"}});
   auto r = tool(res.res() + "tree S");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -303,8 +329,9 @@ TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
             "  sprite t_door_3 hidden size=229x321 frame=\"bedroom/texture/t_door_3.png\"\n"
             "  sprite t_door_4 hidden size=229x321 frame=\"bedroom/texture/t_door_4.png\"\n");
   auto inner = tool("--json tree BedRoomScene:bedroom_TDoor");
-  EXPECT_TRUE(inner.out.starts_with("{\"module\":\"BedRoomScene\",\"path\":\"Scene/door_1_door_2_1/bedroom_TDoor\","
-                                    "\"node\":{\"name\":\"bedroom_TDoor\",\"kind\":\"skeleton\","))
+  EXPECT_TRUE(inner.out.starts_with(
+      "{\"module\":\"BedRoomScene\",\"path\":\"Scene/door_1_door_2_1/bedroom_TDoor\","
+      "\"node\":{\"name\":\"bedroom_TDoor\",\"kind\":\"skeleton\","))
       << inner.out;
   EXPECT_TRUE(has(inner.out, "\"timeline\":{\"speed\":1,\"duration\":8,")) << inner.out;
 
@@ -320,15 +347,19 @@ TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
 
 TEST(Tool, JsonHoldsWhatTheTextHolds) {
   // tap: the node's path besides its name and tag (the scene has two `mask`s).
-  EXPECT_EQ(tool("--json tap BedRoomScene 600 300").out, "{\"node\":\"mask\",\"tag\":3100,\"path\":\"Scene/photo2/mask\"}\n");
-  EXPECT_EQ(tool("--json tap BedRoomScene 5000 5000").out, "{\"node\":null,\"tag\":null,\"path\":null}\n");
+  EXPECT_EQ(tool("--json tap BedRoomScene 600 300").out,
+            "{\"node\":\"mask\",\"tag\":3100,\"path\":\"Scene/photo2/mask\"}\n");
+  EXPECT_EQ(tool("--json tap BedRoomScene 5000 5000").out,
+            "{\"node\":null,\"tag\":null,\"path\":null}\n");
   // find: the path of the node found, or the names spelt nearest.
-  EXPECT_EQ(tool("--json find MainScene bgg").out, "{\"node\":null,\"nearest\":[\"bg\",\"bg2\"]}\n");
+  EXPECT_EQ(tool("--json find MainScene bgg").out,
+            "{\"node\":null,\"nearest\":[\"bg\",\"bg2\"]}\n");
   EXPECT_EQ(tool("--json find MainScene zzzzzz").out, "{\"node\":null,\"nearest\":[]}\n");
   EXPECT_TRUE(tool("--json find MainScene bg").out.ends_with(",\"path\":\"Scene/bg\"}\n"));
   // play: the clip, its first and last frame, its speed and the frame it ends on.
   EXPECT_EQ(tool("--json play bedroom.TDoor act2").out,
-            "{\"events\":[[1,\"music_door\"]],\"clip\":\"act2\",\"first\":0,\"last\":8,\"speed\":0.5,\"frame\":8,"
+            "{\"events\":[[1,\"music_door\"]],\"clip\":\"act2\",\"first\":0,\"last\":8,\"speed\":0."
+            "5,\"frame\":8,"
             "\"playing\":false}\n");
 }
 
@@ -342,12 +373,15 @@ TEST(Tool, TheFormatReferencesComponentExamplePassesTheCheck) {
   auto from = at + head.size(), end = reference.find("\n```\n", from);
   ASSERT_NE(end, std::string::npos);
   std::string path = reference.substr(from, reference.find('\n', from) - from);
-  Folder res({{path, reference.substr(reference.find('\n', from) + 1, end - reference.find('\n', from))}});
+  Folder res(
+      {{path, reference.substr(reference.find('\n', from) + 1, end - reference.find('\n', from))}});
   auto check = tool(res.res() + "check toy.Lamp");
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_EQ(check.out, "1 module checked, 0 findings\n");
   auto play = tool(res.res() + "play toy.Lamp act2");
-  EXPECT_EQ(play.out, "clip act2 frames 0-10 at time speed 0.5\nframe 10: music_click\nends at frame 10\n") << play.err;
+  EXPECT_EQ(play.out,
+            "clip act2 frames 0-10 at time speed 0.5\nframe 10: music_click\nends at frame 10\n")
+      << play.err;
 }
 
 TEST(Tool, ListIsAligned) {
@@ -369,22 +403,29 @@ TEST(Tool, ListIsAligned) {
 
 TEST(Tool, ErrorsNameThePathReadWithTheLine) {
   Folder res({{"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [480, \"x\"]\n"},
-              {"R.yaml", "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
-                         "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-                         "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
-                         "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
-                         "clips: [[act1, 0, 0]]\nexpect:\n  keys: 1\n"}});
+              {"R.yaml",
+               "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+               "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+               "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+               "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+               "clips: [[act1, 0, 0]]\nexpect:\n  keys: 1\n"}});
   const std::string dir = res.res().substr(7, res.res().size() - 9);  // --res 'DIR'
   auto tree = tool(res.res() + "tree S");
   EXPECT_EQ(tree.status, 1);
-  EXPECT_EQ(tree.err, dir + "/S.yaml:4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, "
-                            "is not a number\n");
+  EXPECT_EQ(tree.err,
+            dir +
+                "/S.yaml:4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, "
+                "is not a number\n");
   auto check = tool(res.res() + "check R");
   EXPECT_EQ(check.status, 1);
-  EXPECT_TRUE(check.out.starts_with(dir + "/R.yaml:17: expect keys: states 1, built 7\n")) << check.out;
+  EXPECT_TRUE(check.out.starts_with(dir + "/R.yaml:17: expect keys: states 1, built 7\n"))
+      << check.out;
   auto json = tool(res.res() + "--json check R");
-  EXPECT_TRUE(has(json.out, "{\"file\":\"" + dir + "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
-                            "\"line\":17}")) << json.out;
+  EXPECT_TRUE(
+      has(json.out, "{\"file\":\"" + dir +
+                        "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
+                        "\"line\":17}"))
+      << json.out;
 }
 
 namespace bad {
@@ -408,7 +449,8 @@ std::string shellQuoted(const std::string& s) {
 class Folder {
  public:
   explicit Folder(const std::map<std::string, std::string>& files) {
-    dir_ = fs::temp_directory_path() / ("pb-tool-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    dir_ = fs::temp_directory_path() /
+           ("pb-tool-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "res");
     fs::create_directories(dir_ / "art");
@@ -433,29 +475,35 @@ Run tool(const std::vector<std::string>& args, const fs::path& scratch) {
   cmd.append(" >").append(shellQuoted((scratch / "out").string()));
   cmd.append(" 2>").append(shellQuoted((scratch / "err").string()));
   int raw = std::system(cmd.c_str());
-  Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(scratch / "out"), slurp(scratch / "err")};
+  Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(scratch / "out"),
+        slurp(scratch / "err")};
   return r;
 }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
 // A component `t.R` with a cue at frame 1, and a scene `S` that embeds it.
 std::map<std::string, std::string> embedding(const std::string& embed) {
-  return {{"res/t/R.yaml",
-           "kind: component\natlas: t_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
-           "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    events: \"1: music_x\"\n    skins:\n      - skin: s\n"
-           "        frame: s\n        size: [1, 1]\n        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
-           "clips: [[act1, 0, 3]]\n"},
-          {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    children:\n" + embed}};
+  return {
+      {"res/t/R.yaml",
+       "kind: component\natlas: t_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
+       "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    events: \"1: music_x\"\n    skins:\n      - "
+       "skin: s\n"
+       "        frame: s\n        size: [1, 1]\n        visible: \"0: shown\"\n        alpha: \"0: "
+       "255\"\n"
+       "clips: [[act1, 0, 3]]\n"},
+      {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    children:\n" + embed}};
 }
 
 // The same, the component holding a key no skin takes.
 std::map<std::string, std::string> brokenEmbed() {
   auto files = embedding("      - embed: t.R\n");
-  files["res/t/R.yaml"] = replaced(files["res/t/R.yaml"], "size: [1, 1]\n", "size: [1, 1]\n        pso: 3\n");
+  files["res/t/R.yaml"] =
+      replaced(files["res/t/R.yaml"], "size: [1, 1]\n", "size: [1, 1]\n        pso: 3\n");
   return files;
 }
 
@@ -471,14 +519,19 @@ std::string manyNames() {
 std::string bigRig() {
   std::string first, rest;
   for (int i = 0; i < 1000; ++i) {
-    first += "      - {skin: s" + std::to_string(i) + ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
-    rest += std::string(i ? ", " : "") + "{skin: s" + std::to_string(i) +
-            ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\", repeatsName: true}";
+    first += "      - {skin: s" + std::to_string(i) +
+             ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
+    rest +=
+        std::string(i ? ", " : "") + "{skin: s" + std::to_string(i) +
+        ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\", repeatsName: true}";
   }
   std::string bones;
   for (int b = 0; b < 99; ++b)
-    bones += "  - bone: b" + std::to_string(b) + "\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n" +
-             (b == 0 ? "    skins:\n" + first : b == 1 ? "    skins: &r [" + rest + "]\n" : std::string("    skins: *r\n"));
+    bones += "  - bone: b" + std::to_string(b) +
+             "\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n" +
+             (b == 0   ? "    skins:\n" + first
+              : b == 1 ? "    skins: &r [" + rest + "]\n"
+                       : std::string("    skins: *r\n"));
   return "kind: component\natlas: t_1\npose: 0\nbones:\n" + bones + "clips: [[act1, 0, 0]]\n";
 }
 
@@ -487,8 +540,8 @@ std::string towerOfScales() {
   std::string y = "kind: scene\nnodes:\n";
   std::string indent = "  ";
   for (int i = 0; i < 60; ++i) {
-    y += indent + "- panel: p" + std::to_string(i) + "\n" + indent + "  pos: [1, 1]\n" + indent + "  scale: 1000000\n" +
-         indent + "  children:\n";
+    y += indent + "- panel: p" + std::to_string(i) + "\n" + indent + "  pos: [1, 1]\n" + indent +
+         "  scale: 1000000\n" + indent + "  children:\n";
     indent += "  ";
   }
   return y + indent + "- panel: top\n";
@@ -496,142 +549,330 @@ std::string towerOfScales() {
 
 TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
   const std::string door = slurp(fs::path(PB_RES_DIR) / "bedroom/TDoor.yaml");
-  const std::string artwork = " is no path inside the art folder (a relative name, without `.` or `..` parts)";
-  const std::string imageOfAtlas = "kind: scene\nnodes:\n  - image: i\n    atlas: t_1\n    frame: f\n";
+  const std::string artwork =
+      " is no path inside the art folder (a relative name, without `.` or `..` parts)";
+  const std::string imageOfAtlas =
+      "kind: scene\nnodes:\n  - image: i\n    atlas: t_1\n    frame: f\n";
   struct Case {
     const char* what;
     std::optional<std::map<std::string, std::string>> files;  // none: the compiled-in layouts
-    std::vector<std::string> args;                           // $RES and $ART name the folders
+    std::vector<std::string> args;                            // $RES and $ART name the folders
     int status;
     std::string err;  // the first line of standard error ($RES: the res folder read)
     std::string out;  // found in standard output
   };
   const Case cases[] = {
       // Arguments.
-      {"coordinates that are not numbers", {}, {"tap", "BedRoomScene", "nan", "nan"}, 2,
-       "picturebook tap: X `nan` is not a number of points", ""},
-      {"a coordinate past a double", {}, {"tap", "BedRoomScene", "1e400", "0"}, 2,
-       "picturebook tap: X `1e400` is not a number of points", ""},
-      {"minus infinity", {}, {"tap", "BedRoomScene", "0", "-inf"}, 2, "picturebook tap: Y `-inf` is not a number of points", ""},
-      {"minus infinity for a frame", {}, {"pose", "bedroom.TDoor", "-inf"}, 2,
-       "picturebook pose: FRAME `-inf` is not a whole number", ""},
-      {"negative coordinates are numbers", {}, {"tap", "BedRoomScene", "-5", "-0.5"}, 0, "", "Scene/photo2/mask\n"},
-      {"a word for a coordinate", {}, {"tap", "BedRoomScene", "x", "0"}, 2, "picturebook tap: X `x` is not a number of points", ""},
-      {"a negative frame", {}, {"pose", "bedroom.TDoor", "-1"}, 1,
-       "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8", ""},
-      {"a frame between frames", {}, {"pose", "bedroom.TDoor", "2.5"}, 2,
-       "picturebook pose: FRAME `2.5` is not a whole number", ""},
-      {"a frame past the end", {}, {"pose", "bedroom.TDoor", "9"}, 1, "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8", ""},
-      {"a name holding a newline", {}, {"play", "BedRoomScene:a\nb", "act2"}, 1, "picturebook play: no node `a\\nb` in BedRoomScene", ""},
-      {"the stand-in list", {}, {"tree", "standins"}, 1, "res/standins.yaml: the list of stand-ins is not a layout module", ""},
+      {"coordinates that are not numbers",
+       {},
+       {"tap", "BedRoomScene", "nan", "nan"},
+       2,
+       "picturebook tap: X `nan` is not a number of points",
+       ""},
+      {"a coordinate past a double",
+       {},
+       {"tap", "BedRoomScene", "1e400", "0"},
+       2,
+       "picturebook tap: X `1e400` is not a number of points",
+       ""},
+      {"minus infinity",
+       {},
+       {"tap", "BedRoomScene", "0", "-inf"},
+       2,
+       "picturebook tap: Y `-inf` is not a number of points",
+       ""},
+      {"minus infinity for a frame",
+       {},
+       {"pose", "bedroom.TDoor", "-inf"},
+       2,
+       "picturebook pose: FRAME `-inf` is not a whole number",
+       ""},
+      {"negative coordinates are numbers",
+       {},
+       {"tap", "BedRoomScene", "-5", "-0.5"},
+       0,
+       "",
+       "Scene/photo2/mask\n"},
+      {"a word for a coordinate",
+       {},
+       {"tap", "BedRoomScene", "x", "0"},
+       2,
+       "picturebook tap: X `x` is not a number of points",
+       ""},
+      {"a negative frame",
+       {},
+       {"pose", "bedroom.TDoor", "-1"},
+       1,
+       "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8",
+       ""},
+      {"a frame between frames",
+       {},
+       {"pose", "bedroom.TDoor", "2.5"},
+       2,
+       "picturebook pose: FRAME `2.5` is not a whole number",
+       ""},
+      {"a frame past the end",
+       {},
+       {"pose", "bedroom.TDoor", "9"},
+       1,
+       "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8",
+       ""},
+      {"a name holding a newline",
+       {},
+       {"play", "BedRoomScene:a\nb", "act2"},
+       1,
+       "picturebook play: no node `a\\nb` in BedRoomScene",
+       ""},
+      {"the stand-in list",
+       {},
+       {"tree", "standins"},
+       1,
+       "res/standins.yaml: the list of stand-ins is not a layout module",
+       ""},
       // Folders and files.
-      {"an empty res folder", std::map<std::string, std::string>{}, {"check"}, 1,
-       "$RES: no layout descriptions (.yaml files) in this folder", ""},
+      {"an empty res folder",
+       std::map<std::string, std::string>{},
+       {"check"},
+       1,
+       "$RES: no layout descriptions (.yaml files) in this folder",
+       ""},
       {"an absolute atlas, in strict mode",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\natlas: \"/abs/x.plist\"\nnodes:\n  - image: i\n    frame: f\n"},
-                                          {"art/x.plist", "<plist/>"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1, "$RES/S.yaml:2: `atlas` `/abs/x.plist`" + artwork, ""},
+       std::map<std::string, std::string>{
+           {"res/S.yaml",
+            "kind: scene\natlas: \"/abs/x.plist\"\nnodes:\n  - image: i\n    frame: f\n"},
+           {"art/x.plist", "<plist/>"}},
+       {"--art", "$ART", "--strict", "tree", "S"},
+       1,
+       "$RES/S.yaml:2: `atlas` `/abs/x.plist`" + artwork,
+       ""},
       {"an atlas beside the art folder",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    atlas: ../x.plist\n    frame: f\n"},
-                                          {"x.plist", "<plist/>"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: `atlas` `../x.plist`" + artwork, ""},
+       std::map<std::string, std::string>{
+           {"res/S.yaml",
+            "kind: scene\nnodes:\n  - image: i\n    atlas: ../x.plist\n    frame: f\n"},
+           {"x.plist", "<plist/>"}},
+       {"--art", "$ART", "--strict", "tree", "S"},
+       1,
+       "$RES/S.yaml:4: nodes[0] `i`: `atlas` `../x.plist`" + artwork,
+       ""},
       {"an empty atlas, in strict mode",
-       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas}, {"art/t/texture/t_1.plist", ""}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file is empty", ""},
+       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas},
+                                          {"art/t/texture/t_1.plist", ""}},
+       {"--art", "$ART", "--strict", "tree", "S"},
+       1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file "
+       "is empty",
+       ""},
       {"an atlas cut short, in strict mode",
-       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas},
-                                          {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict><key>f.png</key>"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its `frames` dictionary is not "
-       "closed", ""},
+       std::map<std::string, std::string>{
+           {"res/S.yaml", imageOfAtlas},
+           {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict><key>f.png</key>"}},
+       {"--art", "$ART", "--strict", "tree", "S"},
+       1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its "
+       "`frames` dictionary is not "
+       "closed",
+       ""},
       {"an atlas of no frames dictionary, in strict mode",
-       std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas}, {"art/t/texture/t_1.plist", "<plist><dict/></plist>"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no property list with a "
-       "`frames` dictionary", ""},
-      {"a frame an atlas does not list, in strict mode",
        std::map<std::string, std::string>{{"res/S.yaml", imageOfAtlas},
-                                          {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict/></dict></plist>"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1,
-       "$RES/S.yaml:3: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"", ""},
+                                          {"art/t/texture/t_1.plist", "<plist><dict/></plist>"}},
+       {"--art", "$ART", "--strict", "tree", "S"},
+       1,
+       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no "
+       "property list with a "
+       "`frames` dictionary",
+       ""},
+      {"a frame an atlas does not list, in strict mode",
+       std::map<std::string, std::string>{
+           {"res/S.yaml", imageOfAtlas},
+           {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict/></dict></plist>"}},
+       {"--art", "$ART", "--strict", "tree", "S"},
+       1,
+       "$RES/S.yaml:3: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"",
+       ""},
       // Misspellings, with the nearest suggested.
-      {"a misspelt key", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    pso: [1, 2]\n"}},
-       {"tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `i`: unknown key `pso` for an image; did you mean `pos`?", ""},
-      {"a misspelt kind of node", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panle: p\n"}},
-       {"tree", "S"}, 1, "$RES/S.yaml:3: nodes[0]: unknown node kind `panle`; did you mean `panel`?", ""},
-      {"a misspelt kind of layout", std::map<std::string, std::string>{{"res/S.yaml", "kind: compnent\n"}}, {"tree", "S"}, 1,
-       "$RES/S.yaml:1: kind: must be scene, view, component or fragment; did you mean `component`?", ""},
-      {"a misspelt key of a bone", std::map<std::string, std::string>{{"res/t/R.yaml", replaced(embedding("")["res/t/R.yaml"],
-                                                                                                    "position:", "postion:")}},
-       {"tree", "t.R"}, 1, "$RES/t/R.yaml:6: bones[0]: unknown key `postion`; did you mean `position`?", ""},
+      {"a misspelt key",
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - image: i\n    pso: [1, 2]\n"}},
+       {"tree", "S"},
+       1,
+       "$RES/S.yaml:4: nodes[0] `i`: unknown key `pso` for an image; did you mean `pos`?",
+       ""},
+      {"a misspelt kind of node",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panle: p\n"}},
+       {"tree", "S"},
+       1,
+       "$RES/S.yaml:3: nodes[0]: unknown node kind `panle`; did you mean `panel`?",
+       ""},
+      {"a misspelt kind of layout",
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: compnent\n"}},
+       {"tree", "S"},
+       1,
+       "$RES/S.yaml:1: kind: must be scene, view, component or fragment; did you mean `component`?",
+       ""},
+      {"a misspelt key of a bone",
+       std::map<std::string, std::string>{
+           {"res/t/R.yaml", replaced(embedding("")["res/t/R.yaml"], "position:", "postion:")}},
+       {"tree", "t.R"},
+       1,
+       "$RES/t/R.yaml:6: bones[0]: unknown key `postion`; did you mean `position`?",
+       ""},
       {"an alias of no anchor, among merged maps",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    <<: &a {pos: [1, 2]}\n"
-                                                         "  - panel: q\n    <<: [*a, *nowhere]\n"}},
-       {"tree", "S"}, 1,
-       "$RES/S.yaml:6: the alias `*nowhere` names no anchor `&nowhere` written before it (YAML: the referenced anchor "
-       "is not defined)", ""},
+       std::map<std::string, std::string>{
+           {"res/S.yaml",
+            "kind: scene\nnodes:\n  - panel: p\n    <<: &a {pos: [1, 2]}\n"
+            "  - panel: q\n    <<: [*a, *nowhere]\n"}},
+       {"tree", "S"},
+       1,
+       "$RES/S.yaml:6: the alias `*nowhere` names no anchor `&nowhere` written before it (YAML: "
+       "the referenced anchor "
+       "is not defined)",
+       ""},
       {"a missing atlas, in strict mode, names the path looked for",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\natlas: zz_1\nnodes:\n  - image: i\n    frame: f\n"}},
-       {"--art", "$ART", "--strict", "tree", "S"}, 1,
-       "$RES/S.yaml:4: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for $ART/zz/texture/zz_1.plist", ""},
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\natlas: zz_1\nnodes:\n  - image: i\n    frame: f\n"}},
+       {"--art", "$ART", "--strict", "tree", "S"},
+       1,
+       "$RES/S.yaml:4: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for "
+       "$ART/zz/texture/zz_1.plist",
+       ""},
       {"a position past any screen",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [1e300, 0]\n"}},
-       {"--json", "tree", "S"}, 1, "$RES/S.yaml:4: nodes[0] `p`: `pos` is beyond 1000000 either way", ""},
-      {"world positions past any double", std::map<std::string, std::string>{{"res/S.yaml", towerOfScales()}},
-       {"--json", "tree", "S"}, 0, "", "\"world\":[null,null]"},
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [1e300, 0]\n"}},
+       {"--json", "tree", "S"},
+       1,
+       "$RES/S.yaml:4: nodes[0] `p`: `pos` is beyond 1000000 either way",
+       ""},
+      {"world positions past any double",
+       std::map<std::string, std::string>{{"res/S.yaml", towerOfScales()}},
+       {"--json", "tree", "S"},
+       0,
+       "",
+       "\"world\":[null,null]"},
       {"a file past the size limit, not read for another module",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"}, {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
-       {"tree", "S"}, 0, "", "scene Scene\n"},
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"},
+                                          {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
+       {"tree", "S"},
+       0,
+       "",
+       "scene Scene\n"},
       {"a file past the size limit, as the check files it",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"}, {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
-       {"check"}, 1, "", "$RES/Big.yaml: the file is larger than 8388608 bytes\n"},
-      {"a name that is not UTF-8", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\xff\n"}},
-       {"--json", "tree", "S"}, 1, "$RES/S.yaml:3: not UTF-8 text (byte 0xff)", ""},
+       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"},
+                                          {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
+       {"check"},
+       1,
+       "",
+       "$RES/Big.yaml: the file is larger than 8388608 bytes\n"},
+      {"a name that is not UTF-8",
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\xff\n"}},
+       {"--json", "tree", "S"},
+       1,
+       "$RES/S.yaml:3: not UTF-8 text (byte 0xff)",
+       ""},
       {"a text that would forge lines and drive a terminal, printed escaped",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - text: t\n    size: [1, 1]\n"
-                                                         "    string: \"a\\nscene Scene\\n  panel forged\\e[31m\\u202E\"\n"}},
-       {"tree", "S"}, 0, "", "scene Scene\n  text t size=1x1 string=\"a\\nscene Scene\\n  panel forged\\x1b[31m\\u202e\"\n"},
-      {"a node named to forge lines", std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: \"a\\nscene Scene\"\n"}},
-       {"tap", "S", "1", "1"}, 1,
-       "$RES/S.yaml:3: nodes[0]: `panel` `a\\nscene Scene` holds a control character (U+000A): a name is one line of plain "
-       "text", ""},
+       std::map<std::string, std::string>{
+           {"res/S.yaml",
+            "kind: scene\nnodes:\n  - text: t\n    size: [1, 1]\n"
+            "    string: \"a\\nscene Scene\\n  panel forged\\e[31m\\u202E\"\n"}},
+       {"tree", "S"},
+       0,
+       "",
+       "scene Scene\n  text t size=1x1 string=\"a\\nscene Scene\\n  panel "
+       "forged\\x1b[31m\\u202e\"\n"},
+      {"a node named to forge lines",
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - panel: \"a\\nscene Scene\"\n"}},
+       {"tap", "S", "1", "1"},
+       1,
+       "$RES/S.yaml:3: nodes[0]: `panel` `a\\nscene Scene` holds a control character (U+000A): a "
+       "name is one line of plain "
+       "text",
+       ""},
       {"percent sizes multiplying past any screen, as the check files it",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - embed: V\n    size: [200, 200]\n"},
-                                          {"res/V.yaml", "kind: view\nsize: [100, 100]\nnodes:\n  - panel: p\n"
-                                                         "    size: [10, 10]\n    percentSize: true\n"
-                                                         "    pin: {percentW: 1000000, percentH: 1000000}\n"}},
-       {"check", "S"}, 1, "",
-       "$RES/S.yaml:3: embed `V`: at its size here, percent sizes multiply past 1000000 points: `p` becomes "
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - embed: V\n    size: [200, 200]\n"},
+           {"res/V.yaml",
+            "kind: view\nsize: [100, 100]\nnodes:\n  - panel: p\n"
+            "    size: [10, 10]\n    percentSize: true\n"
+            "    pin: {percentW: 1000000, percentH: 1000000}\n"}},
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:3: embed `V`: at its size here, percent sizes multiply past 1000000 points: "
+       "`p` becomes "
        "200000000x200000000 at (0, 0)\n"},
       {"a fragment's embed of no module, where it is inserted",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n  - insert: fragments.a\n"},
-                                          {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - embed: x.Y\n"}},
-       {"tree", "S"}, 1, "$RES/fragments/a.yaml:3: embed `x.Y`: no layout module `x.Y` (inserted at $RES/S.yaml:4)", ""},
-      {"find of nothing among 99,999 names", std::map<std::string, std::string>{{"res/S.yaml", manyNames()}},
-       {"find", "S", "zzz"}, 0, "", "nothing\n"},
-      {"the tree of a rig of 99,000 skins", std::map<std::string, std::string>{{"res/R.yaml", bigRig()}},
-       {"tree", "R"}, 0, "", "  bone b98\n    sprite s0 size=1x1 frame=\"t/texture/f.png\"\n"},
-      {"a time speed below 0", embedding("      - embed: t.R\n        speed: -1\n"), {"play", "S:t_R", "act1"}, 1,
-       "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)", ""},
-      {"a time speed of 0 stands", embedding("      - embed: t.R\n        speed: 0\n"), {"play", "S:t_R", "act1"}, 0,
-       "", "clip act1 frames 0-3 at time speed 0\nstands at frame 0 (time speed 0)\n"},
-      {"a time speed of 0 stands, in JSON", embedding("      - embed: t.R\n        speed: 0\n"),
-       {"--json", "play", "S:t_R", "act1"}, 0, "", "\"speed\":0,\"frame\":0,\"playing\":true}"},
-      {"a tiny time speed plays the clip through", embedding("      - embed: t.R\n        speed: 1e-9\n"),
-       {"play", "S:t_R", "act1"}, 0, "", "frame 1: music_x\nends at frame 3\n"},
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\n  - insert: fragments.a\n"},
+           {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - embed: x.Y\n"}},
+       {"tree", "S"},
+       1,
+       "$RES/fragments/a.yaml:3: embed `x.Y`: no layout module `x.Y` (inserted at $RES/S.yaml:4)",
+       ""},
+      {"find of nothing among 99,999 names",
+       std::map<std::string, std::string>{{"res/S.yaml", manyNames()}},
+       {"find", "S", "zzz"},
+       0,
+       "",
+       "nothing\n"},
+      {"the tree of a rig of 99,000 skins",
+       std::map<std::string, std::string>{{"res/R.yaml", bigRig()}},
+       {"tree", "R"},
+       0,
+       "",
+       "  bone b98\n    sprite s0 size=1x1 frame=\"t/texture/f.png\"\n"},
+      {"a time speed below 0",
+       embedding("      - embed: t.R\n        speed: -1\n"),
+       {"play", "S:t_R", "act1"},
+       1,
+       "$RES/S.yaml:6: nodes[0] `p`[0] `t.R`: `speed` is -1, not a time speed (0 or more)",
+       ""},
+      {"a time speed of 0 stands",
+       embedding("      - embed: t.R\n        speed: 0\n"),
+       {"play", "S:t_R", "act1"},
+       0,
+       "",
+       "clip act1 frames 0-3 at time speed 0\nstands at frame 0 (time speed 0)\n"},
+      {"a time speed of 0 stands, in JSON",
+       embedding("      - embed: t.R\n        speed: 0\n"),
+       {"--json", "play", "S:t_R", "act1"},
+       0,
+       "",
+       "\"speed\":0,\"frame\":0,\"playing\":true}"},
+      {"a tiny time speed plays the clip through",
+       embedding("      - embed: t.R\n        speed: 1e-9\n"),
+       {"play", "S:t_R", "act1"},
+       0,
+       "",
+       "frame 1: music_x\nends at frame 3\n"},
       {"a layout embedding itself",
-       std::map<std::string, std::string>{{"res/S2.yaml", "kind: scene\nnodes:\n  - embed: S2\n"}}, {"tree", "S2"}, 1,
-       "$RES/S2.yaml:3: embed `S2`: embeds itself: S2 -> S2", ""},
+       std::map<std::string, std::string>{{"res/S2.yaml", "kind: scene\nnodes:\n  - embed: S2\n"}},
+       {"tree", "S2"},
+       1,
+       "$RES/S2.yaml:3: embed `S2`: embeds itself: S2 -> S2",
+       ""},
       {"an embedded fragment, as the check files it",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\nnodes:\n  - embed: fragments.a\n"},
-                                          {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
-       {"check"}, 1, "",
-       "$RES/S.yaml:3: embed `fragments.a`: `fragments.a` is a fragment: `insert` it, an embed takes a layout\n"},
-      {"a finding of a component embedded by a module checked with it, reported once", brokenEmbed(),
-       {"check", "S", "t.R"}, 1, "", "\n2 modules checked, 1 finding\n"},
-      {"a clip end mistyped", std::map<std::string, std::string>{{"res/bedroom/TDoor.yaml", replaced(door, "[act2, 0, 8]", "[act2, 0, 80]")}},
-       {"check"}, 1, "", "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80\n"},
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - embed: fragments.a\n"},
+           {"res/fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
+       {"check"},
+       1,
+       "",
+       "$RES/S.yaml:3: embed `fragments.a`: `fragments.a` is a fragment: `insert` it, an embed "
+       "takes a layout\n"},
+      {"a finding of a component embedded by a module checked with it, reported once",
+       brokenEmbed(),
+       {"check", "S", "t.R"},
+       1,
+       "",
+       "\n2 modules checked, 1 finding\n"},
+      {"a clip end mistyped",
+       std::map<std::string, std::string>{
+           {"res/bedroom/TDoor.yaml", replaced(door, "[act2, 0, 8]", "[act2, 0, 80]")}},
+       {"check"},
+       1,
+       "",
+       "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -642,7 +883,8 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
     auto r = tool(args, folder.dir());
     EXPECT_EQ(r.status, c.status) << r.err;
     const std::string res = (folder.dir() / "res").string();
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), replaced(replaced(c.err, "$RES", res), "$ART", (folder.dir() / "art").string()));
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              replaced(replaced(c.err, "$RES", res), "$ART", (folder.dir() / "art").string()));
     EXPECT_NE(r.out.find(replaced(c.out, "$RES", res)), std::string::npos) << r.out;
   }
 }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "picturebook/layout.h"
-#include "support.h"
 #include "picturebook/timeline.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -33,8 +33,8 @@ std::map<std::string, std::vector<double>> look(const Node& rig) {
   std::map<std::string, std::vector<double>> out;
   for (auto& bone : rig.children()) {
     auto put = [&](const Node& n) {
-      out[n.name] = {n.position.x, n.position.y, n.scaleX, n.scaleY, n.skewX, n.skewY,
-                     n.opacity,    double(n.visible), double(n.localZ)};
+      out[n.name] = {n.position.x, n.position.y, n.scaleX,          n.scaleY,        n.skewX,
+                     n.skewY,      n.opacity,    double(n.visible), double(n.localZ)};
     };
     put(*bone);
     for (auto& skin : bone->children()) put(*skin);
@@ -84,7 +84,7 @@ std::vector<Node*> innerRoots(const Node& scene) {
   return roots;
 }
 
-const char* kClips[] = {"act5", "act6", "act7", "act8", "act4", "act9",
+const char* kClips[] = {"act5",  "act6",  "act7", "act8", "act4", "act9",
                         "act10", "act11", "act1", "act2", "act3"};
 
 // The on-screen box of the part of a progress bar that shows: the bar fills from the left
@@ -98,7 +98,8 @@ Box filled(const ProgressBar& bar) {
   Box b{1e9, -1e9, 1e9, -1e9};
   for (Vec2 p : {Vec2{0, 0}, Vec2{w, 0}, Vec2{0, h}, Vec2{w, h}}) {
     Vec2 q = m.apply(p);
-    b = {std::min(b.left, q.x), std::max(b.right, q.x), std::min(b.bottom, q.y), std::max(b.top, q.y)};
+    b = {std::min(b.left, q.x), std::max(b.right, q.x), std::min(b.bottom, q.y),
+         std::max(b.top, q.y)};
   }
   return b;
 }
@@ -110,8 +111,8 @@ Box filled(const ProgressBar& bar) {
 
 TEST(ToothpasteHero, CuesThroughTheRuntimeInBothScenes) {
   const std::map<std::string, Events> cues = {{"act5", {{1, "music_s9Plump"}}},
-                                               {"act6", {{10, "music_s9Laser1"}}},
-                                               {"act7", {{22, "music_s9Laser2"}}}};
+                                              {"act6", {{10, "music_s9Laser1"}}},
+                                              {"act7", {{22, "music_s9Laser2"}}}};
   for (const char* scene : {"ToothGameScene", "LakeScene"}) {
     SCOPED_TRACE(scene);
     auto r = create(scene);
@@ -182,7 +183,8 @@ TEST(ToothpasteHero, AClipStartsOnItsFirstFrameAfterAnyClipAndHoldsItsLast) {
     bool same = true;
     auto a = look(*built.root), b = look(*at.root);
     for (auto& [name, v] : a)
-      for (std::size_t i = 0; i < v.size(); ++i) same = same && std::fabs(v[i] - b[name][i]) <= 0.00005 + 1e-9;
+      for (std::size_t i = 0; i < v.size(); ++i)
+        same = same && std::fabs(v[i] - b[name][i]) <= 0.00005 + 1e-9;
     EXPECT_EQ(same, f == 182) << "frame " << f;
   }
 }
@@ -196,9 +198,12 @@ TEST(ToothpasteHero, EveryFigureBoneShowsOneSkinAtEveryFrame) {
       for (auto& skin : bone->children()) shown += skin->visible;
       bool effect = bone->name == "f1" || bone->name == "f2" || bone->name == "f3";
       bool shadow = bone->name == "y";
-      if (effect) EXPECT_LE(shown, 1) << bone->name << " at " << f;
-      else if (shadow) EXPECT_EQ(shown, (f >= 135 && f <= 164) ? 0 : 1) << "y at " << f;
-      else EXPECT_EQ(shown, 1) << bone->name << " at " << f;
+      if (effect)
+        EXPECT_LE(shown, 1) << bone->name << " at " << f;
+      else if (shadow)
+        EXPECT_EQ(shown, (f >= 135 && f <= 164) ? 0 : 1) << "y at " << f;
+      else
+        EXPECT_EQ(shown, 1) << bone->name << " at " << f;
     }
   }
 }
@@ -253,18 +258,26 @@ TEST(ToothGameScene, Lookups) {
     const char* under;  // the inner root or view the node found lies in
   };
   const Case cases[] = {
-      {"f", "common_candyMonsterD"},  {"y", "common_candyMonsterD"},
-      {"f1", "common_candyMonsterF"}, {"f2", "common_candyMonsterF"},
-      {"f3", "common_candyMonsterF"}, {"qo_words", "common_candyMonsterD"},
-      {"mask", "over"},               {"sprite", "over"},
-      {"text", "over"},               {"continueBtn", "over"},
-      {"jumpOverBtn", "over"},        {"jumpOverBtn_1", "Scene"},
+      {"f", "common_candyMonsterD"},
+      {"y", "common_candyMonsterD"},
+      {"f1", "common_candyMonsterF"},
+      {"f2", "common_candyMonsterF"},
+      {"f3", "common_candyMonsterF"},
+      {"qo_words", "common_candyMonsterD"},
+      {"mask", "over"},
+      {"sprite", "over"},
+      {"text", "over"},
+      {"continueBtn", "over"},
+      {"jumpOverBtn", "over"},
+      {"jumpOverBtn_1", "Scene"},
   };
   for (auto& c : cases) {
     auto n = r.node(c.name);
     ASSERT_TRUE(n) << c.name;
-    if (std::string(c.under) == "Scene") EXPECT_EQ(n->parent(), r.root.get()) << c.name;
-    else EXPECT_TRUE(under(n.get(), r.node(c.under).get())) << c.name;
+    if (std::string(c.under) == "Scene")
+      EXPECT_EQ(n->parent(), r.root.get()) << c.name;
+    else
+      EXPECT_TRUE(under(n.get(), r.node(c.under).get())) << c.name;
     EXPECT_EQ(r.node(c.name), n) << c.name << ", a second time";
   }
   // The hero's bones of the same names are reached through the hero.
@@ -312,15 +325,26 @@ TEST(ToothGameScene, Taps) {
   auto r = create("ToothGameScene");
   r.node("over")->visible = false;
   const Tap taps[] = {
-      {65, 575, "jumpOverBtn_1"},   {13, 523, "jumpOverBtn_1"},   {117, 627, "jumpOverBtn_1"},
+      {65, 575, "jumpOverBtn_1"},
+      {13, 523, "jumpOverBtn_1"},
+      {117, 627, "jumpOverBtn_1"},
       {102.7, 541, "jumpOverBtn_1"},  // over the tooth's holder and the colour images
-      {12.9, 575, ""},              {117.1, 575, ""},             {65, 522.9, ""},
-      {150, 560, ""},               // the colour images and the tooth take nothing
-      {486.09, 240.39, "tooth_2"}, {700, 300, "tooth_2"},       {1256, 353.38, "tooth_2"},
-      {486.07, 300, ""},            {700, 240.38, ""},            {700, 353.39, ""},
-      {560, 392, ""},               {318, 410, ""},               // monster holders
-      {91, 90, ""},                 {48, 48, ""},                 // the hero and the gesture hint
-      {580, 490, ""},               {550, 300, "tooth_2"},        // the effect layers take nothing
+      {12.9, 575, ""},
+      {117.1, 575, ""},
+      {65, 522.9, ""},
+      {150, 560, ""},  // the colour images and the tooth take nothing
+      {486.09, 240.39, "tooth_2"},
+      {700, 300, "tooth_2"},
+      {1256, 353.38, "tooth_2"},
+      {486.07, 300, ""},
+      {700, 240.38, ""},
+      {700, 353.39, ""},
+      {560, 392, ""},
+      {318, 410, ""},  // monster holders
+      {91, 90, ""},
+      {48, 48, ""},  // the hero and the gesture hint
+      {580, 490, ""},
+      {550, 300, "tooth_2"},  // the effect layers take nothing
   };
   for (auto& t : taps) EXPECT_EQ(hitName(r, t.x, t.y), t.want) << "(" << t.x << ", " << t.y << ")";
 }
@@ -331,14 +355,15 @@ TEST(ToothGameScene, InnerRootsFlippedAndTurnedOnScreen) {
     Vec2 origin;
     Vec2 xAxis, yAxis;  // where the root's own x and y axes point on screen
   };
-  const double c220 = std::cos(220 * std::numbers::pi / 180), s220 = std::sin(220 * std::numbers::pi / 180);
+  const double c220 = std::cos(220 * std::numbers::pi / 180),
+               s220 = std::sin(220 * std::numbers::pi / 180);
   const Case cases[] = {
-      {"common_candyMonsterD", {318.4653, 410.3975}, {-1, 0}, {0, -1}},  // a half turn
-      {"common_candyMonsterA", {560.692, 392.4055}, {1, 0}, {0, -1}},    // top to bottom
+      {"common_candyMonsterD", {318.4653, 410.3975}, {-1, 0}, {0, -1}},            // a half turn
+      {"common_candyMonsterA", {560.692, 392.4055}, {1, 0}, {0, -1}},              // top to bottom
       {"common_candyMonsterC", {785.5496, 411.831}, {c220, -s220}, {s220, c220}},  // 220 clockwise
       {"common_candyMonsterF", {745.0497, 274.4744}, {1, 0}, {0, 1}},
       {"common_candyMonsterE", {556.6587, 169.0251}, {1, 0}, {0, 1}},
-      {"common_candyMonsterB", {392.7799, 283.7624}, {-1, 0}, {0, 1}},   // left to right
+      {"common_candyMonsterB", {392.7799, 283.7624}, {-1, 0}, {0, 1}},  // left to right
       {"toothGame_goodnightBrush", {856.08, 290.3853}, {1, 0}, {0, 1}},
       {"common_goodnightTooth", {102.7461, 540.9991}, {1, 0}, {0, 1}},
       {"common_candyToothpaste", {91.0393, 89.9558}, {0.9, 0}, {0, 0.9}},
@@ -393,7 +418,8 @@ TEST(ToothGameScene, TheBarFillsFromTheBottomUp) {
   }
   // The background it covers at 100: the same 100 x 500, 0.0001 lower.
   auto bg = r.node("barBg");
-  Vec2 lo = bg->worldTransform().apply({0, 0}), hi = bg->worldTransform().apply({bg->size.w, bg->size.h});
+  Vec2 lo = bg->worldTransform().apply({0, 0}),
+       hi = bg->worldTransform().apply({bg->size.w, bg->size.h});
   EXPECT_NEAR(lo.y, 2.8063, 1e-4);
   EXPECT_NEAR(hi.y, 502.8063, 1e-4);
   EXPECT_NEAR(lo.x, 52.0452, 1e-4);
@@ -419,10 +445,11 @@ TEST(LakeScene, Lookups) {
     const char* inner;
     double scale;
   };
-  const Plant others[] = {{"plant2_0", "lake_lakePlantB", 0.7}, {"plant3_0", "lake_lakePlantB", 0.6},
-                          {"plant5_0", "lake_lakePlantB", 1},   {"plant7_0", "lake_lakePlantB", 0.8},
-                          {"plant6_0", "lake_lakePlantB", 0.6}, {"plant9_0", "lake_lakePlantA", 1},
-                          {"plant8_0", "lake_lakePlantA", 1}};
+  const Plant others[] = {
+      {"plant2_0", "lake_lakePlantB", 0.7}, {"plant3_0", "lake_lakePlantB", 0.6},
+      {"plant5_0", "lake_lakePlantB", 1},   {"plant7_0", "lake_lakePlantB", 0.8},
+      {"plant6_0", "lake_lakePlantB", 0.6}, {"plant9_0", "lake_lakePlantA", 1},
+      {"plant8_0", "lake_lakePlantA", 1}};
   for (auto& p : others) {
     auto n = r.node(p.holder)->childNamed(p.inner);
     ASSERT_TRUE(n) << p.holder;
@@ -478,31 +505,32 @@ TEST(LakeScene, Taps) {
         {-286, 400, "portal_1_portal_1_0"},
         {-307, 400, "toothpaste_1"},
         {-221, 362, "portal_1_portal_1_0"},
-        {-600, 250, ""},                      // a plant takes nothing
+        {-600, 250, ""},  // a plant takes nothing
         {600, 300, "leaf_2_leafBoat_3_1_2_1"},
         {600, 130, "trunk_2_trunkBoat_2_1_2_1"},
         {1100, 100, "branch_2_branchBoat_4_1_2_1"},
-        {861, 360, "boat_1_boat_10_0_9_0"},   // the targets and the effect take nothing
+        {861, 360, "boat_1_boat_10_0_9_0"},  // the targets and the effect take nothing
         {970, 238, "boat_1_boat_10_0_9_0"},
-        {850, 400, "boat_1_boat_10_0_9_0"},   // over plant4_0
+        {850, 400, "boat_1_boat_10_0_9_0"},  // over plant4_0
         {790, 400, ""},
-        {1252, 284, "boy2_1"},                // the street boy over the gate boy
+        {1252, 284, "boy2_1"},  // the street boy over the gate boy
         {1800, 400, "boy_1"},
-        {1850, 300, "blue_1_blue_9_1"},       // the blue sprite over the lake boy
-        {1878, 350, "yellow_1_yellow_9_1"},   // the yellow one over the lake boy
-        {1890, 325, "blue_1_blue_9_1"},       // blue, built last, over yellow
-        {1920, 330, "yellow_1_yellow_9_1"},   // yellow over red
+        {1850, 300, "blue_1_blue_9_1"},      // the blue sprite over the lake boy
+        {1878, 350, "yellow_1_yellow_9_1"},  // the yellow one over the lake boy
+        {1890, 325, "blue_1_blue_9_1"},      // blue, built last, over yellow
+        {1920, 330, "yellow_1_yellow_9_1"},  // yellow over red
         {1960, 300, "red_1_red_9_1"},
-        {1326, 539, "zhiren_1_zhiren_2_1"},   // the tree over it takes nothing
+        {1326, 539, "zhiren_1_zhiren_2_1"},  // the tree over it takes nothing
         {1400, 400, ""},
-        {48, 48, ""},                         // the gesture hint
-        {100, 300, ""}}},                     // under the leave dialog, which takes nothing
-      {{"boy2_1"}, {{1252, 284, ""}}},        // the gate boy's holder takes no taps
+        {48, 48, ""},                   // the gesture hint
+        {100, 300, ""}}},               // under the leave dialog, which takes nothing
+      {{"boy2_1"}, {{1252, 284, ""}}},  // the gate boy's holder takes no taps
   };
   for (auto& c : cases) {
     auto r = create("LakeScene");
     for (auto name : c.hide) r.node(name)->visible = false;
-    for (auto& t : c.taps) EXPECT_EQ(hitName(r, t.x, t.y), t.want) << "(" << t.x << ", " << t.y << ")";
+    for (auto& t : c.taps)
+      EXPECT_EQ(hitName(r, t.x, t.y), t.want) << "(" << t.x << ", " << t.y << ")";
   }
 }
 
@@ -537,7 +565,8 @@ TEST(LakeScene, InnerRootsOnTheLake) {
     EXPECT_NEAR(m.d, c.scaleY, 1e-12);
   }
   // The gate boy and the street boy stand at one place, at one scale.
-  Affine gate = r.node("common_gateBoy")->worldTransform(), street = r.node("common_streetBoy")->worldTransform();
+  Affine gate = r.node("common_gateBoy")->worldTransform(),
+         street = r.node("common_streetBoy")->worldTransform();
   EXPECT_EQ(std::vector({gate.a, gate.b, gate.c, gate.d, gate.tx, gate.ty}),
             std::vector({street.a, street.b, street.c, street.d, street.tx, street.ty}));
   EXPECT_EQ(gate.a, 0.5);

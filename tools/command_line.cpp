@@ -20,12 +20,15 @@ struct OptionHelp {
 // belongs to `tap` alone and is shown among its arguments.
 const OptionHelp kOptions[] = {
     {kJson, "--json", "print one JSON document on one line (its shapes are in README.md)"},
-    {kRes, "--res DIR", "read the descriptions from this res/ folder instead of the compiled-in ones "
-                        "(or PICTUREBOOK_RES=DIR), to try edits without a rebuild"},
-    {kStrict, "--strict", "a missing atlas, frame, image or particle file is an error naming it and "
-                          "the layout that asked"},
-    {kArt, "--art DIR", "the folder where atlas files are looked for (none: every atlas is a "
-                        "placeholder)"},
+    {kRes, "--res DIR",
+     "read the descriptions from this res/ folder instead of the compiled-in ones "
+     "(or PICTUREBOOK_RES=DIR), to try edits without a rebuild"},
+    {kStrict, "--strict",
+     "a missing atlas, frame, image or particle file is an error naming it and "
+     "the layout that asked"},
+    {kArt, "--art DIR",
+     "the folder where atlas files are looked for (none: every atlas is a "
+     "placeholder)"},
 };
 constexpr unsigned kReading = kJson | kRes, kBuilding = kJson | kRes | kStrict | kArt;
 
@@ -36,7 +39,7 @@ struct Flag {
   const char* value;  // what follows it, where something does
 };
 constexpr Flag kFlags[] = {
-    {"--json", kJson, nullptr}, {"--res", kRes, "DIR"},   {"--strict", kStrict, nullptr},
+    {"--json", kJson, nullptr}, {"--res", kRes, "DIR"},    {"--strict", kStrict, nullptr},
     {"--art", kArt, "DIR"},     {"--hide", kHide, "NAME"},
 };
 
@@ -46,50 +49,90 @@ const Argument kTarget{"MODULE[:NODE]",
                        "to drive that root's timeline: BedRoomScene:bedroom_TDoor"};
 
 const std::vector<Command> kCommands = {
-    {"list", "", "every module path and its kind",
+    {"list",
+     "",
+     "every module path and its kind",
      "Every module path and its kind (scene, view or component), stand-ins marked; a description "
      "that does not read is listed with its error.",
-     {}, kReading, {"picturebook list", "picturebook --json list"}, {}, 0},
-    {"tree", "MODULE[:NODE]", "the built tree, or a node's subtree",
+     {},
+     kReading,
+     {"picturebook list", "picturebook --json list"},
+     {},
+     0},
+    {"tree",
+     "MODULE[:NODE]",
+     "the built tree, or a node's subtree",
      "The built tree, a node a line, indented by depth: its kind and name, then only what differs "
      "from the defaults of its kind, and every timeline's clips. With :NODE only the subtree of "
      "the node the lookup finds by that name.",
-     {{"MODULE[:NODE]", "a module path as `list` prints it (BedRoomScene, bedroom.TDoor), or a node "
-                        "of it found by the lookup by name: BedRoomScene:bedroom_TDoor"}},
-     kBuilding, {"picturebook tree bedroom.TDoor", "picturebook --json tree MainScene"},
-     {"MODULE[:NODE]"}, 1},
-    {"find", "MODULE KEY", "what the lookup by name answers for KEY",
+     {{"MODULE[:NODE]",
+       "a module path as `list` prints it (BedRoomScene, bedroom.TDoor), or a node "
+       "of it found by the lookup by name: BedRoomScene:bedroom_TDoor"}},
+     kBuilding,
+     {"picturebook tree bedroom.TDoor", "picturebook --json tree MainScene"},
+     {"MODULE[:NODE]"},
+     1},
+    {"find",
+     "MODULE KEY",
+     "what the lookup by name answers for KEY",
      "What the layout result's lookup by name answers for KEY: the node's path and properties, the "
      "timeline for `animation`, or nothing (an answer, not an error).",
-     {kModule, {"KEY", "a node's name, `root` or `animation`"}}, kBuilding,
-     {"picturebook find MainScene bg"}, {"MODULE", "KEY"}, 2},
-    {"pose", "MODULE[:NODE] FRAME", "the tree at a frame of a timeline",
+     {kModule, {"KEY", "a node's name, `root` or `animation`"}},
+     kBuilding,
+     {"picturebook find MainScene bg"},
+     {"MODULE", "KEY"},
+     2},
+    {"pose",
+     "MODULE[:NODE] FRAME",
+     "the tree at a frame of a timeline",
      "The whole tree at a frame of a component's timeline, or of the timeline of the inner root "
      "NODE of a scene.",
      {kTarget, {"FRAME", "a whole frame from 0 to the timeline's duration (`tree` shows it)"}},
-     kBuilding, {"picturebook pose bedroom.TBeizi 7", "picturebook pose BedRoomScene:bedroom_TDoor 5"},
-     {"MODULE[:NODE]", "FRAME"}, 2},
-    {"play", "MODULE[:NODE] CLIP", "plays a clip, printing its frame events",
+     kBuilding,
+     {"picturebook pose bedroom.TBeizi 7", "picturebook pose BedRoomScene:bedroom_TDoor 5"},
+     {"MODULE[:NODE]", "FRAME"},
+     2},
+    {"play",
+     "MODULE[:NODE] CLIP",
+     "plays a clip, printing its frame events",
      "Plays a clip once at 60 frames a second, printing each frame event with its frame.",
-     {kTarget, {"CLIP", "the name of a clip of that timeline (`tree` lists them)"}}, kBuilding,
+     {kTarget, {"CLIP", "the name of a clip of that timeline (`tree` lists them)"}},
+     kBuilding,
      {"picturebook play bedroom.TBeizi act2", "picturebook play BedRoomScene:bedroom_TDoor act2"},
-     {"MODULE[:NODE]", "CLIP"}, 2},
-    {"tap", "MODULE X Y [--hide NAME]...", "the node that takes a tap at X, Y",
+     {"MODULE[:NODE]", "CLIP"},
+     2},
+    {"tap",
+     "MODULE X Y [--hide NAME]...",
+     "the node that takes a tap at X, Y",
      "The node that takes a tap at a point of the design area, after hiding the nodes found by "
      "the names given, as driving code hides views; `none` where nothing takes it.",
      {kModule,
       {"X, Y", "the point in design-area points (960 x 640), from the lower-left corner, y up"},
       {"--hide NAME", "hide the node the lookup finds by NAME first; may be given again"}},
-     kBuilding | kHide, {"picturebook tap BedRoomScene 580 300 --hide photo1 --hide photo2"},
-     {"MODULE", "X", "Y"}, 3},
-    {"check", "[MODULE]...", "the layout check",
+     kBuilding | kHide,
+     {"picturebook tap BedRoomScene 580 300 --hide photo1 --hide photo2"},
+     {"MODULE", "X", "Y"},
+     3},
+    {"check",
+     "[MODULE]...",
+     "the layout check",
      "The layout check: every description against the layout model and every value it records, "
      "or only the modules named. Exits 1 when there are findings.",
-     {{"MODULE", "a module to check; none: every description"}}, kBuilding,
-     {"picturebook check", "picturebook check bedroom.TBeizi"}, {"MODULE"}, 0, true},
-    {"help", "[COMMAND]", "this text, or what a command takes",
-     "This text, or what a command takes, with examples.", {{"COMMAND", "a command above"}}, 0,
-     {"picturebook help pose"}, {"COMMAND"}, 0},
+     {{"MODULE", "a module to check; none: every description"}},
+     kBuilding,
+     {"picturebook check", "picturebook check bedroom.TBeizi"},
+     {"MODULE"},
+     0,
+     true},
+    {"help",
+     "[COMMAND]",
+     "this text, or what a command takes",
+     "This text, or what a command takes, with examples.",
+     {{"COMMAND", "a command above"}},
+     0,
+     {"picturebook help pose"},
+     {"COMMAND"},
+     0},
 };
 
 std::vector<std::string> commandNames() {
@@ -131,15 +174,18 @@ void usage(std::ostream& out) {
   out << "usage: picturebook [OPTIONS] COMMAND [ARGUMENTS]\n\n"
          "Builds the picture book's layouts and shows what they hold.\n\nCommands:\n";
   for (auto& c : kCommands)
-    out << "  " << padded(std::string(c.name) + (*c.args ? " " : "") + c.args, 34) << c.summary << "\n";
+    out << "  " << padded(std::string(c.name) + (*c.args ? " " : "") + c.args, 34) << c.summary
+        << "\n";
   out << "\nOptions, before or after the command:\n";
   for (auto& o : kOptions) {
     out << "  " << padded(o.usage, 14);
     wrap(out, o.about, 16);
   }
   out << "  --version     print the version\n"
-         "\n`picturebook help COMMAND` (or `picturebook COMMAND --help`) says what a command takes,\n"
-         "with examples. Exit status: 0 done, 1 a layout error or check findings, 2 a command line\n"
+         "\n`picturebook help COMMAND` (or `picturebook COMMAND --help`) says what a command "
+         "takes,\n"
+         "with examples. Exit status: 0 done, 1 a layout error or check findings, 2 a command "
+         "line\n"
          "the tool cannot take.\n";
 }
 
@@ -175,7 +221,8 @@ void help(std::ostream& out, const Command& c) {
 }
 
 UsageError noCommand(const std::string& name) {
-  return UsageError("", "no command " + quote(name) + didYouMean(nearestNames(name, commandNames())));
+  return UsageError("",
+                    "no command " + quote(name) + didYouMean(nearestNames(name, commandNames())));
 }
 
 // A word that is a number, -1 or -inf among them, though it starts with a dash.
@@ -197,7 +244,8 @@ std::string nearestOption(const std::string& word, const Command* c) {
   if (word.size() == 2 && std::isalpha(static_cast<unsigned char>(word[1]))) {
     std::vector<std::string> initial;
     for (auto& n : names)
-      if (std::tolower(static_cast<unsigned char>(n[2])) == std::tolower(static_cast<unsigned char>(word[1])))
+      if (std::tolower(static_cast<unsigned char>(n[2])) ==
+          std::tolower(static_cast<unsigned char>(word[1])))
         initial.push_back(n);
     return didYouMean(initial);
   }
@@ -228,9 +276,12 @@ Words split(int argc, const char* const* argv) {
       w.words.push_back(std::move(a));
       continue;
     }
-    if (a == "--") optionsEnd = true;
-    else if (a == "-h" || a == "--help") w.help = true;
-    else if (a == "--version") w.version = true;
+    if (a == "--")
+      optionsEnd = true;
+    else if (a == "-h" || a == "--help")
+      w.help = true;
+    else if (a == "--version")
+      w.version = true;
     else {
       auto eq = a.find('=');
       const Flag* flag = flagNamed(std::string_view(a).substr(0, eq));
@@ -239,8 +290,10 @@ Words split(int argc, const char* const* argv) {
         continue;
       }
       std::string value;
-      if (eq != std::string::npos) value = a.substr(eq + 1);
-      else if (flag->value && i + 1 < argc) value = argv[++i];
+      if (eq != std::string::npos)
+        value = a.substr(eq + 1);
+      else if (flag->value && i + 1 < argc)
+        value = argv[++i];
       w.given.emplace_back(flag, std::move(value));
     }
   }
@@ -250,19 +303,31 @@ Words split(int argc, const char* const* argv) {
 // The options given to `c`, each one it takes.
 Options options(const Words& w, const Command& c) {
   if (!w.unknown.empty())
-    throw UsageError(c.name, "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), &c));
+    throw UsageError(
+        c.name, "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), &c));
   Options o;
   for (auto& [flag, value] : w.given) {
     if (!(c.options & flag->option))
       throw UsageError(c.name, std::string(c.name) + " takes no " + quote(flag->name));
     if (flag->value && value.empty())
-      throw UsageError(c.name, quote(flag->name) + " needs a value: " + std::string(flag->name) + " " + flag->value);
+      throw UsageError(c.name, quote(flag->name) + " needs a value: " + std::string(flag->name) +
+                                   " " + flag->value);
     switch (flag->option) {
-      case kJson: o.asJson = true; break;
-      case kStrict: o.strict = true; break;
-      case kRes: o.res = value; break;
-      case kArt: o.art = value; break;
-      case kHide: o.hide.push_back(value); break;
+      case kJson:
+        o.asJson = true;
+        break;
+      case kStrict:
+        o.strict = true;
+        break;
+      case kRes:
+        o.res = value;
+        break;
+      case kArt:
+        o.art = value;
+        break;
+      case kHide:
+        o.hide.push_back(value);
+        break;
     }
   }
   return o;
@@ -271,7 +336,8 @@ Options options(const Words& w, const Command& c) {
 // The words given to `c`: as many as it takes, each it requires.
 std::vector<std::string> wordsOf(const Words& w, const Command& c) {
   std::vector<std::string> given(w.words.begin() + 1, w.words.end());
-  if (given.size() < c.required) throw UsageError(c.name, std::string(c.words[given.size()]) + " is required");
+  if (given.size() < c.required)
+    throw UsageError(c.name, std::string(c.words[given.size()]) + " is required");
   if (given.size() > c.words.size() && !c.repeats)
     throw UsageError(c.name, "one argument too many: " + quote(given[c.words.size()]));
   return given;
@@ -301,7 +367,8 @@ Reading read(int argc, const char* const* argv) {
   }
   if (name.empty()) {
     if (w.unknown.empty()) throw UsageError("", "");
-    throw UsageError("", "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), nullptr));
+    throw UsageError(
+        "", "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), nullptr));
   }
   r.request.command = command(name);
   if (!r.request.command) throw noCommand(name);
@@ -316,10 +383,17 @@ Reading read(int argc, const char* const* argv) {
 
 void answer(std::ostream& out, const Reading& reading) {
   switch (reading.asks) {
-    case Reading::kVersion: out << "picturebook " << PICTUREBOOK_VERSION << "\n"; break;
-    case Reading::kUsage: usage(out); break;
-    case Reading::kHelp: help(out, *reading.request.command); break;
-    case Reading::kRun: break;
+    case Reading::kVersion:
+      out << "picturebook " << PICTUREBOOK_VERSION << "\n";
+      break;
+    case Reading::kUsage:
+      usage(out);
+      break;
+    case Reading::kHelp:
+      help(out, *reading.request.command);
+      break;
+    case Reading::kRun:
+      break;
   }
 }
 

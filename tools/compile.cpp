@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
   bytes(out, "text", text);
   bytes(out, "ready", ready);
   out << "}  // namespace\n\nextern const EmbeddedFile " << symbol << ";\n"
-      << "const EmbeddedFile " << symbol << " = {\"" << file << "\", reinterpret_cast<const char*>(text), "
-      << text.size() << ", reinterpret_cast<const char*>(ready), " << ready.size() << "};\n\n"
+      << "const EmbeddedFile " << symbol << " = {\"" << file
+      << "\", reinterpret_cast<const char*>(text), " << text.size()
+      << ", reinterpret_cast<const char*>(ready), " << ready.size() << "};\n\n"
       << "}  // namespace pb::res\n";
   std::filesystem::create_directories(std::filesystem::path(outPath).parent_path());
   std::ofstream o(outPath, std::ios::binary);

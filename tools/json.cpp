@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "picturebook/sprite_frame.h"
 #include "picturebook/geometry.h"
+#include "picturebook/sprite_frame.h"
 
 namespace pb {
 
@@ -25,11 +25,12 @@ json toJson(const Timeline& t) {
   for (auto& tr : t.tracks()) keys += tr.keys->keys.size();
   json clips = json::array();
   for (auto& c : t.clips()) clips.push_back(json::array({c.name, c.startIndex, c.endIndex}));
-  return {{"speed", jsonNumber(t.timeSpeed)}, {"duration", t.duration},
-          {"tracks", t.tracks().size()},  {"keys", keys},
+  return {{"speed", jsonNumber(t.timeSpeed)},
+          {"duration", t.duration},
+          {"tracks", t.tracks().size()},
+          {"keys", keys},
           {"clips", std::move(clips)}};
 }
-
 
 json toJson(const Node& n, bool children) {
   Vec2 origin = n.worldTransform().apply({n.anchor.x * n.size.w, n.anchor.y * n.size.h});
@@ -44,19 +45,31 @@ json toJson(const Node& n, bool children) {
             {"scale", pair(n.scaleX, n.scaleY)},
             {"skew", pair(n.skewX, n.skewY)},
             {"opacity", jsonNumber(n.opacity)},
-            {"colour", json::array({jsonNumber(n.color.r), jsonNumber(n.color.g), jsonNumber(n.color.b)})},
+            {"colour",
+             json::array({jsonNumber(n.color.r), jsonNumber(n.color.g), jsonNumber(n.color.b)})},
             {"zorder", n.localZ},
             {"touch", n.touch}};
   switch (n.kind) {
-    case NodeKind::ImageView: j["frame"] = static_cast<const ImageView&>(n).texture; break;
-    case NodeKind::Button: j["frame"] = static_cast<const Button&>(n).normalImage; break;
-    case NodeKind::ProgressBar: j["frame"] = static_cast<const ProgressBar&>(n).texture; break;
+    case NodeKind::ImageView:
+      j["frame"] = static_cast<const ImageView&>(n).texture;
+      break;
+    case NodeKind::Button:
+      j["frame"] = static_cast<const Button&>(n).normalImage;
+      break;
+    case NodeKind::ProgressBar:
+      j["frame"] = static_cast<const ProgressBar&>(n).texture;
+      break;
     case NodeKind::Sprite:
       if (auto& f = static_cast<const Sprite&>(n).frame) j["frame"] = f->name;
       break;
-    case NodeKind::ParticleEmitter: j["frame"] = static_cast<const ParticleEmitter&>(n).file; break;
-    case NodeKind::Text: j["text"] = static_cast<const Text&>(n).string; break;
-    default: break;
+    case NodeKind::ParticleEmitter:
+      j["frame"] = static_cast<const ParticleEmitter&>(n).file;
+      break;
+    case NodeKind::Text:
+      j["text"] = static_cast<const Text&>(n).string;
+      break;
+    default:
+      break;
   }
   if (n.kind == NodeKind::Button && !static_cast<const Button&>(n).title.empty())
     j["text"] = static_cast<const Button&>(n).title;

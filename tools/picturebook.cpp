@@ -1,4 +1,6 @@
 // picturebook: builds the picture book's layouts and shows what they hold.
+#include "picturebook/picturebook.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -13,7 +15,6 @@
 #include "json.h"
 #include "library_inner.h"
 #include "nearest.h"
-#include "picturebook/picturebook.h"
 #include "print.h"
 
 using namespace pb;
@@ -24,7 +25,8 @@ namespace {
 
 // A request the layouts cannot answer: no such node, clip or frame (exit 1).
 struct Refusal : std::runtime_error {
-  Refusal(const Request& r, const std::string& why) : std::runtime_error(why), command(r.command->name) {}
+  Refusal(const Request& r, const std::string& why)
+      : std::runtime_error(why), command(r.command->name) {}
   std::string command;
 };
 
@@ -43,7 +45,8 @@ std::string counted(std::size_t n, const std::string& thing) {
 }
 
 // The names of a tree's nodes, in tree order, each once.
-void nodeNames(const Node& n, std::vector<std::string>& out, std::unordered_set<std::string_view>& seen) {
+void nodeNames(const Node& n, std::vector<std::string>& out,
+               std::unordered_set<std::string_view>& seen) {
   if (seen.insert(n.name).second) out.push_back(n.name);
   for (auto& c : n.children()) nodeNames(*c, out, seen);
 }
@@ -101,8 +104,9 @@ Target driven(Library& lib, const Request& r) {
   if (t.timeline) return t;
   std::vector<std::string> roots;
   innerRoots(*t.result.root, roots);
-  throw Refusal(r, quote(t.node) + " in " + t.module + " holds no timeline" +
-                       (roots.empty() ? std::string() : "; the inner roots with clips: " + someOf(roots)));
+  throw Refusal(
+      r, quote(t.node) + " in " + t.module + " holds no timeline" +
+             (roots.empty() ? std::string() : "; the inner roots with clips: " + someOf(roots)));
 }
 
 // A whole number of the command line.
@@ -110,7 +114,8 @@ long long wholeNumber(const Request& r, const char* what, const std::string& tex
   long long v = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || p != text.data() + text.size() || text.empty())
-    throw UsageError(r.command->name, std::string(what) + " " + quote(text) + " is not a whole number");
+    throw UsageError(r.command->name,
+                     std::string(what) + " " + quote(text) + " is not a whole number");
   return v;
 }
 
@@ -120,20 +125,25 @@ double finiteNumber(const Request& r, const char* what, const std::string& text)
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size() || s.empty() || !std::isfinite(v))
-    throw UsageError(r.command->name, std::string(what) + " " + quote(text) + " is not a number of points");
+    throw UsageError(r.command->name,
+                     std::string(what) + " " + quote(text) + " is not a number of points");
   return v;
 }
 
 // Bytes that are not UTF-8 (a name typed on the command line) are replaced, never thrown over.
-void print(const json& j) { std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n"; }
+void print(const json& j) {
+  std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+}
 
 int listModules(Library& lib, const Request& r) {
   auto modules = lib.inner().registry().modules();
   if (r.options.asJson) {
     json mods = json::array();
     for (auto& m : modules)
-      mods.push_back({{"module", m.path}, {"kind", m.kindKnown ? json(kindName(m.kind)) : json(nullptr)},
-                      {"standin", m.standin}, {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
+      mods.push_back({{"module", m.path},
+                      {"kind", m.kindKnown ? json(kindName(m.kind)) : json(nullptr)},
+                      {"standin", m.standin},
+                      {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
     print({{"modules", mods}});
     return 0;
   }
@@ -154,7 +164,9 @@ int listModules(Library& lib, const Request& r) {
 // The whole tree of a layout result, with the result's own timeline.
 void printWhole(const Target& t, const Request& r) {
   if (r.options.asJson)
-    print({{"module", t.module}, {"root", toJson(*t.result.root)}, {"timeline", toJson(*t.result.animation)}});
+    print({{"module", t.module},
+           {"root", toJson(*t.result.root)},
+           {"timeline", toJson(*t.result.animation)}});
   else
     printTree(std::cout, *t.result.root, t.result.animation.get());
 }
@@ -162,9 +174,12 @@ void printWhole(const Target& t, const Request& r) {
 // The tree as built, or the subtree of the node named.
 int showTree(Library& lib, const Request& r) {
   auto t = located(lib, r);
-  if (t.node.empty()) printWhole(t, r);
-  else if (r.options.asJson) print({{"module", t.module}, {"path", pathOf(*t.holder)}, {"node", toJson(*t.holder)}});
-  else printTree(std::cout, *t.holder);
+  if (t.node.empty())
+    printWhole(t, r);
+  else if (r.options.asJson)
+    print({{"module", t.module}, {"path", pathOf(*t.holder)}, {"node", toJson(*t.holder)}});
+  else
+    printTree(std::cout, *t.holder);
   return 0;
 }
 
@@ -173,8 +188,8 @@ int poseTree(Library& lib, const Request& r) {
   long long frame = wholeNumber(r, "FRAME", r.word(1));
   auto t = driven(lib, r);
   if (frame < 0 || frame > t.timeline->duration)
-    throw Refusal(r, "frame " + r.word(1) + " is outside the timeline of " + t.name() + ", frames 0 to " +
-                         std::to_string(t.timeline->duration));
+    throw Refusal(r, "frame " + r.word(1) + " is outside the timeline of " + t.name() +
+                         ", frames 0 to " + std::to_string(t.timeline->duration));
   t.timeline->gotoFrame(static_cast<int>(frame));
   printWhole(t, r);
   return 0;
@@ -199,7 +214,8 @@ int findKey(Library& lib, const Request& r) {
     std::cout << "timeline duration=" << t.duration << " speed=" << num(t.timeSpeed)
               << " clips=" << t.clips().size() << "\n";
   } else {
-    std::cout << "nothing" << (near.empty() ? "" : " (names spelt nearest: " + listOf(near) + ")") << "\n";
+    std::cout << "nothing" << (near.empty() ? "" : " (names spelt nearest: " + listOf(near) + ")")
+              << "\n";
   }
   return 0;
 }
@@ -215,7 +231,8 @@ const Clip& clipOf(const Target& t, const Request& r) {
   innerRoots(*t.result.root, roots);
   why += ", which has none";
   if (!roots.empty())
-    why += "; the inner roots with clips: " + someOf(roots) + " (play " + t.module + ":" + roots.front() + " CLIP)";
+    why += "; the inner roots with clips: " + someOf(roots) + " (play " + t.module + ":" +
+           roots.front() + " CLIP)";
   throw Refusal(r, why);
 }
 
@@ -225,20 +242,27 @@ int playClip(Library& lib, const Request& r) {
   const bool text = !r.options.asJson;
   Timeline& tl = *t.timeline;
   if (text)
-    std::cout << "clip " << c.name << " frames " << c.startIndex << "-" << c.endIndex << " at time speed "
-              << num(tl.timeSpeed) << "\n";
+    std::cout << "clip " << c.name << " frames " << c.startIndex << "-" << c.endIndex
+              << " at time speed " << num(tl.timeSpeed) << "\n";
   json events = json::array();
   tl.setEventListener([&](std::string_view name, int f) {
     events.push_back(json::array({f, std::string(name)}));
-    if (text) std::cout << "frame " << f << ": " << (name.empty() ? "(empty event)" : std::string(name)) << "\n";
+    if (text)
+      std::cout << "frame " << f << ": " << (name.empty() ? "(empty event)" : std::string(name))
+                << "\n";
   });
   tl.play(c.name);
   // Played once, a clip runs to its last frame in one step of any length, delivering every
   // event on the way: only the last frame is shown, whatever the clip's length and speed.
   if (tl.timeSpeed > 0) tl.step(std::numeric_limits<double>::infinity());
   if (!text)
-    print({{"events", events}, {"clip", c.name}, {"first", c.startIndex}, {"last", c.endIndex},
-           {"speed", jsonNumber(tl.timeSpeed)}, {"frame", tl.currentFrame()}, {"playing", tl.playing()}});
+    print({{"events", events},
+           {"clip", c.name},
+           {"first", c.startIndex},
+           {"last", c.endIndex},
+           {"speed", jsonNumber(tl.timeSpeed)},
+           {"frame", tl.currentFrame()},
+           {"playing", tl.playing()}});
   else if (tl.playing())
     std::cout << "stands at frame " << tl.currentFrame() << " (time speed 0)\n";
   else
@@ -256,7 +280,8 @@ int tapAt(Library& lib, const Request& r) {
   }
   Node* hit = hitTest(*result.root, point);
   if (r.options.asJson)
-    print({{"node", hit ? json(hit->name) : json(nullptr)}, {"tag", hit && hit->tag ? json(*hit->tag) : json(nullptr)},
+    print({{"node", hit ? json(hit->name) : json(nullptr)},
+           {"tag", hit && hit->tag ? json(*hit->tag) : json(nullptr)},
            {"path", hit ? json(pathOf(*hit)) : json(nullptr)}});
   else if (hit)
     std::cout << pathOf(*hit) << "\n" << describe(*hit) << "\n";
@@ -271,19 +296,23 @@ int checkModules(Library& lib, const Request& r) {
     findings = checkAll(lib);
   } else {
     for (auto& m : r.words)
-      if (!lib.inner().registry().exists(m)) throw Refusal(r, lib.inner().registry().unknownModule(m));
+      if (!lib.inner().registry().exists(m))
+        throw Refusal(r, lib.inner().registry().unknownModule(m));
     findings = checkModules(lib, r.words);
   }
   std::size_t count = r.words.empty() ? lib.inner().registry().modules().size() : r.words.size();
   if (r.options.asJson) {
     json list = json::array();
     for (auto& f : findings)
-      list.push_back({{"file", f.file}, {"place", f.place}, {"reason", f.reason},
+      list.push_back({{"file", f.file},
+                      {"place", f.place},
+                      {"reason", f.reason},
                       {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
     print({{"checked", count}, {"findings", list}});
   } else {
     for (auto& f : findings) std::cout << f.text() << "\n";
-    std::cout << counted(count, "module") << " checked, " << counted(findings.size(), "finding") << "\n";
+    std::cout << counted(count, "module") << " checked, " << counted(findings.size(), "finding")
+              << "\n";
   }
   return findings.empty() ? 0 : 1;
 }
@@ -299,7 +328,8 @@ Library& library(const Options& o) {
   Library& lib = Library::shared();
   if (!o.res.empty()) lib.setResourceDir(o.res);
   if (!o.art.empty()) {
-    if (!std::filesystem::is_directory(o.art)) throw LayoutError("", "", "no art folder `" + shown(o.art, 256) + "`");
+    if (!std::filesystem::is_directory(o.art))
+      throw LayoutError("", "", "no art folder `" + shown(o.art, 256) + "`");
     lib.setArtDirectory(o.art);
   }
   lib.setStrict(o.strict);
@@ -319,7 +349,8 @@ int run(const Request& r) {
     return 1;
   } catch (const LayoutError& e) {
     // Where no file was read, the command that asked says it, as it says a refusal.
-    std::cerr << (e.file().empty() ? "picturebook " + std::string(r.command->name) + ": " : "") << e.what() << "\n";
+    std::cerr << (e.file().empty() ? "picturebook " + std::string(r.command->name) + ": " : "")
+              << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "picturebook " << r.command->name << ": " << e.what() << "\n";

@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include "defaults.h"
-#include "pins.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
+#include "pins.h"
 
 namespace pb {
 
@@ -97,8 +97,10 @@ std::optional<BlendFunc> skinBlend(const Node& rig, Known* known) {
 void layoutWords(const Node& n, std::vector<std::string>& w) {
   if (!n.layout) return;
   auto& l = *n.layout;
-  if (l.percentPosXEnabled || l.percentPosYEnabled) w.push_back("percentPos=" + pair(l.percentPos.x, l.percentPos.y));
-  if (l.percentWidthEnabled || l.percentHeightEnabled) w.push_back("percentSize=" + pair(l.percentSize.x, l.percentSize.y));
+  if (l.percentPosXEnabled || l.percentPosYEnabled)
+    w.push_back("percentPos=" + pair(l.percentPos.x, l.percentPos.y));
+  if (l.percentWidthEnabled || l.percentHeightEnabled)
+    w.push_back("percentSize=" + pair(l.percentSize.x, l.percentSize.y));
   if (l.horizontalEdge == LayoutComponent::kCentre) w.push_back("centred");
   // A root is placed by nothing (an embedding places it again); a list places its items
   // itself and leaves their layout components as they were.
@@ -106,9 +108,10 @@ void layoutWords(const Node& n, std::vector<std::string>& w) {
   LayoutComponent rule = placementRule(n.position, n.anchor, n.size, l.derivedIn);
   std::string pins;
   for (const Pin& pin : kPins) {
-    bool followsParent = pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
-                         : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
-                                                          : false;
+    bool followsParent =
+        pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
+        : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
+                                         : false;
     if (followsParent) continue;  // shown above
     double stored = pin.get(l), derived = round4(pin.get(rule));
     if (std::fabs(stored - derived) <= 0.00005) continue;
@@ -122,9 +125,9 @@ void layoutWords(const Node& n, std::vector<std::string>& w) {
 
 // The East Asian wide characters of the Basic Multilingual Plane: Hangul Jamo, CJK and Kana,
 // Hangul syllables, CJK compatibility ideographs and forms, full-width forms.
-constexpr std::pair<char32_t, char32_t> kWide[] = {{0x1100, 0x115F}, {0x2E80, 0xA4CF}, {0xAC00, 0xD7A3},
-                                                   {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
-                                                   {0xFFE0, 0xFFE6}};
+constexpr std::pair<char32_t, char32_t> kWide[] = {
+    {0x1100, 0x115F}, {0x2E80, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+    {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}};
 
 // The display width of UTF-8 text: wide characters, and those past the plane, count two.
 std::size_t columns(std::string_view s) {
@@ -167,12 +170,14 @@ void wrapped(std::ostream& out, const std::vector<std::string>& words, std::size
 std::vector<std::string> timelineWords(const Timeline& t) {
   std::vector<std::string> w{"timeline:", "duration " + std::to_string(t.duration) + ",",
                              "speed " + num(t.timeSpeed) + ","};
-  w.push_back(std::to_string(t.tracks().size()) + " tracks" + (t.clips().empty() ? ", no clips" : "; clips"));
+  w.push_back(std::to_string(t.tracks().size()) + " tracks" +
+              (t.clips().empty() ? ", no clips" : "; clips"));
   for (std::size_t i = 0; i < t.clips().size(); ++i) {
     auto& c = t.clips()[i];
     // A clip and its frames stay on one line.
-    std::string frames = c.startIndex == c.endIndex ? std::to_string(c.startIndex)
-                                                    : std::to_string(c.startIndex) + "-" + std::to_string(c.endIndex);
+    std::string frames = c.startIndex == c.endIndex
+                             ? std::to_string(c.startIndex)
+                             : std::to_string(c.startIndex) + "-" + std::to_string(c.endIndex);
     w.push_back(c.name + " " + frames + (i + 1 < t.clips().size() ? "," : ""));
   }
   return w;
@@ -191,7 +196,8 @@ Place placeOf(const Node& n, Known* known) {
   Place p;
   p.known = known;
   p.rig = inRig(n);
-  if (p.rig && n.kind == NodeKind::Sprite && n.parent()->kind == NodeKind::Bone) p.bone = n.parent();
+  if (p.rig && n.kind == NodeKind::Sprite && n.parent()->kind == NodeKind::Bone)
+    p.bone = n.parent();
   return p;
 }
 
@@ -208,7 +214,8 @@ int placeZ(const Node& n, const Place& place) {
 // rig gives itself, its bones and its skins its tag).
 void placeWords(const Node& n, const Place& place, Words& w) {
   bool rigTag = place.rig || n.kind == NodeKind::Skeleton;
-  if (n.tag && !(rigTag && *n.tag == kRigDefaults.tag)) w.push_back("tag=" + std::to_string(*n.tag));
+  if (n.tag && !(rigTag && *n.tag == kRigDefaults.tag))
+    w.push_back("tag=" + std::to_string(*n.tag));
   if (n.localZ != placeZ(n, place)) w.push_back("z=" + std::to_string(n.localZ));
   if (!n.visible) w.push_back("hidden");
 }
@@ -223,7 +230,8 @@ void transformWords(const Node& n, Words& w) {
 
 // The blend a node of its kind gets in its place: a skin the one its rig's skins share.
 std::optional<BlendFunc> usualBlend(const Node& n, const Place& place) {
-  if (place.bone) return skinBlend(*place.bone->parent(), place.known).value_or(kRigDefaults.skinBlend);
+  if (place.bone)
+    return skinBlend(*place.bone->parent(), place.known).value_or(kRigDefaults.skinBlend);
   return builtDefaults(n.kind).blend;
 }
 
@@ -231,17 +239,21 @@ std::optional<BlendFunc> usualBlend(const Node& n, const Place& place) {
 void lookWords(const Node& n, const Place& place, Words& w) {
   if (n.opacity != 255) w.push_back("opacity=" + num(n.opacity));
   if (n.color != Color{}) w.push_back("color=" + colour(n.color));
-  if (n.touch != builtDefaults(n.kind).touch && takesTaps(n.kind)) w.push_back(n.touch ? "touch" : "no touch");
+  if (n.touch != builtDefaults(n.kind).touch && takesTaps(n.kind))
+    w.push_back(n.touch ? "touch" : "no touch");
   if (n.kind == NodeKind::Skeleton)
-    if (auto b = skinBlend(n, place.known); b && *b != kRigDefaults.skinBlend) w.push_back("skinBlend=" + blend(*b));
-  if (n.blend && n.kind != NodeKind::Bone && *n.blend != usualBlend(n, place)) w.push_back("blend=" + blend(*n.blend));
+    if (auto b = skinBlend(n, place.known); b && *b != kRigDefaults.skinBlend)
+      w.push_back("skinBlend=" + blend(*b));
+  if (n.blend && n.kind != NodeKind::Bone && *n.blend != usualBlend(n, place))
+    w.push_back("blend=" + blend(*n.blend));
 }
 
 // The properties of each kind of its own, where they differ from the kind's.
 void panelWords(const Node& n, Words& w) {
   auto& p = static_cast<const Panel&>(n);
   if (p.drawsBackground()) w.push_back("bg=" + colour(p.bgColor));
-  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity)
+    w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void imageWords(const Node& n, Words& w) {
@@ -256,7 +268,9 @@ void buttonWords(const Node& n, Words& w) {
   if (p.titleFont) w.push_back("titleFont=" + quoted(*p.titleFont));
   if (p.titleSize != builtDefaults(n.kind).titleSize) w.push_back("titleSize=" + num(p.titleSize));
   if (p.titleColor) w.push_back("titleColor=" + colour(*p.titleColor));
-  if (p.nineSlice) w.push_back("capInsets=" + tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}));
+  if (p.nineSlice)
+    w.push_back("capInsets=" +
+                tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}));
 }
 
 void textWords(const Node& n, Words& w) {
@@ -266,8 +280,8 @@ void textWords(const Node& n, Words& w) {
   if (p.font) w.push_back("font=" + quoted(*p.font));
   if (!p.sizeFollowsContent) w.push_back("fixed");
   if (p.outline)
-    w.push_back("outline=" + tuple({p.outline->r, p.outline->g, p.outline->b, p.outline->a}) + " width " +
-                num(p.outline->width));
+    w.push_back("outline=" + tuple({p.outline->r, p.outline->g, p.outline->b, p.outline->a}) +
+                " width " + num(p.outline->width));
   if (p.textColor) w.push_back("textColor=" + colour(*p.textColor));
 }
 
@@ -275,12 +289,14 @@ void listWords(const Node& n, Words& w) {
   auto& p = static_cast<const ListView&>(n);
   if (p.direction != 1) w.push_back("direction=" + std::to_string(p.direction));
   if (p.gravity != 0) w.push_back("gravity=" + std::to_string(p.gravity));
-  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity)
+    w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void pageWords(const Node& n, Words& w) {
   auto& p = static_cast<const PageView&>(n);
-  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity) w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity)
+    w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void progressWords(const Node& n, Words& w) {
@@ -298,10 +314,14 @@ void particleWords(const Node& n, Words& w) {
 }
 
 constexpr std::pair<NodeKind, void (*)(const Node&, Words&)> kKindWords[] = {
-    {NodeKind::Panel, panelWords},       {NodeKind::ImageView, imageWords},
-    {NodeKind::Button, buttonWords},     {NodeKind::Text, textWords},
-    {NodeKind::ListView, listWords},     {NodeKind::PageView, pageWords},
-    {NodeKind::ProgressBar, progressWords}, {NodeKind::Sprite, spriteWords},
+    {NodeKind::Panel, panelWords},
+    {NodeKind::ImageView, imageWords},
+    {NodeKind::Button, buttonWords},
+    {NodeKind::Text, textWords},
+    {NodeKind::ListView, listWords},
+    {NodeKind::PageView, pageWords},
+    {NodeKind::ProgressBar, progressWords},
+    {NodeKind::Sprite, spriteWords},
     {NodeKind::ParticleEmitter, particleWords},
 };
 
@@ -323,7 +343,8 @@ Words words(const Node& n, Known* known) {
 
 void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* own, Known& known) {
   wrapped(out, words(n, &known), depth * 2);
-  if (const Timeline* t = own ? own : n.animation().get()) wrapped(out, timelineWords(*t), depth * 2 + 2);
+  if (const Timeline* t = own ? own : n.animation().get())
+    wrapped(out, timelineWords(*t), depth * 2 + 2);
   int i = 0;
   for (auto& c : n.children()) known.index.emplace(c.get(), i++);
   for (auto& c : n.children()) tree(out, *c, depth + 1, nullptr, known);
@@ -349,7 +370,8 @@ std::string pathOf(const Node& n) {
 
 void printTree(std::ostream& out, const Node& root, const Timeline* own) {
   Known known;
-  tree(out, root, 0, own && (!own->clips().empty() || !own->tracks().empty()) ? own : nullptr, known);
+  tree(out, root, 0, own && (!own->clips().empty() || !own->tracks().empty()) ? own : nullptr,
+       known);
 }
 
 }  // namespace pb

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "number.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
-#include "number.h"
 
 namespace pb {
 

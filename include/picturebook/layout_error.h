@@ -19,8 +19,11 @@ class LayoutError : public std::runtime_error {
   LayoutError(std::string file, std::string place, std::string reason, int line = 0,
               std::string insertedAt = {})
       : std::runtime_error(format(file, line, place, reason, insertedAt)),
-        file_(std::move(file)), place_(std::move(place)), reason_(std::move(reason)),
-        insertedAt_(std::move(insertedAt)), line_(line) {}
+        file_(std::move(file)),
+        place_(std::move(place)),
+        reason_(std::move(reason)),
+        insertedAt_(std::move(insertedAt)),
+        line_(line) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }
   const std::string& place() const { return place_; }
@@ -77,11 +80,16 @@ inline std::size_t utf8Length(std::string_view s) {
 inline char32_t utf8Code(std::string_view s, std::size_t n) {
   auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
   switch (n) {
-    case 1: return b(0);
-    case 2: return (b(0) & 0x1f) << 6 | (b(1) & 0x3f);
-    case 3: return (b(0) & 0x0f) << 12 | (b(1) & 0x3f) << 6 | (b(2) & 0x3f);
-    case 4: return (b(0) & 0x07) << 18 | (b(1) & 0x3f) << 12 | (b(2) & 0x3f) << 6 | (b(3) & 0x3f);
-    default: return 0xfffd;
+    case 1:
+      return b(0);
+    case 2:
+      return (b(0) & 0x1f) << 6 | (b(1) & 0x3f);
+    case 3:
+      return (b(0) & 0x0f) << 12 | (b(1) & 0x3f) << 6 | (b(2) & 0x3f);
+    case 4:
+      return (b(0) & 0x07) << 18 | (b(1) & 0x3f) << 12 | (b(2) & 0x3f) << 6 | (b(3) & 0x3f);
+    default:
+      return 0xfffd;
   }
 }
 
@@ -120,16 +128,22 @@ inline std::string shown(std::string_view name, std::size_t max = 64) {
   for (; i < name.size() && out.size() < max;) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     std::size_t n = utf8Length(name.substr(i));
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (n == 1 && c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else if (n == 1 && c >= 0x20 && c != 0x7f)
+      out += static_cast<char>(c);
     else if (n > 1 && isControl(utf8Code(name.substr(i), n))) {
       char hex[12];
       std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(utf8Code(name.substr(i), n)));
       out += hex;
-    } else if (n > 1) out.append(name.substr(i, n));
+    } else if (n > 1)
+      out.append(name.substr(i, n));
     else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);

@@ -18,8 +18,19 @@ struct SpriteFrame;
 inline constexpr Size kDesignArea{960, 640};
 
 enum class NodeKind {
-  Scene, Layer, Panel, ImageView, Button, Text, ListView, PageView, ProgressBar,
-  Sprite, ParticleEmitter, Skeleton, Bone
+  Scene,
+  Layer,
+  Panel,
+  ImageView,
+  Button,
+  Text,
+  ListView,
+  PageView,
+  ProgressBar,
+  Sprite,
+  ParticleEmitter,
+  Skeleton,
+  Bone
 };
 const char* kindName(NodeKind k);
 // Whether a node of the kind can take a tap where its touch is on: plain nodes (`Scene`,
@@ -55,7 +66,7 @@ using NamedValue = std::variant<NodePtr, TimelinePtr>;
 class NodeRef {
  public:
   NodeRef() = default;
-  NodeRef(Node* n) : node_(n) {}                  // NOLINT: binds as a pointer does
+  NodeRef(Node* n) : node_(n) {}  // NOLINT: binds as a pointer does
   template <class T>
   NodeRef(const std::shared_ptr<T>& n) : node_(n.get()) {}  // NOLINT
   Node* get() const { return node_; }
@@ -209,7 +220,9 @@ struct TextProps {
   std::optional<std::string> font;  // none: the default font
   double fontSize = 0;
   std::string string;
-  struct Outline { double r, g, b, a, width; };
+  struct Outline {
+    double r, g, b, a, width;
+  };
   std::optional<Outline> outline;
   std::optional<Color> textColor;
 };

@@ -16,7 +16,7 @@ namespace pb {
 // frame.
 struct Key {
   int frame = 0;
-  bool tween = false;      // tween type 0 (linear) when on
+  bool tween = false;       // tween type 0 (linear) when on
   double v[3] = {0, 0, 0};  // x,y / r,g,b / alpha / shown / z / index of the event name
 };
 
@@ -58,8 +58,10 @@ class TimelineData {
   double timeSpeed() const { return timeSpeed_; }
   const std::vector<TrackData>& tracks() const { return tracks_; }
   const std::vector<Clip>& clips() const { return clips_; }
-  std::uint32_t targets() const { return targets_; }                  // bindings an instance holds
-  const std::vector<std::uint32_t>& varying() const { return varying_; }  // value tracks whose value changes
+  std::uint32_t targets() const { return targets_; }  // bindings an instance holds
+  const std::vector<std::uint32_t>& varying() const {
+    return varying_;
+  }  // value tracks whose value changes
   // The same tracks as a running clip reads them, in the same order: the binding, the kind and
   // the keys (those of the track's key list, which the data holds).
   struct Changing {
@@ -69,7 +71,7 @@ class TimelineData {
     std::size_t count;
   };
   const std::vector<Changing>& changing() const { return changing_; }
-  const std::vector<std::uint32_t>& events() const { return events_; }    // event tracks
+  const std::vector<std::uint32_t>& events() const { return events_; }  // event tracks
   // The first clip of that name, or null.
   const Clip* clip(std::string_view name) const;
 
@@ -210,7 +212,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   std::shared_ptr<const std::vector<std::uint32_t>> indices_;
   mutable std::vector<Node*> bindings_;     // a created timeline's: made when asked for
   std::vector<std::weak_ptr<Node>> alive_;  // of each binding, to tell when it is gone
-  mutable std::vector<Track> view_;  // the view tracks() gives, made on demand
+  mutable std::vector<Track> view_;         // the view tracks() gives, made on demand
   std::weak_ptr<Node> tree_;
   bool guarded_ = false;
   EventListener listener_;
@@ -218,9 +220,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   bool playing_ = false, loop_ = false;
   bool busy_ = false;  // while stepping or delivering: a step is refused
   int frame_ = 0;
-  double elapsed_ = 0;  // frames since the clip's first frame
-  long shown_ = 0;      // whole frames of `elapsed_` already shown
-  std::vector<std::uint32_t> cursors_;  // of each changing track: where its next key was found
+  double elapsed_ = 0;                   // frames since the clip's first frame
+  long shown_ = 0;                       // whole frames of `elapsed_` already shown
+  std::vector<std::uint32_t> cursors_;   // of each changing track: where its next key was found
   unsigned long plays_ = 0, stops_ = 0;  // to tell when a listener played or stopped
 };
 

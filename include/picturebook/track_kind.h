@@ -28,24 +28,24 @@ struct TrackKindInfo {
 };
 
 inline constexpr TrackKindInfo kTrackKindInfo[kTrackKinds] = {
-    {TrackKind::Visibility, "visible", "visible", 1, false, -kMaxMagnitude, kMaxMagnitude, nullptr, false, true,
-     "shown or hidden", "shown or hidden"},
+    {TrackKind::Visibility, "visible", "visible", 1, false, -kMaxMagnitude, kMaxMagnitude, nullptr,
+     false, true, "shown or hidden", "shown or hidden"},
     {TrackKind::ZOrder, "zorder", "z", 1, false, -kMaxMagnitude, kMaxMagnitude, nullptr, true, true,
      "a whole number", "a whole number"},
     {TrackKind::Color, "color", "color", 3, false, 0, 255, "is outside 0 to 255", false, false,
      "white or (r, g, b)", nullptr},
     {TrackKind::Alpha, "alpha", "alpha", 1, false, 0, 255, "is outside 0 to 255", false, false,
      "a number, 0 to 255", "a number"},
-    {TrackKind::Position, "position", "pos", 2, false, -kMaxMagnitude, kMaxMagnitude, nullptr, false, false,
-     "(x, y)", "[x, y]"},
-    {TrackKind::Scale, "scale", "scale", 2, true, -kMaxMagnitude, kMaxMagnitude, nullptr, false, false,
-     "(x, y) or one number", "one number or [x, y]"},
+    {TrackKind::Position, "position", "pos", 2, false, -kMaxMagnitude, kMaxMagnitude, nullptr,
+     false, false, "(x, y)", "[x, y]"},
+    {TrackKind::Scale, "scale", "scale", 2, true, -kMaxMagnitude, kMaxMagnitude, nullptr, false,
+     false, "(x, y) or one number", "one number or [x, y]"},
     {TrackKind::Skew, "skew", "skew", 2, true, -kMaxMagnitude, kMaxMagnitude, nullptr, false, false,
      "(x, y) or one number", "one number or [x, y]"},
-    {TrackKind::Event, "events", nullptr, 0, false, -kMaxMagnitude, kMaxMagnitude, nullptr, false, true,
-     "a cue name, or \"\" for the empty event", nullptr},
-    {TrackKind::Blend, "blend", nullptr, 0, false, -kMaxMagnitude, kMaxMagnitude, nullptr, false, false,
-     "a value", nullptr},
+    {TrackKind::Event, "events", nullptr, 0, false, -kMaxMagnitude, kMaxMagnitude, nullptr, false,
+     true, "a cue name, or \"\" for the empty event", nullptr},
+    {TrackKind::Blend, "blend", nullptr, 0, false, -kMaxMagnitude, kMaxMagnitude, nullptr, false,
+     false, "a value", nullptr},
 };
 
 static_assert(

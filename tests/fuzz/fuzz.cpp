@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "picturebook/layout_check.h"
-#include "reader.h"
-#include "picturebook/layout_error.h"
 #include "json.h"
 #include "library_inner.h"
+#include "picturebook/layout_check.h"
+#include "picturebook/layout_error.h"
 #include "print.h"
+#include "reader.h"
 
 namespace fs = std::filesystem;
 using namespace pb;
@@ -98,7 +98,9 @@ class Mutator {
  public:
   explicit Mutator(unsigned seed) : rng_(seed) {}
 
-  std::size_t pick(std::size_t n) { return n ? std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_) : 0; }
+  std::size_t pick(std::size_t n) {
+    return n ? std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_) : 0;
+  }
 
   std::string mutate(std::string text, const std::vector<std::string>& modules) {
     for (std::size_t n = 1 + pick(4); n > 0; --n) text = once(std::move(text), modules);
@@ -119,10 +121,12 @@ class Mutator {
   }
 
   std::string once(std::string text, const std::vector<std::string>& modules) {
-    static const char* const kNumbers[] = {"1e300", "-1", "nan", ".inf", "-.inf", "2.5", "1e10", "-0", "99999999999",
-                                           "0x10", "255.5", "256", "-70000", "1e-9", "1000001", "2147483648"};
-    static const char* const kWords[] = {"\"a\\nb\"", "\"\\0\"", "../x", "/abs/x.plist", "a/../b", "\"\\xff\"",
-                                         "*none", "&a", "[", "{", "~", "\"\"", "true", "- x", "? [a]", "!!str 1"};
+    static const char* const kNumbers[] = {
+        "1e300",       "-1",   "nan",   ".inf", "-.inf",  "2.5",  "1e10",    "-0",
+        "99999999999", "0x10", "255.5", "256",  "-70000", "1e-9", "1000001", "2147483648"};
+    static const char* const kWords[] = {
+        "\"a\\nb\"", "\"\\0\"", "../x", "/abs/x.plist", "a/../b", "\"\\xff\"", "*none", "&a",
+        "[",         "{",       "~",    "\"\"",         "true",   "- x",       "? [a]", "!!str 1"};
     auto ls = lines(text);
     switch (pick(12)) {
       case 0:  // a byte changed
@@ -154,7 +158,9 @@ class Mutator {
           auto at = pick(text.size());
           if (!std::isdigit(static_cast<unsigned char>(text[at]))) continue;
           auto end = at;
-          while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+          while (end < text.size() &&
+                 (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+            ++end;
           text.replace(at, end - at, kNumbers[pick(std::size(kNumbers))]);
           break;
         }
@@ -163,7 +169,8 @@ class Mutator {
         if (!ls.empty()) {
           auto& l = ls[pick(ls.size())];
           auto colon = l.find(": ");
-          if (colon != std::string::npos) l = l.substr(0, colon + 2) + kWords[pick(std::size(kWords))];
+          if (colon != std::string::npos)
+            l = l.substr(0, colon + 2) + kWords[pick(std::size(kWords))];
         }
         return joined(ls);
       case 8:  // a second document
@@ -178,8 +185,9 @@ class Mutator {
       case 10: {  // aliases of aliases
         std::string y = "bomb: &b0 [x]\n";
         for (int i = 1; i < 12; ++i)
-          y += "bomb" + std::to_string(i) + ": &b" + std::to_string(i) + " [*b" + std::to_string(i - 1) + ", *b" +
-               std::to_string(i - 1) + ", *b" + std::to_string(i - 1) + "]\n";
+          y += "bomb" + std::to_string(i) + ": &b" + std::to_string(i) + " [*b" +
+               std::to_string(i - 1) + ", *b" + std::to_string(i - 1) + ", *b" +
+               std::to_string(i - 1) + "]\n";
         return text + y;
       }
       default:  // the whole file doubled
@@ -213,7 +221,8 @@ Corpus copy(const fs::path& res) {
 }
 
 // One input: `text` in place of `file`. False where it made anything but a LayoutError.
-bool one(Library& lib, const Corpus& c, const std::string& file, const std::string& text, std::string& why) {
+bool one(Library& lib, const Corpus& c, const std::string& file, const std::string& text,
+         std::string& why) {
   write(c.work / file, text);
   bool ok = true;
   try {
@@ -257,9 +266,12 @@ int main(int argc, char** argv) {
   fs::path res;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-    else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::atol(argv[++i]));
-    else res = a;
+    if (a == "--seconds" && i + 1 < argc)
+      seconds = std::atof(argv[++i]);
+    else if (a == "--seed" && i + 1 < argc)
+      seed = static_cast<unsigned>(std::atol(argv[++i]));
+    else
+      res = a;
   }
   if (res.empty() || !fs::is_directory(res)) {
     std::cerr << "usage: picturebook_fuzz [--seconds N] [--seed S] RES_DIR\n";
@@ -270,21 +282,25 @@ int main(int argc, char** argv) {
   Mutator m(seed);
   const auto start = std::chrono::steady_clock::now();
   int inputs = 0, failures = 0;
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+         seconds) {
     auto& [file, text] = c.files[m.pick(c.files.size())];
     std::string mutated = m.mutate(text, c.modules);
     std::string why;
     ++inputs;
     if (!one(lib, c, file, mutated, why)) {
       ++failures;
-      auto out = fs::current_path() / ("fuzz-failure-" + std::to_string(seed) + "-" + std::to_string(inputs) + ".yaml");
+      auto out = fs::current_path() /
+                 ("fuzz-failure-" + std::to_string(seed) + "-" + std::to_string(inputs) + ".yaml");
       write(out, mutated);
-      std::cerr << "res/" << file << " as in " << out.string() << ": not a LayoutError: " << why << "\n";
+      std::cerr << "res/" << file << " as in " << out.string() << ": not a LayoutError: " << why
+                << "\n";
     }
     write(c.work / file, text);
   }
   fs::remove_all(c.work);
-  std::cout << inputs << " mutated descriptions, seed " << seed << ", " << failures << " failures\n";
+  std::cout << inputs << " mutated descriptions, seed " << seed << ", " << failures
+            << " failures\n";
   return failures ? 1 : 0;
 }
 #endif
