@@ -25,6 +25,9 @@ std::string moduleFile(std::string_view m) {
 
 std::optional<std::string> moduleOfFile(std::string_view file) {
   std::string path(file.size() > 5 ? file.substr(0, file.size() - 5) : file);
+  // A dot belongs to no part of a module's file: `a.b.yaml` is not the file of `a.b`
+  // (that is `a/b.yaml`).
+  if (path.find('.') != std::string::npos) return std::nullopt;
   std::replace(path.begin(), path.end(), '/', '.');
   if (!validModulePath(path)) return std::nullopt;
   return path;

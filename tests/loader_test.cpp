@@ -642,6 +642,16 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
   }
 }
 
+TEST(Loader, AFileNamedWithADotIsNoModulesFile) {
+  // `a.b.yaml` at the top would read as module `a.b`, whose file is `a/b.yaml`.
+  pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {"a.b.yaml", "kind: scene\n"}});
+  for (auto& m : res.registry().modules()) EXPECT_NE(m.path, "a.b");
+  EXPECT_FALSE(res.registry().exists("a.b"));
+  std::string findings;
+  for (auto& f : checkAll(res.library())) findings += f.text() + "\n";
+  EXPECT_EQ(findings, res.path("a.b.yaml") + ": the file's path is no module path\n");
+}
+
 TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {
   namespace fs = std::filesystem;
   pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {"sub/T.yaml", "kind: view\nsize: [1, 1]\n"}});
