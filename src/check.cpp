@@ -175,12 +175,22 @@ class Checker {
            d_.lineOf("expect duration"));
   }
 
+  // Where a key list's findings are filed: the line of the list's key, and of each key's entry
+  // (the line of the bone or skin where the description records none).
+  struct ListLines {
+    int list;
+    const std::vector<int>* keys;
+    int key(std::size_t i) const { return keys && i < keys->size() ? (*keys)[i] : list; }
+  };
+
   void rigTrack(const RigTrack& t) {
     auto& b = d_.bones[t.bone];
     std::string place = t.skin ? "skin " + quote(t.skin->name) : "bone " + quote(b.name);
     int line = t.skin ? t.skin->line : b.line;
+    const KeyListLines* written = linesOf(t.skin ? t.skin->keyLines : b.keyLines, t.kind);
+    const ListLines at{written ? written->line : line, written ? &written->keys : nullptr};
     if (t.kind == TrackKind::Event) {
-      if (t.keys) eventTrack(place, line, *t.keys);
+      if (t.keys) eventTrack(place, at, *t.keys);
       return;
     }
     if (t.kind == TrackKind::Blend) {
@@ -189,50 +199,61 @@ class Checker {
       return;
     }
     if (!t.required) return;  // derived by the builder
-    track(place, line, t.kind, t.keys);
+    // A skin's colour left out follows its alpha: a mistake there is the alpha's, found once.
+    if (t.skin && t.kind == TrackKind::Color && !written) return;
+    track(place, line, at, t.kind, t.keys);
     if (!t.skin && t.kind == TrackKind::ZOrder && t.keys) {
       const auto& z = t.keys->keys;
       if (!(z.size() == 1 && z.front().frame == 0 && z.front().v[0] == b.z))
         find(place + " zorder",
              "must be one key at frame 0 holding the bone's z-order " + std::to_string(b.z) +
                  ": no track ever changes a bone's z-order",
-             line);
+             at.list);
     }
   }
 
-  void track(const std::string& place, int line, TrackKind kind, const KeyListPtr& keys) {
+  void track(const std::string& place, int line, const ListLines& at, TrackKind kind,
+             const KeyListPtr& keys) {
     std::string where = place + " " + trackKindName(kind);
     if (!keys) {
       find(place, std::string("no ") + trackKindName(kind) + " track", line);
       return;
     }
-    if (keys->keys.empty() || keys->keys.front().frame != 0) find(where, "no key at frame 0", line);
-    for (auto& k : keys->keys) {
+    if (keys->keys.empty() || keys->keys.front().frame != 0)
+      find(where, "no key at frame 0", at.list);
+    for (std::size_t i = 0; i < keys->keys.size(); ++i) {
+      auto& k = keys->keys[i];
       if (k.frame > d_.duration)
         find(where,
              "key at frame " + std::to_string(k.frame) + " beyond the duration " +
                  std::to_string(d_.duration),
-             line);
+             at.key(i));
       if (alwaysHolds(kind) && k.tween)
-        find(where, "key at frame " + std::to_string(k.frame) + " must hold", line);
+        find(where, "key at frame " + std::to_string(k.frame) + " must hold", at.key(i));
       const TrackKindInfo& info = trackKindInfo(kind);
       if (info.outside)  // a range narrower than every number's
-        for (int i = 0; i < info.numbers; ++i)
-          if (!(k.v[i] >= info.lo && k.v[i] <= info.hi)) {  // NaN too
+        for (int j = 0; j < info.numbers; ++j)
+          if (!(k.v[j] >= info.lo && k.v[j] <= info.hi)) {  // NaN too
             find(where,
-                 "key at frame " + std::to_string(k.frame) + ": " + num(k.v[i]) + " is outside " +
+                 "key at frame " + std::to_string(k.frame) + ": " + num(k.v[j]) + " is outside " +
                      num(info.lo) + ".." + num(info.hi),
-                 line);
+                 at.key(i));
             break;
           }
     }
   }
 
-  void eventTrack(const std::string& place, int line, const KeyList& keys) {
-    for (auto& k : keys.keys) {
+  void eventTrack(const std::string& place, const ListLines& at, const KeyList& keys) {
+    for (std::size_t i = 0; i < keys.keys.size(); ++i) {
+      auto& k = keys.keys[i];
       if (k.tween)
-        find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold", line);
-      if (k.frame > d_.duration) find(place + " events", "key beyond the duration", line);
+        find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold",
+             at.key(i));
+      if (k.frame > d_.duration)
+        find(place + " events",
+             "key at frame " + std::to_string(k.frame) + " beyond the duration " +
+                 std::to_string(d_.duration),
+             at.key(i));
     }
   }
 

@@ -57,14 +57,18 @@ void io(A& a, Expect& v) {
   a(v.tracks, v.keys, v.holds, v.duration, v.at, v.plays);
 }
 template <class A>
+void io(A& a, KeyListLines& v) {
+  a(v.kind, v.line, v.keys);
+}
+template <class A>
 void io(A& a, SkinDesc& v) {
   a(v.name, v.frame, v.atlas, v.size, v.anchor, v.scale, v.skew, v.visible, v.alpha, v.color,
-    v.zorder, v.z, v.built, v.repeatsName, v.line);
+    v.zorder, v.z, v.built, v.repeatsName, v.line, v.keyLines);
 }
 template <class A>
 void io(A& a, BoneDesc& v) {
   a(v.name, v.skins, v.position, v.scale, v.skew, v.events, v.zorder, v.color, v.alpha,
-    v.blendTrack, v.z, v.built, v.line);
+    v.blendTrack, v.z, v.built, v.line, v.keyLines);
 }
 template <class A>
 void io(A& a, NodeDesc& v) {

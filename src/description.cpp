@@ -44,15 +44,24 @@ std::string recordsDiffer(const Description& a, const Description& b) {
   for (std::size_t i = 0; i < a.bones.size(); ++i) {
     auto &x = a.bones[i], &y = b.bones[i];
     if (!(x.built == y.built) || x.line != y.line) return "bone " + quote(x.name) + " built";
+    if (x.keyLines != y.keyLines) return "the key-list lines of bone " + quote(x.name);
     if (x.skins.size() != y.skins.size()) return "bone " + quote(x.name) + " skins";
-    for (std::size_t j = 0; j < x.skins.size(); ++j)
-      if (!(x.skins[j].built == y.skins[j].built) || x.skins[j].line != y.skins[j].line)
-        return "skin " + quote(x.skins[j].name) + " built";
+    for (std::size_t j = 0; j < x.skins.size(); ++j) {
+      auto &s = x.skins[j], &t = y.skins[j];
+      if (!(s.built == t.built) || s.line != t.line) return "skin " + quote(s.name) + " built";
+      if (s.keyLines != t.keyLines) return "the key-list lines of skin " + quote(s.name);
+    }
   }
   return {};
 }
 
 std::string Description::rootName() const { return pb::rootName(kind, module); }
+
+const KeyListLines* linesOf(const std::vector<KeyListLines>& lines, TrackKind kind) {
+  for (auto& l : lines)
+    if (l.kind == kind) return &l;
+  return nullptr;
+}
 
 const KeyListPtr& emptyKeys() {
   static const KeyListPtr empty = std::make_shared<const KeyList>();

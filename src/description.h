@@ -26,6 +26,18 @@ struct Built {
   friend bool operator==(const Built&, const Built&) = default;
 };
 
+// Where a bone's or skin's key list is written, for the check's findings: the line of its key
+// (`alpha:`) and, for each of its keys, the line of the entry that writes it.
+struct KeyListLines {
+  TrackKind kind = TrackKind::Position;
+  int line = 0;
+  std::vector<int> keys;
+  friend bool operator==(const KeyListLines&, const KeyListLines&) = default;
+};
+// The lines of the key list of `kind` among `lines`; null where the list is not written (a
+// skin's colour that follows from its alpha, a z-order the reader derives).
+const KeyListLines* linesOf(const std::vector<KeyListLines>& lines, TrackKind kind);
+
 struct SkinDesc {
   std::string name, frame, atlas;
   Size size;
@@ -36,6 +48,7 @@ struct SkinDesc {
   Built built;
   bool repeatsName = false;  // bears the name of a skin on an earlier bone
   int line = 0;
+  std::vector<KeyListLines> keyLines;  // of the key lists written
 };
 
 struct BoneDesc {
@@ -47,6 +60,7 @@ struct BoneDesc {
   int z = 0;  // derived: N down to 1 in creation order
   Built built;
   int line = 0;
+  std::vector<KeyListLines> keyLines;  // of the key lists written
 };
 
 struct NodeDesc {

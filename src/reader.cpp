@@ -100,7 +100,8 @@ void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
   while (parts-- > 0) out.push_back(line);
 }
 
-KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
+KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& place,
+                        std::vector<int>* keyLines) {
   std::string text;
   if (n.IsScalar()) {
     text = n.as<std::string>();
@@ -111,21 +112,39 @@ KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& 
          std::string("`") + trackKindName(kind) +
              "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " + asWritten(n));
   }
-  // Shared lists (YAML aliases) are read once.
-  auto& cache = shared_[static_cast<int>(kind)];
-  if (auto it = cache.find(text); it != cache.end()) return it->second;
   std::vector<int> lines;  // of each `;`-separated part of the text, for errors
   if (n.IsScalar()) {
     segmentLines(n, lines);
   } else {
     for (auto part : n) segmentLines(part, lines);
   }
+  const int first = lineOf(n);
+  auto lineOfPart = [&](std::size_t part) { return part < lines.size() ? lines[part] : first; };
+  if (keyLines) {  // the parts that hold a key, as parseKeys counts them
+    std::string_view rest = text;
+    for (std::size_t part = 0; !rest.empty(); ++part) {
+      auto semi = rest.find(';');
+      if (!trim(rest.substr(0, semi)).empty()) keyLines->push_back(lineOfPart(part));
+      rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    }
+  }
+  // Shared lists (YAML aliases) are read once.
+  auto& cache = shared_[static_cast<int>(kind)];
+  if (auto it = cache.find(text); it != cache.end()) return it->second;
   std::string where = place + " " + trackKindName(kind);
-  int first = lineOf(n);
-  auto list = parseKeys(text, kind, file_, where, [&](std::size_t part) {
-    return part < lines.size() ? lines[part] : first;
-  });
+  auto list = parseKeys(text, kind, file_, where, lineOfPart);
   cache.emplace(text, list);
+  return list;
+}
+
+KeyListPtr Reader::keys(const YAML::Node& map, const char* key, TrackKind kind,
+                        const std::string& place, std::vector<KeyListLines>& lines) {
+  const YAML::Node n = map[key];
+  KeyListLines at{kind, lineOf(n), {}};
+  for (auto entry : map)  // the line of the key itself: a block list or an alias starts elsewhere
+    if (entry.first.IsScalar() && entry.first.Scalar() == key) at.line = lineOf(entry.first);
+  auto list = keys(n, kind, place, &at.keys);
+  lines.push_back(std::move(at));
   return list;
 }
 
@@ -238,7 +257,10 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
 void Reader::readComponent(const YAML::Node& root, Description& d) {
   if (root["nodes"]) fail(root["nodes"], "nodes", "a component has bones, not nodes");
   if (root["blend"]) d.skinBlend = blend(root["blend"], "blend");
-  if (!root["pose"]) fail(root, "", "a component names its saved-pose frame in `pose`");
+  if (!root["pose"])
+    fail(root, "",
+         "a component needs `pose: FRAME`, the frame its nodes are built as (`pose: 0`, the "
+         "first)");
   d.pose = whole(root["pose"], "pose", "pose", 0, kMaxFrame);
   d.boneTracks = root["boneTracks"] && flag(root["boneTracks"], "boneTracks", "boneTracks");
   if (!root["bones"] || !root["bones"].IsSequence() || root["bones"].size() == 0)
@@ -337,19 +359,19 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
   if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
   b.name = name(n["bone"], place, "bone");
   place = "bone " + quote(b.name);
-  if (n["position"]) b.position = keys(n["position"], TrackKind::Position, place);
-  if (n["scale"]) b.scale = keys(n["scale"], TrackKind::Scale, place);
-  if (n["skew"]) b.skew = keys(n["skew"], TrackKind::Skew, place);
+  if (n["position"]) b.position = keys(n, "position", TrackKind::Position, place, b.keyLines);
+  if (n["scale"]) b.scale = keys(n, "scale", TrackKind::Scale, place, b.keyLines);
+  if (n["skew"]) b.skew = keys(n, "skew", TrackKind::Skew, place, b.keyLines);
   if (n["events"]) {
     if (index != 0) fail(n["events"], place, "the event track belongs on the first bone");
-    b.events = keys(n["events"], TrackKind::Event, place);
+    b.events = keys(n, "events", TrackKind::Event, place, b.keyLines);
   }
   for (const char* k : {"zorder", "color", "alpha", "blendTrack"})
     if (n[k] && !boneTracks)
       fail(n[k], place, std::string("`") + k + "` on a bone needs `boneTracks: true`");
-  if (n["zorder"]) b.zorder = keys(n["zorder"], TrackKind::ZOrder, place);
-  if (n["color"]) b.color = keys(n["color"], TrackKind::Color, place);
-  if (n["alpha"]) b.alpha = keys(n["alpha"], TrackKind::Alpha, place);
+  if (n["zorder"]) b.zorder = keys(n, "zorder", TrackKind::ZOrder, place, b.keyLines);
+  if (n["color"]) b.color = keys(n, "color", TrackKind::Color, place, b.keyLines);
+  if (n["alpha"]) b.alpha = keys(n, "alpha", TrackKind::Alpha, place, b.keyLines);
   b.blendTrack = n["blendTrack"] && flag(n["blendTrack"], place, "blendTrack");
   if (n["built"]) b.built = built(n["built"], place);
   if (!n["skins"] || !n["skins"].IsSequence()) fail(n, place, "a bone needs a list of skins");
@@ -376,14 +398,14 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   if (n["anchor"]) s.anchor = pair(n["anchor"], place, "anchor");
   if (n["scale"]) s.scale = pairOrOne(n["scale"], place, "scale");
   if (n["skew"]) s.skew = pairOrOne(n["skew"], place, "skew");
-  if (n["visible"]) s.visible = keys(n["visible"], TrackKind::Visibility, place);
+  if (n["visible"]) s.visible = keys(n, "visible", TrackKind::Visibility, place, s.keyLines);
   if (boneTracks) {
     for (const char* k : {"alpha", "color"})
       if (n[k]) fail(n[k], place, std::string("skins of this rig carry only `visible`"));
   } else {
-    if (n["alpha"]) s.alpha = keys(n["alpha"], TrackKind::Alpha, place);
+    if (n["alpha"]) s.alpha = keys(n, "alpha", TrackKind::Alpha, place, s.keyLines);
     if (n["color"])
-      s.color = keys(n["color"], TrackKind::Color, place);
+      s.color = keys(n, "color", TrackKind::Color, place, s.keyLines);
     else if (s.alpha)
       s.color = whiteLike(s.alpha);
   }

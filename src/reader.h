@@ -32,8 +32,13 @@ class Reader : public ValueReader {
 
   // One more node, bone or skin read; aliases must not blow a small file up.
   void count(const YAML::Node& at, const std::string& place, std::size_t n = 1);
-  // A key list of a track of `kind`.
-  KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place);
+  // A key list of a track of `kind`; where `keyLines` is given, the line of each key's entry
+  // goes there, in order.
+  KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place,
+                  std::vector<int>* keyLines = nullptr);
+  // The key list a bone's or skin's map writes under `key`, with its lines added to `lines`.
+  KeyListPtr keys(const YAML::Node& map, const char* key, TrackKind kind, const std::string& place,
+                  std::vector<KeyListLines>& lines);
   // The values recorded as built (`built: {...}`).
   Built built(const YAML::Node& n, const std::string& place);
 

@@ -113,6 +113,67 @@ TEST(ErrorLines, TheCheckNamesTheLineOfWhatItFinds) {
                    }));
 }
 
+// A key list's mistake is found once, at the line of the list's key (`scale:`), or of the
+// entry that writes the offending key where the list goes on over several lines.
+TEST(ErrorLines, TheCheckNamesAKeyListsOwnLineOnceForEachMistake) {
+  // Bone `b` at line 5, its scale at line 7; skin `s` at line 10, its visibility at line 13
+  // and its alpha (none where it is empty) at line 14; `more` from line 15. Frames 0 to 10.
+  auto rig = [](const std::string& scale, const std::string& visible, const std::string& alpha,
+                const std::string& more = "", const std::string& skew = "\"0: 0\"") {
+    return "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+           "    position: \"0: (0, 0)\"\n    scale: " +
+           scale + "\n    skew: " + skew +
+           "\n    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+           "        visible: " +
+           visible + "\n" + (alpha.empty() ? "" : "        alpha: " + alpha + "\n") + more +
+           "clips: [[act1, 0, 0], [act2, 0, 10]]\n";
+  };
+  const std::string shown = "\"0: shown\"", opaque = "\"0: 255\"";
+  struct Case {
+    const char* what;
+    std::string yaml;
+    std::vector<std::string> found;  // each finding after the file's path
+  };
+  const Case cases[] = {
+      {"a list that starts late",
+       rig("\"2: 1\"", shown, opaque),
+       {":7: bone `b` scale: no key at frame 0"}},
+      {"a key past the end, the colour that follows the alpha not told apart",
+       rig("\"0: 1\"", shown, "\"0: 255; 14: 100\""),
+       {":14: skin `s` alpha: key at frame 14 beyond the duration 10"}},
+      {"a key past the end, in a list written over several lines",
+       rig("\"0: 1\"", shown, "\"0: 255;\n          14: 100\""),
+       {":15: skin `s` alpha: key at frame 14 beyond the duration 10"}},
+      {"a key past the end, in a YAML list of key lists",
+       rig("\"0: 1\"", shown, "\n          - \"0: 255\"\n          - \"14: 100\""),
+       {":16: skin `s` alpha: key at frame 14 beyond the duration 10"}},
+      {"a list reused by an alias, at each key that names it",
+       rig("&late \"2: 1\"", shown, opaque, "", "*late"),
+       {":7: bone `b` scale: no key at frame 0", ":8: bone `b` skew: no key at frame 0"}},
+      {"a visibility key marked to tween",
+       rig("\"0: 1\"", "\"0: shown; 5: hidden t\"", opaque),
+       {":13: skin `s` visible: key at frame 5 must hold"}},
+      {"an event past the end",
+       rig("\"0: 1\"", shown, opaque, "    events: \"0: a; 12: b\"\n"),
+       {":15: bone `b` events: key at frame 12 beyond the duration 10"}},
+      {"a written colour that starts late",
+       rig("\"0: 1\"", shown, opaque, "        color: \"3: white\"\n"),
+       {":15: skin `s` color: no key at frame 0"}},
+      {"no alpha, and so no colour either",
+       rig("\"0: 1\"", shown, ""),
+       {":10: skin `s`: no alpha track"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res(Files{{"S.yaml", c.yaml}});
+    std::vector<std::string> found;
+    for (auto& f : res.check("S")) found.push_back(f.text());
+    std::vector<std::string> expected;
+    for (auto& f : c.found) expected.push_back(res.path("S.yaml") + f);
+    EXPECT_EQ(found, expected);
+  }
+}
+
 TEST(ErrorLines, AFragmentsFindingNamesTheFragmentOnceWhereverItIsInserted) {
   const std::string scene = kScene + "  - panel: p\n  - insert: fragments.a\n";
   pbtest::TempRes res(Files{{"S1.yaml", scene},
