@@ -157,13 +157,23 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
        "picturebook pose: frame -1 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
       {"pose bedroom.TDoor 9", 1,
        "picturebook pose: frame 9 is outside the timeline of bedroom.TDoor, frames 0 to 8"},
-      {"pose bedroom.TDoor 99999999999999999999", 2,
-       "picturebook pose: FRAME `99999999999999999999` is not a whole number"},
+      // A whole number past any frame is outside the timeline too, however far.
+      {"pose bedroom.TDoor 99999999999999999999", 1,
+       "picturebook pose: frame 99999999999999999999 is outside the timeline of bedroom.TDoor, "
+       "frames 0 to 8"},
+      {"pose bedroom.TDoor -99999999999999999999", 1,
+       "picturebook pose: frame -99999999999999999999 is outside the timeline of bedroom.TDoor, "
+       "frames 0 to 8"},
       {"pose bedroom.TDoor 2.5", 2, "picturebook pose: FRAME `2.5` is not a whole number"},
       {"tap BedRoomScene 580 nan", 2, "picturebook tap: Y `nan` is not a number of points"},
       {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
       {"tap BedRoomScene 600 abc", 2, "picturebook tap: Y `abc` is not a number of points"},
       {"tree MainScene --jsno", 2, "picturebook tree: no option `--jsno`; did you mean `--json`?"},
+      // Every command suggests the nearest of its own options, --version among them.
+      {"list --verison", 2, "picturebook list: no option `--verison`; did you mean `--version`?"},
+      {"check --verison", 2, "picturebook check: no option `--verison`; did you mean `--version`?"},
+      {"tap BedRoomScene 1 2 --hied x", 2,
+       "picturebook tap: no option `--hied`; did you mean `--hide`?"},
       {"-s list", 2, "picturebook list: no option `-s`"},
       {"tap BedRoomScene 1 2 -s", 2, "picturebook tap: no option `-s`; did you mean `--strict`?"},
       {"list --strict", 2, "picturebook list: list takes no `--strict`"},
@@ -175,6 +185,12 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
       {"tree bedroom.TDoor:d9", 1,
        "picturebook tree: no node `d9` in bedroom.TDoor; did you mean `d1` or `d2`?"},
       {"tree", 2, "picturebook tree: MODULE[:NODE] is required"},
+      {"tree BedRoomScene:", 2,
+       "picturebook tree: the node name after `:` in `BedRoomScene:` is empty (write MODULE alone, "
+       "or MODULE:NODE)"},
+      {"play BedRoomScene: act2", 2,
+       "picturebook play: the node name after `:` in `BedRoomScene:` is empty (write MODULE alone, "
+       "or MODULE:NODE)"},
       // No file is read for a module that is not there: the command says it, as `check` does.
       {"tree bedroom.tdoor", 1,
        "picturebook tree: no layout module `bedroom.tdoor`; did you mean `bedroom.TDoor`?"},
@@ -292,6 +308,11 @@ TEST(Tool, TreeShowsWhatDiffersFromTheDefaultsAndEveryTimelinesClips) {
             "    sprite t_door_4 hidden size=229x321 frame=\"bedroom/texture/t_door_4.png\"\n"
             "  bone d2\n"
             "    sprite t_door_1 size=229x321 frame=\"bedroom/texture/t_door_1.png\"\n");
+  // `find` answers the key `animation` with the timeline in the words the tree shows it in.
+  EXPECT_EQ(tool("find bedroom.TDoor animation").out,
+            "timeline: duration 8, speed 0.5, 23 tracks; clips act2 0-8, act1 0\n");
+  EXPECT_EQ(tool("find MainScene animation").out,
+            "timeline: duration 0, speed 1, 0 tracks, no clips\n");
   // Blends by name where they have one, stored values the rule does not give as pins, a
   // button's touch only where it is off, and an inner root's timeline under it.
   Folder res({{"S.yaml",

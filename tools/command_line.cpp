@@ -233,14 +233,14 @@ bool number(const std::string& word) {
 }
 
 // The options a command takes (none: those every command takes), with --help and
-// --version, spelt nearest to `word`; a letter after one dash (`-V`) stands for the
-// options that start with it.
+// --version (which every command takes too), spelt nearest to `word`; a letter after one dash
+// (`-V`) stands for the options that start with it.
 std::string nearestOption(const std::string& word, const Command* c) {
   std::vector<std::string> names;
   for (auto& f : kFlags)
     if (c ? (c->options & f.option) : f.option != kHide) names.emplace_back(f.name);
   names.emplace_back("--help");
-  if (!c) names.emplace_back("--version");
+  names.emplace_back("--version");  // after any command too
   if (word.size() == 2 && std::isalpha(static_cast<unsigned char>(word[1]))) {
     std::vector<std::string> initial;
     for (auto& n : names)

@@ -85,6 +85,9 @@ struct Target {
 Target located(Library& lib, const Request& r) {
   const std::string& arg = r.word(0);
   auto colon = arg.find(':');
+  if (colon != std::string::npos && colon + 1 == arg.size())
+    throw UsageError(r.command->name, "the node name after `:` in " + quote(arg) +
+                                          " is empty (write MODULE alone, or MODULE:NODE)");
   Target t;
   t.module = arg.substr(0, colon);
   t.result = lib.create(t.module);
@@ -109,10 +112,14 @@ Target driven(Library& lib, const Request& r) {
              (roots.empty() ? std::string() : "; the inner roots with clips: " + someOf(roots)));
 }
 
-// A whole number of the command line.
+// A whole number of the command line; one past what a long long holds stands at its end, as
+// far outside every range as it is.
 long long wholeNumber(const Request& r, const char* what, const std::string& text) {
   long long v = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec == std::errc::result_out_of_range && p == text.data() + text.size())
+    return text.front() == '-' ? std::numeric_limits<long long>::min()
+                               : std::numeric_limits<long long>::max();
   if (ec != std::errc() || p != text.data() + text.size() || text.empty())
     throw UsageError(r.command->name,
                      std::string(what) + " " + quote(text) + " is not a whole number");
@@ -210,9 +217,7 @@ int findKey(Library& lib, const Request& r) {
   } else if (node) {
     std::cout << pathOf(**node) << "\n" << describe(**node) << "\n";
   } else if (timeline) {
-    auto& t = **timeline;
-    std::cout << "timeline duration=" << t.duration << " speed=" << num(t.timeSpeed)
-              << " clips=" << t.clips().size() << "\n";
+    std::cout << describe(**timeline) << "\n";
   } else {
     std::cout << "nothing" << (near.empty() ? "" : " (names spelt nearest: " + listOf(near) + ")")
               << "\n";

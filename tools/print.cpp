@@ -362,6 +362,12 @@ std::string describe(const Node& n) {
   return s;
 }
 
+std::string describe(const Timeline& t) {
+  std::string s;
+  for (auto& w : timelineWords(t)) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
 std::string pathOf(const Node& n) {
   std::string p = n.name;
   for (const Node* q = n.parent(); q; q = q->parent()) p = q->name + "/" + p;

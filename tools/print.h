@@ -16,6 +16,9 @@ namespace pb {
 std::vector<std::string> properties(const Node& n);
 // The same on one line, with the summary of the timeline the node holds, if it holds one.
 std::string describe(const Node& n);
+// A timeline on one line, in the words the tree shows under the node that holds it:
+// "timeline: duration 8, speed 0.5, 23 tracks; clips act2 0-8, act1 0".
+std::string describe(const Timeline& t);
 // The path of names from the tree's root to `n`, "Scene/door_1_door_2_1/bedroom_TDoor".
 std::string pathOf(const Node& n);
 // The whole tree, a node a line of at most 100 columns (longer ones go on under it,
