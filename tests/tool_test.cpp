@@ -507,6 +507,19 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
+// The component example of res/README.md, `toy.Lamp` as the reference shows it (its first line
+// the comment that names its file), with the first `from` of each edit made `to`.
+std::map<std::string, std::string> lamp(
+    const std::vector<std::pair<std::string, std::string>>& edits) {
+  const std::string reference = slurp(fs::path(PB_RES_DIR) / "README.md");
+  const std::string head = "```yaml\n";
+  auto at = reference.find(head + "# res/toy/Lamp.yaml\n") + head.size();
+  std::string text = reference.substr(at, reference.find("\n```\n", at) + 1 - at);
+  for (auto& [from, to] : edits)
+    if (auto i = text.find(from); i != std::string::npos) text.replace(i, from.size(), to);
+  return {{"res/toy/Lamp.yaml", text}};
+}
+
 // A component `t.R` with a cue at frame 1, and a scene `S` that embeds it.
 std::map<std::string, std::string> embedding(const std::string& embed) {
   return {
@@ -887,6 +900,83 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "",
        "\n2 modules checked, 1 finding\n"},
+      // The reference's component example, with each mistake it tells an author to avoid.
+      {"the reference's component without its pose",
+       lamp({{"pose: 0", ""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:2: a component needs `pose: FRAME`, the frame its nodes are built as "
+       "(`pose: 0`, the first)\n"},
+      {"the reference's skin without its frame",
+       lamp({{"frame: lamp_off", ""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:12: skin `lamp_off`: a skin needs `frame`\n"},
+      {"the reference's skin without its size",
+       lamp({{"size: [80, 120]", ""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:12: skin `lamp_off`: a skin needs its drawn `size`\n"},
+      {"the reference's skins of no atlas",
+       lamp({{"atlas: toy_1", ""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:12: skin `lamp_off`: no atlas: set `atlas` on the file or the skin\n"},
+      {"the reference's visibility key marked to tween",
+       lamp({{"10: hidden\"", "10: hidden t\""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:15: skin `lamp_off` visible: key at frame 10 must hold\n"
+       "1 module checked, 1 finding\n"},
+      {"the reference's cue holding a space",
+       lamp({{"music_click\"", "music click\""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:10: bone `lamp` events, key 1 \"10: music click\": an event name has "
+       "no spaces\n"},
+      {"the reference's tracks miscounted",
+       lamp({{"tracks: 12", "tracks: 11"}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:25: expect tracks: states 11, built 12\n1 module checked, 1 finding\n"},
+      {"the reference's alpha tweened halfway, linearly",
+       lamp({{"alpha: \"0: 255\"", "alpha: \"0: 128; 10: 255\""},
+             {"    - \"9: lamp_off visible shown\"",
+              "    - \"5: lamp_off alpha 191.5\"\n    - \"2: lamp_off alpha 153.4\"\n"
+              "    - \"9: lamp_off visible shown\""}}),
+       {"check", "toy.Lamp"},
+       0,
+       "",
+       "1 module checked, 0 findings\n"},
+      {"the reference's alpha stated as if it held",
+       lamp({{"alpha: \"0: 255\"", "alpha: \"0: 128; 10: 255\""},
+             {"    - \"9: lamp_off visible shown\"", "    - \"5: lamp_off alpha 128\""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "expect at: at frame 5 `lamp_off` alpha is 191.5, stated 128\n1 module checked, 1 "
+       "finding\n"},
+      // A key list's mistake at the line of its key (`scale:`, `alpha:`), found once.
+      {"the reference's scale that starts late",
+       lamp({{"scale: \"0: 1\"", "scale: \"2: 1\""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:8: bone `lamp` scale: no key at frame 0\n1 module checked, 1 finding\n"},
+      {"the reference's alpha past the duration",
+       lamp({{"alpha: \"0: 255\"", "alpha: \"0: 255; 14: 100\""}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:16: skin `lamp_off` alpha: key at frame 14 beyond the duration 10\n"
+       "1 module checked, 1 finding\n"},
       {"a clip end mistyped",
        std::map<std::string, std::string>{
            {"res/bedroom/TDoor.yaml", replaced(door, "[act2, 0, 8]", "[act2, 0, 80]")}},
