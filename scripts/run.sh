@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the tool, builds the bedroom quilt and plays its first crossfade (with its cue), then
-# runs the layout check over every description. build/ is configured with every part on
+# Builds the tool, plays the bedroom quilt's clip act2 (bedroom.TBeizi: its frames, its cue at
+# frame 1 and the frame it ends on), then runs the layout check over every description. build/ is configured with every part on
 # (`cmake --build build` then builds the tests and benchmarks too), whatever configured it before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
