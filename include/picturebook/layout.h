@@ -19,11 +19,13 @@ using CallbackProvider =
 // Finds a node by name from `root`: the root's own timeline for `animation` where it has
 // one, else a value held on the root under the key, else the shallowest node of that name,
 // level by level in child order. A node found is cached on the root for good; a miss is not
-// cached.
+// cached. What it answers is shared (the tree and the cache own it too): keeping it keeps
+// it alive past the tree, and with it the memory of its whole instance (see node.h).
 std::optional<NamedValue> lookup(Node& root, std::string_view key);
 // The shallowest node named `name` below `root`, level by level in child order; nothing is
-// cached.
+// cached. It only points: the node is the tree's, valid while the tree keeps it.
 const Node* search(const Node& root, std::string_view name);
+// The node lookup() answers for `key`; null for none, or for a timeline.
 NodePtr findNode(Node& root, std::string_view key);
 
 // What `create` returns: the root, the timeline, and the lookup by name for any other key.
@@ -32,11 +34,17 @@ NodePtr findNode(Node& root, std::string_view key);
 // component's is its rig's, which the root does not run: root->runTimeline(animation) makes
 // root->update() advance it, or the caller steps it itself.
 // A result that holds nothing (made empty, or moved from) answers nothing.
+// The result owns: `root` owns the tree (each node its children and the timeline it runs),
+// `animation` the layout's own timeline. What the lookup answers is shared in the same way,
+// so `pb::NodePtr door = result.node("door")` may be kept past the result (a plain `Node*`
+// does not take it: hitTest, parent() and search() are the calls that only point).
 struct LayoutResult {
   NodePtr root;
   TimelinePtr animation;
 
+  // `root`, `animation`, or what lookup(*root, key) answers.
   std::optional<NamedValue> operator[](std::string_view key) const;
+  // The node the lookup answers for `key`; null for none.
   NodePtr node(std::string_view key) const;
 };
 

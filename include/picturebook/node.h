@@ -101,6 +101,21 @@ struct NodeProps {
 
 // A node: its properties (NodeProps, and those of its kind in the kind's own props struct),
 // its place in a tree, its named values and the timeline it runs.
+//
+// Who owns: a tree owns its nodes by shared pointer (NodePtr), each node its children and the
+// timeline it runs. What hands out a node or a timeline of a tree to keep answers a shared
+// pointer, which the caller may keep past the tree (a listener may drop the tree while its
+// caller uses a node): children(), animation(), runningTimeline(), the lookup (layout.h).
+// What only points into a tree answers a plain pointer, valid while the tree keeps the node,
+// and takes no share: parent() (a child that owned its parent would never be freed),
+// drawOrder(), hitTest(), search(); shared_from_this() gives a pointer to keep.
+//
+// Memory: create makes the nodes of one instance in one block, which goes only with the last
+// of them. A node of a dropped instance that is still kept (by a NodePtr, or only a weak
+// pointer), or a timeline of it (the layout result's, an inner root's), keeps the memory of
+// the whole instance; a node removed from a live instance and dropped is destroyed at once
+// (what it holds is freed), but its bytes come back only when the instance goes. copy()
+// makes a node of its own, to keep without its instance.
 class Node : public NodeProps, public std::enable_shared_from_this<Node> {
  public:
   explicit Node(NodeKind kind);
@@ -115,7 +130,10 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
 
   const NodeKind kind;
   // Named values: what the lookup by name found below this node (its cache) and what the
-  // driving code stores. The named value `animation` is the node's own timeline, animation().
+  // driving code stores. The node's own timeline is not among them: the named value
+  // `animation` is reached by animation() (runningTimeline() while the node runs it) or by
+  // the lookup, lookup(node, "animation") (a layout result's ["animation"] for its own);
+  // values["animation"] would only insert an empty entry.
   std::unordered_map<std::string, NamedValue> values;
   // The node's own timeline, its named value `animation`: an inner root's, the timeline of
   // the layout embedded there (see setAnimation); none for other nodes.
@@ -141,8 +159,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   std::vector<Node*> drawOrder() const;
   NodePtr childNamed(std::string_view n) const;
 
-  // The timeline this node runs (attached by an embedding layout or the driving code).
-  // The node keeps its own timeline (animation()) while it runs another.
+  // The timeline this node runs (attached by an embedding layout or the driving code), shared
+  // with whoever keeps a copy of the pointer. The node keeps its own timeline (animation())
+  // while it runs another.
   void runTimeline(TimelinePtr t);
   const TimelinePtr& runningTimeline() const { return running_; }
   // Makes `t` the node's own timeline and runs it, as an embedding layout does with the root
@@ -298,6 +317,8 @@ struct Bone : Node, RigProps {
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
 // node in drawing order that has touch on and is of a kind that takes taps, is shown with
 // all its ancestors, and contains the point. Nodes with a singular transform take nothing.
+// Null where none does. It only points: the node is the tree's, valid while the tree keeps
+// it (hit->shared_from_this() to keep it).
 Node* hitTest(Node& root, Vec2 point);
 
 // The placement rule: the margins and percents of a node at `pos` with `anchor` and `size` in

@@ -4,35 +4,36 @@
 #include <picturebook/picturebook.h>
 
 int main() {
-  auto scene = pb::create("BedRoomScene");          // a new, independent tree and timeline
-                                                    // (pb::Library lib; lib.create(...) for a
-                                                    // library of one's own)
-  scene.node("photo1")->visible = false;            // the photo overlays are built shown:
-  scene.node("photo2")->visible = false;            // driving code hides them until it opens one
-  auto door = scene.node("bedroom_TDoor");          // lookup by name (cached on the root)
-  auto& tl = *door->runningTimeline();              // the embedded component's timeline, which
-  tl.setEventListener([](std::string_view cue, int frame) {  // its inner root runs
+  pb::LayoutResult scene = pb::create("BedRoomScene");  // a new, independent tree and timeline,
+                                                        // owned by the result (pb::Library lib;
+                                                        // lib.create(...): a library of one's own)
+  scene.node("photo1")->visible = false;                // the photo overlays are built shown:
+  scene.node("photo2")->visible = false;                // driving code hides them till it opens one
+  pb::NodePtr door = scene.node("bedroom_TDoor");       // lookup by name (cached on the root): a
+                                                        // shared pointer, which the caller may keep
+  pb::Timeline& tl = *door->runningTimeline();          // the embedded component's timeline, which
+  tl.setEventListener([](std::string_view cue, int frame) {  // its inner root runs (and owns)
     std::cout << "frame " << frame << ": " << cue << "\n";  // play the sound `cue`
   });
   tl.play("act2");
-  scene.root->update(1.0 / 60);                     // advances every attached timeline
-  pb::Node* hit = pb::hitTest(*scene.root, {600, 300});
+  scene.root->update(1.0 / 60);                         // advances every attached timeline
+  pb::Node* hit = pb::hitTest(*scene.root, {600, 300}); // only points: the tree owns the node
   std::cout << "a tap at (600, 300) reaches " << (hit ? hit->name : "nothing") << "\n";
-  scene.root->size = {1136, 768};                   // a screen larger than the design area:
-  pb::relayout(*scene.root);                        // re-place by the layout components
+  scene.root->size = {1136, 768};                       // a screen larger than the design area:
+  pb::relayout(*scene.root);                            // re-place by the layout components
 
-  auto prop = pb::create("bedroom.TDoor");          // a component on its own: its timeline
-  prop.root->runTimeline(prop.animation);           // comes in the result, and runs only once
+  pb::LayoutResult prop = pb::create("bedroom.TDoor");  // a component on its own: its timeline
+  prop.root->runTimeline(prop.animation);               // comes in the result, and runs only once
   prop.animation->setEventListener([](std::string_view cue, int frame) {  // its root runs it
     std::cout << "on its own, frame " << frame << ": " << cue << "\n";
   });
   prop.animation->play("act2");
-  prop.root->update(2.0 / 60);                      // at its time speed 0.5: one frame
+  prop.root->update(2.0 / 60);                          // at its time speed 0.5: one frame
 
   try {
     pb::create("bedroom.TDor");
-  } catch (const pb::LayoutError& e) {              // FILE:LINE: place: reason (here the reason
-                                                    // alone: no file was read)
+  } catch (const pb::LayoutError& e) {                  // FILE:LINE: place: reason (here the reason
+                                                        // alone: no file was read)
     std::cout << e.what() << "\n";
   }
 }
