@@ -113,24 +113,36 @@ KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& 
              "` expects a key list, \"FRAME: VALUE; ...\" or a list of them, not " + asWritten(n));
   }
   std::vector<int> lines;  // of each `;`-separated part of the text, for errors
-  if (n.IsScalar()) {
-    segmentLines(n, lines);
-  } else {
-    for (auto part : n) segmentLines(part, lines);
-  }
+  bool located = false;
+  auto locate = [&] {
+    if (n.IsScalar()) {
+      segmentLines(n, lines);
+    } else {
+      for (auto part : n) segmentLines(part, lines);
+    }
+    located = true;
+  };
   const int first = lineOf(n);
   auto lineOfPart = [&](std::size_t part) { return part < lines.size() ? lines[part] : first; };
-  if (keyLines) {  // the parts that hold a key, as parseKeys counts them
-    std::string_view rest = text;
-    for (std::size_t part = 0; !rest.empty(); ++part) {
-      auto semi = rest.find(';');
-      if (!trim(rest.substr(0, semi)).empty()) keyLines->push_back(lineOfPart(part));
-      rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+  if (keyLines) {
+    const int at = n.Mark().pos;
+    if (auto known = keyLines_.find(at); at >= 0 && known != keyLines_.end()) {
+      *keyLines = known->second;
+    } else {
+      locate();
+      std::string_view rest = text;  // the parts that hold a key, as parseKeys counts them
+      for (std::size_t part = 0; !rest.empty(); ++part) {
+        auto semi = rest.find(';');
+        if (!trim(rest.substr(0, semi)).empty()) keyLines->push_back(lineOfPart(part));
+        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+      }
+      if (at >= 0) keyLines_.emplace(at, *keyLines);
     }
   }
   // Shared lists (YAML aliases) are read once.
   auto& cache = shared_[static_cast<int>(kind)];
   if (auto it = cache.find(text); it != cache.end()) return it->second;
+  if (!located) locate();
   std::string where = place + " " + trackKindName(kind);
   auto list = parseKeys(text, kind, file_, where, lineOfPart);
   cache.emplace(text, list);

@@ -88,6 +88,9 @@ class Reader : public ValueReader {
   std::string_view source_;  // the text being read
   std::string atlas_;
   std::map<std::string, KeyListPtr> shared_[kTrackKinds];  // the key lists read, by kind
+  // The line of each key of a key list, by where its YAML node starts in the text: an alias
+  // is its anchor's node, so a list reused many times is located once.
+  std::map<int, std::vector<int>> keyLines_;
   std::map<const KeyList*, KeyListPtr> white_;
   std::map<int, KeyListPtr> zkeys_;
   std::size_t nodes_ = 0;          // read so far, for kMaxNodes
