@@ -36,8 +36,8 @@ NodePtr findNode(Node& root, std::string_view key);
 // A result that holds nothing (made empty, or moved from) answers nothing.
 // The result owns: `root` owns the tree (each node its children and the timeline it runs),
 // `animation` the layout's own timeline. What the lookup answers is shared in the same way,
-// so `pb::NodePtr door = result.node("door")` may be kept past the result (a plain `Node*`
-// does not take it: hitTest, parent() and search() are the calls that only point).
+// so `pb::NodePtr door = result.node("door")` may be kept past the result; a `pb::Node*`
+// is no such pointer (hitTest, parent() and search() answer those: they only point).
 struct LayoutResult {
   NodePtr root;
   TimelinePtr animation;
