@@ -50,6 +50,7 @@ const Argument kTarget{"MODULE[:NODE]",
 
 const std::vector<Command> kCommands = {
     {"list",
+     listModules,
      "",
      "every module path and its kind",
      "Every module path and its kind (scene, view or component), stand-ins marked; a description "
@@ -60,6 +61,7 @@ const std::vector<Command> kCommands = {
      {},
      0},
     {"tree",
+     showTree,
      "MODULE[:NODE]",
      "the built tree, or a node's subtree",
      "The built tree, a node a line, indented by depth: its kind and name, then only what differs "
@@ -73,6 +75,7 @@ const std::vector<Command> kCommands = {
      {"MODULE[:NODE]"},
      1},
     {"find",
+     findKey,
      "MODULE KEY",
      "what the lookup by name answers for KEY",
      "What the layout result's lookup by name answers for KEY: the node's path and properties, the "
@@ -83,6 +86,7 @@ const std::vector<Command> kCommands = {
      {"MODULE", "KEY"},
      2},
     {"pose",
+     poseTree,
      "MODULE[:NODE] FRAME",
      "the tree at a frame of a timeline",
      "The whole tree at a frame of a component's timeline, or of the timeline of the inner root "
@@ -93,6 +97,7 @@ const std::vector<Command> kCommands = {
      {"MODULE[:NODE]", "FRAME"},
      2},
     {"play",
+     playClip,
      "MODULE[:NODE] CLIP",
      "plays a clip, printing its frame events",
      "Plays a clip once at 60 frames a second, printing each frame event with its frame.",
@@ -102,6 +107,7 @@ const std::vector<Command> kCommands = {
      {"MODULE[:NODE]", "CLIP"},
      2},
     {"tap",
+     tapAt,
      "MODULE X Y [--hide NAME]...",
      "the node that takes a tap at X, Y",
      "The node that takes a tap at a point of the design area, after hiding the nodes found by "
@@ -114,6 +120,7 @@ const std::vector<Command> kCommands = {
      {"MODULE", "X", "Y"},
      3},
     {"check",
+     checkModules,
      "[MODULE]...",
      "the layout check",
      "The layout check: every description against the layout model and every value it records, "
@@ -125,6 +132,7 @@ const std::vector<Command> kCommands = {
      0,
      true},
     {"help",
+     nullptr,
      "[COMMAND]",
      "this text, or what a command takes",
      "This text, or what a command takes, with examples.",

@@ -135,6 +135,11 @@ void print(const json& j) {
   std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
 }
 
+}  // namespace
+
+// The runs of the commands, as their table (command_line.cpp) names them.
+namespace pb::tool {
+
 int listModules(Library& lib, const Request& r) {
   auto modules = lib.inner().registry().modules();
   if (r.options.asJson) {
@@ -162,7 +167,7 @@ int listModules(Library& lib, const Request& r) {
 }
 
 // The whole tree of a layout result, with the result's own timeline.
-void printWhole(const Target& t, const Request& r) {
+static void printWhole(const Target& t, const Request& r) {
   if (r.options.asJson)
     print({{"module", t.module},
            {"root", toJson(*t.result.root)},
@@ -221,7 +226,7 @@ int findKey(Library& lib, const Request& r) {
 }
 
 // The clip named in the timeline driven, or why there is none.
-const Clip& clipOf(const Target& t, const Request& r) {
+static const Clip& clipOf(const Target& t, const Request& r) {
   if (const Clip* c = t.timeline->clip(r.word(1))) return *c;
   std::vector<std::string> clips;
   for (auto& k : t.timeline->clips()) clips.push_back(k.name);
@@ -317,11 +322,9 @@ int checkModules(Library& lib, const Request& r) {
   return findings.empty() ? 0 : 1;
 }
 
-using Run = int (*)(Library&, const Request&);
-const std::pair<const char*, Run> kRuns[] = {
-    {"list", listModules}, {"tree", showTree}, {"find", findKey},       {"pose", poseTree},
-    {"play", playClip},    {"tap", tapAt},     {"check", checkModules},
-};
+}  // namespace pb::tool
+
+namespace {
 
 // The shared library, reading from the folders the options name.
 Library& library(const Options& o) {
@@ -340,8 +343,7 @@ Library& library(const Options& o) {
 int run(const Request& r) {
   try {
     Library& lib = library(r.options);
-    for (auto& [name, command] : kRuns)
-      if (r.command->name == std::string_view(name)) return command(lib, r);
+    return r.command->run(lib, r);
   } catch (const UsageError& e) {
     return refuse(std::cerr, e);
   } catch (const Refusal& e) {
@@ -356,7 +358,6 @@ int run(const Request& r) {
     std::cerr << "picturebook " << r.command->name << ": " << e.what() << "\n";
     return 1;
   }
-  return 2;
 }
 
 }  // namespace
