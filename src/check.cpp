@@ -457,13 +457,12 @@ class Checker {
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
     for (auto& n : list) {
       std::string place = quote(n.name);
-      if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
+      if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module))
         find(n, place,
              "embeds " + quote(n.module) + ", which is no layout module" +
                  didYouMean(lib_.registry().nearestModules(n.module)));
       if (!n.pins.empty()) {
-        auto rule = placementRule(n.pos.value_or(Vec2{}),
-                                  n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
+        auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(n.kind)),
                                   n.size.value_or(Size{}), parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins) {

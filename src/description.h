@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "defaults.h"
+#include "node_kinds.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
 
@@ -50,22 +51,13 @@ struct BoneDesc {
 };
 
 struct NodeDesc {
-  enum class Kind {
-    Panel,
-    Image,
-    Button,
-    Text,
-    List,
-    Pages,
-    Progress,
-    Sprite,
-    Particle,
-    Embed,
-    Insert
-  };
-  Kind kind = Kind::Panel;
-  std::string name;    // the node's name; for an embed, its inner name
-  std::string module;  // embeds; inserts: the fragment
+  // What the entry is: a node of `kind`, a layout embedded (its inner root counts as a
+  // `Layer`: anchored at its origin), or, until inserts are expanded, a fragment's insert.
+  enum class Entry { Node, Embed, Insert };
+  Entry entry = Entry::Node;
+  NodeKind kind = NodeKind::Panel;  // embeds and inserts: Layer
+  std::string name;                 // the node's name; for an embed, its inner name
+  std::string module;               // embeds; inserts: the fragment
   // Inserts, until they are expanded: where the insert stands ("nodes[3]") and the tags it
   // gives the fragment's nodes.
   std::string place;
@@ -95,7 +87,7 @@ struct NodeDesc {
   std::optional<int> bgOpacity;
   std::string frame, atlas, file;
   std::optional<std::string> titleFont;
-  double titleSize = builtDefaults(NodeKind::Button).titleSize;
+  double titleSize = ButtonProps{}.titleSize;
   std::string title;
   std::optional<Color> titleColor;
   std::optional<std::array<double, 4>> capInsets;

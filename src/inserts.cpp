@@ -38,7 +38,7 @@ class InsertExpander {
     std::vector<NodeDesc> out;
     out.reserve(list.size());
     for (auto& n : list) {
-      if (n.kind != NodeDesc::Kind::Insert) {
+      if (n.entry != NodeDesc::Entry::Insert) {
         expand(n.children);
         out.push_back(std::move(n));
         continue;
@@ -99,7 +99,7 @@ class InsertExpander {
 
 bool hasInserts(const std::vector<NodeDesc>& nodes) {
   return std::any_of(nodes.begin(), nodes.end(), [](const NodeDesc& n) {
-    return n.kind == NodeDesc::Kind::Insert || hasInserts(n.children);
+    return n.entry == NodeDesc::Entry::Insert || hasInserts(n.children);
   });
 }
 

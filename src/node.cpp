@@ -7,61 +7,15 @@
 #include <unordered_set>
 
 #include "node_block.h"
+#include "node_kinds.h"
 #include "picturebook/timeline.h"
 
 namespace pb {
 
-const char* kindName(NodeKind k) {
-  switch (k) {
-    case NodeKind::Scene:
-      return "scene";
-    case NodeKind::Layer:
-      return "layer";
-    case NodeKind::Panel:
-      return "panel";
-    case NodeKind::ImageView:
-      return "image";
-    case NodeKind::Button:
-      return "button";
-    case NodeKind::Text:
-      return "text";
-    case NodeKind::ListView:
-      return "list";
-    case NodeKind::PageView:
-      return "page";
-    case NodeKind::ProgressBar:
-      return "progress";
-    case NodeKind::Sprite:
-      return "sprite";
-    case NodeKind::ParticleEmitter:
-      return "particle";
-    case NodeKind::Skeleton:
-      return "skeleton";
-    case NodeKind::Bone:
-      return "bone";
-  }
-  return "?";
+Node::Node(NodeKind k) : kind(k) {
+  anchor = kindRow(k).anchor;
+  touch = kindRow(k).touch;
 }
-
-bool takesTaps(NodeKind k) {
-  return !(k == NodeKind::Scene || k == NodeKind::Layer || k == NodeKind::Skeleton);
-}
-
-Vec2 defaultAnchor(NodeKind k) {
-  switch (k) {
-    case NodeKind::ImageView:
-    case NodeKind::Button:
-    case NodeKind::Text:
-    case NodeKind::ProgressBar:
-    case NodeKind::Sprite:
-    case NodeKind::ParticleEmitter:
-      return {0.5, 0.5};
-    default:
-      return {0, 0};
-  }
-}
-
-Node::Node(NodeKind k) : kind(k) { anchor = defaultAnchor(k); }
 
 template <class T>
 static NodePtr copyOf(const T& n, NodeBlock* block) {

@@ -4,8 +4,6 @@
 
 namespace pb {
 
-// The node kind a description entry builds (an embed's root counts as a plain node).
-NodeKind nodeKind(NodeDesc::Kind k);
 // Sets on `n` every property of its kind that the description gives, by the same table of
 // properties that decides what the reader accepts (artwork aside: frames and files come from
 // the frame cache, set by the builder).

@@ -492,7 +492,8 @@ std::vector<NodeDesc> Reader::nodeList(const YAML::Node& n, const std::string& p
 
 NodeDesc Reader::insert(const YAML::Node& item, const std::string& here) {
   NodeDesc d;
-  d.kind = NodeDesc::Kind::Insert;
+  d.entry = NodeDesc::Entry::Insert;
+  d.kind = NodeKind::Layer;
   d.module = str(item["insert"], here, "insert");
   d.line = item.Mark().line + 1;
   d.place = here;

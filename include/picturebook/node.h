@@ -94,8 +94,8 @@ struct NodeProps {
   Color color;
   bool cascadeColor = false, cascadeOpacity = false;
   std::optional<BlendFunc> blend;
-  bool touch = false;
-  Size size;  // content size
+  bool touch = false;  // on as made for buttons, lists and pages
+  Size size;           // content size
   std::optional<LayoutComponent> layout;
 };
 
@@ -181,6 +181,8 @@ struct PanelProps {
   bool clipping = false;
   int bgColorType = 0;  // 1: solid colour
   Color bgColor;
+  // 255 as made; a built panel, list or page has what its layout records (102 unless it
+  // says otherwise).
   int bgOpacity = 255;
 };
 struct Panel : Node, PanelProps {
@@ -204,14 +206,14 @@ struct ButtonProps {
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
-  double titleSize = 14;
+  double titleSize = 14;                 // made by hand and built alike
   std::string title;
   std::optional<Color> titleColor;
   bool nineSlice = false;
   double capInsets[4] = {0, 0, 0, 0};  // x, y, width, height
 };
 struct Button : Node, ButtonProps {
-  Button() : Node(NodeKind::Button) { touch = true; }
+  Button() : Node(NodeKind::Button) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -238,7 +240,7 @@ struct ListViewProps {
   int bgOpacity = 255;
 };
 struct ListView : Node, ListViewProps {
-  ListView() : Node(NodeKind::ListView) { touch = true; }
+  ListView() : Node(NodeKind::ListView) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
@@ -252,7 +254,7 @@ struct PageViewProps {
   int bgOpacity = 255;
 };
 struct PageView : Node, PageViewProps {
-  PageView() : Node(NodeKind::PageView) { touch = true; }
+  PageView() : Node(NodeKind::PageView) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
