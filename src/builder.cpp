@@ -275,7 +275,7 @@ class Builder {
         common(*it, item);
         place(*it, item, n->size, item.size.has_value());
         // Items are stacked once, when all are in: one by one would stack them all each time.
-        it->localZ = static_cast<int>(list.children().size());
+        it->localZ = itemZOrder(list.children().size());
         list.addChild(it);
         for (auto& c : item.children) build(c, *it, it->size, depth + 2);
       }

@@ -213,7 +213,7 @@ class Checker {
              "key at frame " + std::to_string(k.frame) + " beyond the duration " +
                  std::to_string(d_.duration),
              line);
-      if (alwaysHolds(kind) && k.tween)
+      if (tweensWhereHeld(kind, k))
         find(where, "key at frame " + std::to_string(k.frame) + " must hold", line);
       const TrackKindInfo& info = trackKindInfo(kind);
       if (info.outside)  // a range narrower than every number's
@@ -230,7 +230,7 @@ class Checker {
 
   void eventTrack(const std::string& place, int line, const KeyList& keys) {
     for (auto& k : keys.keys) {
-      if (k.tween)
+      if (tweensWhereHeld(TrackKind::Event, k))
         find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold", line);
       if (k.frame > d_.duration) find(place + " events", "key beyond the duration", line);
     }

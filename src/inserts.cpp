@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scoped.h"
+
 namespace pb {
 
 namespace {
@@ -54,8 +56,9 @@ class InsertExpander {
         throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);
       // A fragment read before brings the depth of the fragments it inserts.
       if (1 + frag->inserts.size() > kMaxFragmentDepth) {
-        std::string chain = d_.module + " -> " + n.module;
-        for (auto& m : frag->inserts) chain += " -> " + m;
+        std::vector<std::string> nested{d_.module, n.module};
+        nested.insert(nested.end(), frag->inserts.begin(), frag->inserts.end());
+        const std::string chain = chainText(nested.begin(), nested.end());
         throw LayoutError(d_.file, at,
                           "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
                               " levels deep: " + chain,

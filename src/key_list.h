@@ -21,6 +21,13 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
 
 std::string_view trim(std::string_view s);
 
+// Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
+// (alwaysHolds): the reader takes the mark as written, a track added makes the key hold, and
+// the check finds it.
+constexpr bool tweensWhereHeld(TrackKind kind, const Key& k) {
+  return alwaysHolds(kind) && k.tween;
+}
+
 // Frames of timelines, key lists and clips: 0 to this (over four hours at 60 frames a second).
 inline constexpr int kMaxFrame = 1000000;
 // Why a value of a track of `kind` is outside what the model allows, as the end of a

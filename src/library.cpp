@@ -53,10 +53,7 @@ void Library::Inner::dropStale() {
 }
 
 std::string Library::Inner::resolvingChain(std::string_view next) const {
-  std::string chain;
-  for (auto& m : resolving_) chain += (chain.empty() ? "" : " -> ") + m;
-  if (!next.empty()) chain += (chain.empty() ? "" : " -> ") + std::string(next);
-  return chain;
+  return chainText(resolving_.begin(), resolving_.end(), next);
 }
 
 LayoutDataPtr Library::Inner::embedded(std::string_view module, std::size_t depth) {

@@ -278,7 +278,7 @@ bool Node::visibleInTree() const {
 
 void ListView::pushBackItem(NodePtr item) {
   if (!item || !canAdopt(*item)) return;
-  item->localZ = static_cast<int>(children().size());
+  item->localZ = itemZOrder(children().size());
   addChild(std::move(item));
   arrangeItems();
 }

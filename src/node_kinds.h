@@ -2,6 +2,7 @@
 // The node kinds, one row each: what every kind decides (its name, its anchor, whether it
 // takes taps, its touch, what the builder gives it, its artwork), read by the node classes,
 // the reader, the builder, the check and the tool's printing.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,13 @@ struct NodeKindRow {
 };
 
 const NodeKindRow& kindRow(NodeKind k);
+
+// The z-orders a place gives: a rig's bones N down to 1 in creation order (`index` from 0 of
+// `bones`), and a list view's item k the z-order k.
+constexpr int boneZOrder(std::size_t index, std::size_t bones) {
+  return static_cast<int>(bones - index);
+}
+constexpr int itemZOrder(std::size_t index) { return static_cast<int>(index); }
 // The kind a description writes under `key`, or none.
 const NodeKindRow* writtenKind(std::string_view key);
 // Every kind a description writes, in the order of NodeKind.

@@ -5,6 +5,7 @@
 
 #include "merge_keys.h"
 #include "nearest.h"
+#include "node_kinds.h"
 #include "paths.h"
 #include "scoped.h"
 #include "yaml_scan.h"
@@ -316,9 +317,9 @@ void Reader::checkRigNames(const Description& d) {
 }
 
 void Reader::giveZOrders(Description& d) {
-  int z = static_cast<int>(d.bones.size());
-  for (auto& b : d.bones) {
-    b.z = z--;
+  for (std::size_t i = 0; i < d.bones.size(); ++i) {
+    auto& b = d.bones[i];
+    b.z = boneZOrder(i, d.bones.size());
     for (auto& s : b.skins) {
       s.z = d.boneTracks ? 0 : b.z;
       if (!d.boneTracks) s.zorder = zorderKey(s.z);

@@ -308,11 +308,10 @@ DescriptionPtr Registry::read(std::string_view module) {
     throw InsertRefused(displayPath(file), "inserts itself: " + *cycle);
   // The outermost description is the layout; every one below it is a fragment.
   if (parsing_.size() > kMaxFragmentDepth) {
-    std::string chain;
-    for (auto& m : parsing_) chain += m + " -> ";
-    throw InsertRefused(displayPath(file), "fragments nest more than " +
-                                               std::to_string(kMaxFragmentDepth) +
-                                               " levels deep: " + chain + std::string(module));
+    const std::string chain = chainText(parsing_.begin(), parsing_.end(), module);
+    throw InsertRefused(
+        displayPath(file),
+        "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep: " + chain);
   }
   loadSources();
   auto it = files_.find(file);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "key_list.h"
 #include "node_block.h"
 #include "timeline_data.h"
 
@@ -69,8 +70,8 @@ static bool holdsOneValue(const KeyList& list) {
 
 void TimelineDataWriter::addTrack(TrackData t) {
   // Keys of a kind that always holds hold, whatever their flag says.
-  if (alwaysHolds(t.kind) && t.keys &&
-      std::any_of(t.keys->keys.begin(), t.keys->keys.end(), [](const Key& k) { return k.tween; })) {
+  if (t.keys && std::any_of(t.keys->keys.begin(), t.keys->keys.end(),
+                            [&](const Key& k) { return tweensWhereHeld(t.kind, k); })) {
     auto held = std::make_shared<KeyList>(*t.keys);
     for (auto& k : held->keys) k.tween = false;
     t.keys = std::move(held);
@@ -80,7 +81,6 @@ void TimelineDataWriter::addTrack(TrackData t) {
   if (t.kind == TrackKind::Event)
     events_.push_back(index);
   else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) {
-    varying_.push_back(index);
     changing_.push_back({t.target, t.kind, t.keys->keys.data(), t.keys->keys.size()});
   }
   tracks_.push_back(std::move(t));

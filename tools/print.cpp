@@ -71,9 +71,10 @@ int indexIn(const Node& n, Known* known) {
     if (siblings[i].get() == &n) return static_cast<int>(i);
   return 0;
 }
-// The z-order a rig gives a bone: N down to 1 in creation order.
+// The z-order a rig gives a bone.
 int boneZ(const Node& bone, Known* known) {
-  return static_cast<int>(bone.parent()->children().size()) - indexIn(bone, known);
+  return boneZOrder(static_cast<std::size_t>(indexIn(bone, known)),
+                    bone.parent()->children().size());
 }
 
 // The blend every skin of a rig shares, where they share one.
@@ -206,7 +207,8 @@ Place placeOf(const Node& n, Known* known) {
 // its bone's z-order shows none.
 int placeZ(const Node& n, const Place& place) {
   if (place.bone && n.localZ == boneZ(*place.bone, place.known)) return n.localZ;
-  if (n.parent() && n.parent()->kind == NodeKind::ListView) return indexIn(n, place.known);
+  if (n.parent() && n.parent()->kind == NodeKind::ListView)
+    return itemZOrder(static_cast<std::size_t>(indexIn(n, place.known)));
   if (place.rig && n.kind == NodeKind::Bone) return boneZ(n, place.known);
   return 0;
 }

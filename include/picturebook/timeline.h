@@ -59,11 +59,9 @@ class TimelineData {
   const std::vector<TrackData>& tracks() const { return tracks_; }
   const std::vector<Clip>& clips() const { return clips_; }
   std::uint32_t targets() const { return targets_; }  // bindings an instance holds
-  const std::vector<std::uint32_t>& varying() const {
-    return varying_;
-  }  // value tracks whose value changes
-  // The same tracks as a running clip reads them, in the same order: the binding, the kind and
-  // the keys (those of the track's key list, which the data holds).
+  // The value tracks whose value changes, in the order they were added, as a running clip
+  // reads them: the binding, the kind and the keys (those of the track's key list, which the
+  // data holds).
   struct Changing {
     std::uint32_t target;
     TrackKind kind;
@@ -81,7 +79,6 @@ class TimelineData {
   std::vector<TrackData> tracks_;
   std::vector<Clip> clips_;
   std::uint32_t targets_ = 0;
-  std::vector<std::uint32_t> varying_;
   std::vector<Changing> changing_;
   std::vector<std::uint32_t> events_;
   std::map<std::string, std::uint32_t, std::less<>> clipIndex_;  // the first clip of each name
@@ -159,7 +156,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // Sets every bound node to its value at `frame`.
   void gotoFrame(int frame);
   // The tracks that take part in a frame shown by a running clip: those whose value changes.
-  std::size_t liveTracks() const { return data_->varying().size(); }
+  std::size_t liveTracks() const { return data_->changing().size(); }
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
   // False where the timeline has no such clip. A listener may play a clip in turn; one that
