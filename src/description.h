@@ -65,6 +65,7 @@ struct NodeDesc {
     std::string name;
     int tag = 0;
     int line = 0;
+    friend bool operator==(const Tag&, const Tag&) = default;
   };
   std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
@@ -101,6 +102,8 @@ struct NodeDesc {
   std::optional<double> percent;
   std::optional<BlendFunc> blend;
   std::vector<NodeDesc> children;  // or a list's items
+  // Every field, as the compiler lists them (the ready form's test compares by it).
+  friend bool operator==(const NodeDesc&, const NodeDesc&) = default;
 };
 
 struct Statement {

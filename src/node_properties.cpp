@@ -191,15 +191,20 @@ const NodeProperty kNodeProperties[] = {
 // "unknown key `pso` for an image; did you mean `pos`?": the keys that kind takes spelt
 // nearest.
 std::string unknownKey(const std::string& key, const std::string& kindName, const NodeDesc& d) {
-  std::vector<std::string> keys;
-  for (auto& p : kNodeProperties)
-    if (p.key && (p.kinds & bitOf(d))) keys.emplace_back(p.key);
+  const std::vector<std::string> keys = propertyKeys(d);
   bool vowel = std::string_view("aeiou").find(kindName.front()) != std::string_view::npos;
   return "unknown key " + quote(key) + (vowel ? " for an " : " for a ") + kindName +
          didYouMean(nearestNames(key, keys));
 }
 
 }  // namespace
+
+std::vector<std::string> propertyKeys(const NodeDesc& d) {
+  std::vector<std::string> keys;
+  for (auto& p : kNodeProperties)
+    if (p.key && (p.kinds & bitOf(d))) keys.emplace_back(p.key);
+  return keys;
+}
 
 void applyProperties(const NodeDesc& d, Node& n) {
   for (auto& p : kNodeProperties)

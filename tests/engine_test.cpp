@@ -9,6 +9,7 @@
 #include "inserts.h"
 #include "json.h"
 #include "library_inner.h"
+#include "node_properties.h"
 #include "paths.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
@@ -36,7 +37,7 @@ std::map<std::string, std::string> fragmentChain(int last) {
 
 TEST(Insert, DepthCountsFragmentsNotNodes) {
   // An insert under ten plain panels: one fragment deep.
-  std::string scene = "kind: scene\nnodes:\n";
+  std::string scene = "kind: scene\natlas: common_1\nnodes:\n";
   std::string indent = "  ";
   for (int i = 0; i < 10; ++i) {
     scene += indent + "- panel: p" + std::to_string(i) + "\n" + indent + "  children:\n";
@@ -213,6 +214,116 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   auto good = compileDescription(*ready.inner().registry().description("bedroom.TDoor"));
   EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"),
                LayoutError);
+}
+
+TEST(Library, ReadyFormKeepsEveryPropertyOfEveryKind) {
+  // Each key of the node property table, set to a value other than its default on an entry
+  // of each kind that takes it, read from YAML and from its ready form: the two entries agree
+  // in every field (the compiler's comparison, not a list kept by hand), so that a field the
+  // ready form leaves out fails here by its key.
+  const std::map<std::string, std::string> values = {
+      {"tag", "7"},
+      {"z", "3"},
+      {"anchor", "[0.25, 0.75]"},
+      {"pos", "[10, 20]"},
+      {"scale", "[2, 3]"},
+      {"scaleX", "2"},
+      {"scaleY", "3"},
+      {"skew", "[4, 5]"},
+      {"skewX", "4"},
+      {"skewY", "5"},
+      {"visible", "false"},
+      {"opacity", "128"},
+      {"color", "[1, 2, 3]"},
+      {"touch", "true"},
+      {"size", "[30, 40]"},
+      {"percentPos", "true"},
+      {"percentSize", "true"},
+      {"edges", "centre"},
+      {"pin", "{left: 5, percentW: 0.5}"},
+      {"bgOpacity", "50"},
+      {"bgColor", "[4, 5, 6]"},
+      {"atlas", "common_2"},
+      {"frame", "other_frame"},
+      {"file", "a/b.png"},
+      {"titleFont", "f.ttf"},
+      {"titleSize", "20"},
+      {"title", "Go"},
+      {"titleColor", "[7, 8, 9]"},
+      {"capInsets", "[1, 2, 3, 4]"},
+      {"font", "g.ttf"},
+      {"fontSize", "22"},
+      {"string", "hi"},
+      {"outline", "[1, 2, 3, 4, 5]"},
+      {"textColor", "[10, 11, 12]"},
+      {"fixed", "true"},
+      {"direction", "2"},
+      {"gravity", "1"},
+      {"percent", "50"},
+      {"blend", "[1, 1]"},
+      {"name", "inner"},
+      {"speed", "2"},
+      {"children", "[{panel: c, tag: 1}]"},
+      {"items", "[{panel: i, tag: 2}]"},
+  };
+  struct Kind {
+    const char* key;
+    const char* name;                          // an embed's module
+    std::map<std::string, std::string> needs;  // the keys it cannot go without
+  };
+  const Kind kinds[] = {
+      {"panel", "n", {}},
+      {"image", "n", {{"frame", "f"}}},
+      {"button", "n", {{"frame", "f"}}},
+      {"text", "n", {{"size", "[1, 1]"}}},
+      {"list", "n", {}},
+      {"page", "n", {}},
+      {"progress", "n", {{"frame", "f"}}},
+      {"sprite", "n", {{"frame", "f"}}},
+      {"particle", "n", {{"file", "p.plist"}}},
+      {"embed", "a.B", {}},
+  };
+  auto readEntry = [](const std::string& yaml) {
+    auto d = parseDescription("a.S", "kind: scene\natlas: common_1\nnodes:\n" + yaml);
+    return d->nodes.at(0);
+  };
+  auto ready = [](const std::string& yaml) {
+    auto d = loadCompiled(compileDescription(*parseDescription(
+                              "a.S", "kind: scene\natlas: common_1\nnodes:\n" + yaml)),
+                          "res/a/S.yaml");
+    return d->nodes.at(0);
+  };
+  std::size_t compared = 0;
+  for (auto& k : kinds) {
+    std::string head = std::string("  - ") + k.key + ": " + k.name + "\n";
+    std::string base = head;
+    for (auto& [key, v] : k.needs) base += "    " + key + ": " + v + "\n";
+    NodeDesc plain = readEntry(base);
+    for (auto& key : propertyKeys(plain)) {
+      if (k.key == std::string("list") && key == "children") continue;  // items, refused
+      SCOPED_TRACE(std::string(k.key) + " `" + key + "`");
+      auto v = values.find(key);
+      if (v == values.end()) {
+        ADD_FAILURE() << "no value to test `" << key << "` by";
+        continue;
+      }
+      std::string yaml = head;
+      for (auto& [need, nv] : k.needs)
+        if (need != key && !(need == "frame" && key == "file"))  // an image's file or frame
+          yaml += "    " + need + ": " + nv + "\n";
+      yaml += "    " + key + ": " + v->second + "\n";
+      NodeDesc yamlEntry = readEntry(yaml);
+      if (!k.needs.count(key)) {
+        EXPECT_FALSE(yamlEntry == plain) << "the value is the default";
+      }
+      EXPECT_TRUE(yamlEntry == ready(yaml)) << "the ready form loses what `" << key << "` sets";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100u);
+  // An insert, until it is expanded: its fragment, its place and the tags it gives.
+  const std::string insert = "  - insert: a.F\n    tags: {x: 3}\n";
+  EXPECT_TRUE(readEntry(insert) == ready(insert)) << "the ready form loses an insert's fields";
 }
 
 TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {

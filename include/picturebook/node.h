@@ -224,6 +224,7 @@ struct TextProps {
   std::string string;
   struct Outline {
     double r, g, b, a, width;
+    friend bool operator==(const Outline&, const Outline&) = default;
   };
   std::optional<Outline> outline;
   std::optional<Color> textColor;
