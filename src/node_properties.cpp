@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "nearest.h"
+#include "node_kinds.h"
 #include "paths.h"
 #include "pins.h"
 #include "reader.h"
@@ -22,9 +23,12 @@ constexpr unsigned bitOf(const NodeDesc& d) {
 }
 using K = NodeKind;
 constexpr unsigned kBackground = bit(K::Panel) | bit(K::ListView) | bit(K::PageView);
-constexpr unsigned kWidgets = bit(K::Panel) | bit(K::ImageView) | bit(K::Button) | bit(K::Text) |
-                              bit(K::ListView) | bit(K::PageView) | bit(K::ProgressBar) |
-                              bit(K::Sprite) | bit(K::ParticleEmitter);
+// Every kind a description writes.
+const unsigned kWidgets = [] {
+  unsigned bits = 0;
+  for (auto* row : writtenKinds()) bits |= bit(row->kind);
+  return bits;
+}();
 constexpr unsigned kFramed =
     bit(K::ImageView) | bit(K::Button) | bit(K::ProgressBar) | bit(K::Sprite);
 
