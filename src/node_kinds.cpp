@@ -98,7 +98,7 @@ constexpr NodeKindRow kNodeKinds[] = {
 constexpr bool inOrder() {
   for (std::size_t i = 0; i < std::size(kNodeKinds); ++i)
     if (static_cast<std::size_t>(kNodeKinds[i].kind) != i) return false;
-  return std::size(kNodeKinds) == static_cast<std::size_t>(NodeKind::Bone) + 1;
+  return std::size(kNodeKinds) == kNodeKindCount;
 }
 static_assert(inOrder(), "kNodeKinds has one row a kind, in the order of NodeKind");
 

@@ -53,6 +53,10 @@ struct NodeKindRow {
   ArtName (*art)(const Node& n);
 };
 
+// One past the last kind of NodeKind (`Bone` stays last): the table holds one row a kind, in
+// the enum's order, and fails to compile where it holds another number.
+inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::Bone) + 1;
+
 const NodeKindRow& kindRow(NodeKind k);
 
 // The z-orders a place gives: a rig's bones N down to 1 in creation order (`index` from 0 of

@@ -17,7 +17,7 @@ namespace {
 
 // The entries a property is for: a bit a node kind, and one for embeds after them.
 constexpr unsigned bit(NodeKind k) { return 1u << static_cast<unsigned>(k); }
-constexpr unsigned kEmbed = bit(NodeKind::Bone) << 1;
+constexpr unsigned kEmbed = 1u << kNodeKindCount;
 constexpr unsigned bitOf(const NodeDesc& d) {
   return d.entry == NodeDesc::Entry::Embed ? kEmbed : bit(d.kind);
 }

@@ -17,6 +17,8 @@ struct SpriteFrame;
 // The design area, landscape, in points: the children of a `Scene` root are placed against it.
 inline constexpr Size kDesignArea{960, 640};
 
+// The kinds of node. The library keeps what each kind decides in one row a kind, in this
+// order, `Bone` last.
 enum class NodeKind {
   Scene,
   Layer,
