@@ -1,7 +1,8 @@
 // The library's API used as driving code may use it, in any order: what is being stepped stays
 // alive, a timeline is never stepped inside its own step, no node becomes its own ancestor,
-// nothing keeps itself alive, a cleared listener is silent, empty results and deep trees
-// answer, the library creates from several threads; and a seeded stress of all of it.
+// nothing keeps itself alive, a cleared listener is silent, a listener that plays or stops
+// ends the step, huge and invalid steps stay bounded, empty results and deep trees answer,
+// the library creates from several threads; and a seeded stress of all of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,37 @@ struct Door {
     holder->addChild(r.root);
     holder->runTimeline(r.animation);
     r.animation->timeSpeed = 1;
+  }
+};
+
+// A bone with one skin and an event track, its clips played by a test.
+struct Player {
+  NodePtr bone = std::make_shared<Bone>();
+  Timeline tl;
+  std::vector<std::pair<int, std::string>> events;
+  Player(const char* ev, std::vector<Clip> clips) {
+    auto skin = std::make_shared<Sprite>();
+    bone->addChild(skin);
+    tl.addTrack(
+        {TrackKind::Alpha, skin, parseKeys("0: 0; 20: 200", TrackKind::Alpha, "test", "alpha")});
+    tl.addTrack({TrackKind::Event, bone, parseKeys(ev, TrackKind::Event, "test", "events")});
+    for (auto& c : clips) {
+      tl.addClip(c);
+      tl.duration = std::max(tl.duration, c.endIndex);
+    }
+    tl.timeSpeed = 1;
+    listen([](std::string_view, int) {});
+  }
+  void listen(std::function<void(std::string_view, int)> then) {
+    tl.setEventListener([this, then](std::string_view n, int f) {
+      events.push_back({f, std::string(n)});
+      then(n, f);
+    });
+  }
+  std::string heard() const {
+    std::string s;
+    for (auto& [f, n] : events) s += (s.empty() ? "" : "; ") + std::to_string(f) + " " + n;
+    return s;
   }
 };
 
@@ -394,6 +426,93 @@ TEST(Api, AClearedListenerIsNeverCalled) {
   tl.play("act1");
   EXPECT_NO_THROW(tl.step(1.0));
   EXPECT_EQ(heard, "a");
+}
+
+TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
+  // act1 0..5 cues at 1 and 3; act2 10..15 cues at 10 and 11.
+  struct Row {
+    const char* what;
+    bool stops;                 // the listener stops at the cue of frame 1, else plays act2
+    std::vector<double> steps;  // in frames
+    std::vector<int> frames;    // after each step
+    const char* heard;
+    bool playing;
+  };
+  const Row rows[] = {
+      {"frame by frame", false, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
+      {"a large step", false, {10, 1}, {10, 11}, "1 a; 10 start2; 11 b", true},
+      {"a stop", true, {1, 1}, {1, 1}, "1 a", false},
+      {"a stop in a large step", true, {10, 1}, {1, 1}, "1 a", false},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Player p("1: a; 3: c; 10: start2; 11: b", {{"act1", 0, 5}, {"act2", 10, 15}});
+    bool once = false;
+    p.listen([&](std::string_view, int f) {
+      if (f != 1 || once) return;
+      once = true;
+      if (row.stops)
+        p.tl.stop();
+      else
+        p.tl.play("act2");
+    });
+    p.tl.play("act1");
+    for (std::size_t i = 0; i < row.steps.size(); ++i) {
+      p.tl.step(row.steps[i] / Timeline::kFramesPerSecond);
+      EXPECT_EQ(p.tl.currentFrame(), row.frames[i]) << "step " << i;
+    }
+    EXPECT_EQ(p.heard(), row.heard);
+    EXPECT_EQ(p.tl.playing(), row.playing);
+  }
+}
+
+TEST(Api, RuntimeTimelineHugeAndInvalidStepsStayBounded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* clip;
+    bool loop;
+    double seconds;
+    int frame;
+    const char* heard;  // after the clip's own first-frame cue
+    bool playing;
+  };
+  const Row rows[] = {
+      // Once: to the end, each cue once.
+      {"act1", false, 1e6, 6, "1 a; 2 b; 3 ; 6 c", false},
+      {"act1", false, inf, 6, "1 a; 2 b; 3 ; 6 c", false},
+      {"act1", false, std::numeric_limits<double>::max(), 6, "1 a; 2 b; 3 ; 6 c", false},
+      // Nothing at all.
+      {"act1", false, nan, 0, "", true},
+      {"act1", false, -1, 0, "", true},
+      {"act1", false, -inf, 0, "", true},
+      {"act1", true, nan, 0, "", true},
+      // Looping: one pass, plus the remainder of the passes.
+      {"act1", true, inf, 0, "1 a; 2 b; 3 ; 6 c; 0 start", true},
+      {"act2", true, inf, 2, "3 ; 2 b", true},
+      {"act2", true, 1e6, 2, "3 ; 2 b", true},                 // a whole number of passes
+      {"act2", true, 1e6 + 1.5 / 60, 3, "3 ; 2 b; 3 ", true},  // and one frame more
+  };
+  for (auto& row : rows) {
+    std::ostringstream what;
+    what << row.clip << (row.loop ? " looping, " : ", ") << row.seconds << " s";
+    SCOPED_TRACE(what.str());
+    Player p("0: start; 1: a; 2: b; 3: \"\"; 6: c", {{"act1", 0, 6}, {"act2", 2, 3}});
+    p.tl.play(row.clip, row.loop);
+    p.events.clear();
+    p.tl.step(row.seconds);
+    EXPECT_EQ(p.tl.currentFrame(), row.frame);
+    EXPECT_EQ(p.heard(), row.heard);
+    EXPECT_EQ(p.tl.playing(), row.playing);
+  }
+  // A loop goes on from where a huge step left it.
+  Player p("0: start; 1: a", {{"act1", 0, 6}});
+  p.tl.play("act1", true);
+  p.tl.step(inf);
+  p.events.clear();
+  p.tl.step(1.0 / 60);
+  EXPECT_EQ(p.tl.currentFrame(), 1);
+  EXPECT_EQ(p.heard(), "1 a");
 }
 
 namespace {

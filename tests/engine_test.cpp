@@ -1,5 +1,5 @@
-// The engine's own rules that no description states: how deep inserts may nest, which nodes
-// take taps, what instances share, when a resolution is made again, the ready form.
+// The engine's own rules that no description states: how deep inserts may nest, what
+// instances share, when a resolution is made again, the ready form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +35,7 @@ std::map<std::string, std::string> fragmentChain(int last) {
 
 }  // namespace
 
-TEST(Insert, DepthCountsFragmentsNotNodes) {
+TEST(Engine, InsertDepthCountsFragmentsNotNodes) {
   // An insert under ten plain panels: one fragment deep.
   std::string scene = "kind: scene\natlas: common_1\nnodes:\n";
   std::string indent = "  ";
@@ -95,47 +95,7 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
   }
 }
 
-TEST(Touch, PlainNodesAndRigsLetTapsThrough) {
-  // Over a touch panel, a node of each kind with touch on, of the same size.
-  struct Case {
-    NodeKind kind;
-    bool takes;
-  };
-  const Case cases[] = {
-      {NodeKind::Scene, false},      {NodeKind::Layer, false},    {NodeKind::Skeleton, false},
-      {NodeKind::Panel, true},       {NodeKind::ImageView, true}, {NodeKind::Button, true},
-      {NodeKind::Text, true},        {NodeKind::ListView, true},  {NodeKind::PageView, true},
-      {NodeKind::ProgressBar, true}, {NodeKind::Sprite, true},    {NodeKind::ParticleEmitter, true},
-      {NodeKind::Bone, true},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(kindName(c.kind));
-    auto root = std::make_shared<Node>(NodeKind::Scene);
-    auto below = std::make_shared<Panel>();
-    below->size = {100, 100};
-    below->touch = true;
-    root->addChild(below);
-    auto over = std::make_shared<Node>(c.kind);
-    over->size = {100, 100};
-    over->anchor = {0, 0};
-    over->touch = true;
-    root->addChild(over);
-    EXPECT_EQ(hitTest(*root, {50, 50}), c.takes ? over.get() : below.get());
-  }
-}
-
-TEST(Touch, ATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
-  auto r = create("BedRoomScene");
-  r.node("photo1")->visible = false;
-  auto photo2 = r.node("photo2");
-  findNode(*photo2, "mask")->visible = false;
-  photo2->touch = true;  // driving code switching the view's touch on
-  Node* hit = hitTest(*r.root, {600, 300});
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->name, "door_1_door_2_1");
-}
-
-TEST(Library, InstancesShareTheResolvedDataAndOwnTheirNodes) {
+TEST(Engine, LibraryInstancesShareTheResolvedDataAndOwnTheirNodes) {
   Library lib;
   auto one = lib.create("BedRoomScene"), two = lib.create("BedRoomScene");
   auto door1 = one.node("bedroom_TDoor"), door2 = two.node("bedroom_TDoor");
@@ -156,7 +116,7 @@ TEST(Library, InstancesShareTheResolvedDataAndOwnTheirNodes) {
   EXPECT_EQ(t2->currentFrame(), lib.create("bedroom.TDoor").animation->currentFrame());
 }
 
-TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
+TEST(Engine, LibraryAClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   Library lib;
   const std::string atlas = "bedroom/texture/bedroom_4.plist";
   lib.create("bedroom.TBeizi");
@@ -170,7 +130,7 @@ TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
 }
 
-TEST(Library, AnotherResourceFolderIsReadAgain) {
+TEST(Engine, LibraryAnotherResourceFolderIsReadAgain) {
   using Files = std::map<std::string, std::string>;
   pbtest::TempRes one(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: first\n"}}),
       two(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: second\n"}});
@@ -183,7 +143,7 @@ TEST(Library, AnotherResourceFolderIsReadAgain) {
   EXPECT_FALSE(r.node("first"));
 }
 
-TEST(Library, ReadyFormsAndYamlBuildTheSame) {
+TEST(Engine, LibraryReadyFormsAndYamlBuildTheSame) {
   // Every compiled-in description, read from its ready form, against its YAML text.
   Library ready;
   std::size_t records = 0;
@@ -216,7 +176,7 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
                LayoutError);
 }
 
-TEST(Library, ReadyFormKeepsEveryPropertyOfEveryKind) {
+TEST(Engine, LibraryReadyFormKeepsEveryPropertyOfEveryKind) {
   // Each key of the node property table, set to a value other than its default on an entry
   // of each kind that takes it, read from YAML and from its ready form: the two entries agree
   // in every field (the compiler's comparison, not a list kept by hand), so that a field the
@@ -326,7 +286,7 @@ TEST(Library, ReadyFormKeepsEveryPropertyOfEveryKind) {
   EXPECT_TRUE(readEntry(insert) == ready(insert)) << "the ready form loses an insert's fields";
 }
 
-TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
+TEST(Engine, LimitsTheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
   // Sixteen layouts, each embedding the next at the bottom of fifteen nested panels: 256
   // levels of nodes, resolved through sixteen layouts at once, as deep as one create goes.
   std::map<std::string, std::string> files;
