@@ -693,5 +693,46 @@ TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {
     }
   }
   EXPECT_EQ(modules.size(), std::size(cases) + 2);  // sub.T and L2 besides
+  // A file, or a link that stays inside, made a link out of the folder after the folder was
+  // listed and before the file is read: refused when it is opened, as the listing refuses it.
+  for (const char* file : {"Late.yaml", "sub/Late.yaml"}) {
+    SCOPED_TRACE(file);
+    pbtest::TempRes later({{"S.yaml", "kind: scene\n"}, {"Late.yaml", "kind: scene\n"}});
+    fs::create_directories(later.path("sub"));
+    fs::create_symlink("../S.yaml", later.path("sub/Late.yaml"));
+    const std::string module = file == std::string("Late.yaml") ? "Late" : "sub.Late";
+    ASSERT_TRUE(later.registry().exists(module));  // listed, not read
+    fs::remove(later.path(file));
+    fs::create_symlink(outside, later.path(file));
+    try {
+      later.create(module);
+      ADD_FAILURE() << "read through a link out of the folder";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                later.path(file) + ": a link to a file outside the layout folder: not read");
+    }
+  }
   fs::remove(outside);
+}
+
+TEST(Loader, NamesThatHaveNoFileAreAnsweredAgainNotKept) {
+  // A long-lived library asked for many modules that are not there keeps no more for them
+  // than for a few, and answers a name asked again as it answered it first.
+  Library lib;
+  auto answer = [&](const std::string& module) {
+    try {
+      lib.create(module);
+    } catch (const LayoutError& e) {
+      return std::string(e.what());
+    }
+    return std::string("built");
+  };
+  const std::string near = answer("bedroom.TDor"), long0 = answer("m0" + std::string(4000, 'x'));
+  EXPECT_EQ(near, "no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?");
+  const std::size_t kept = lib.inner().registry().rememberedBytes();
+  for (int i = 1; i < 300; ++i) answer("m" + std::to_string(i) + std::string(4000, 'x'));
+  for (int i = 0; i < 3000; ++i) answer("missing_" + std::to_string(i));
+  EXPECT_LT(lib.inner().registry().rememberedBytes(), kept + (64 << 10));
+  EXPECT_EQ(answer("bedroom.TDor"), near);
+  EXPECT_EQ(answer("m0" + std::string(4000, 'x')), long0);
 }
