@@ -11,7 +11,7 @@ std::string asWritten(const YAML::Node& n) {
   if (!n.IsDefined() || n.IsNull()) return "nothing";
   if (n.IsSequence()) return "a list";
   if (n.IsMap()) return "a map";
-  return "`" + n.Scalar() + "`";
+  return quote(n.Scalar());
 }
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what) {

@@ -508,6 +508,23 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`",
        4,
        "unknown key `colour` for a panel; did you mean `color`?"},
+      {"a value that would drive a terminal, quoted escaped and cut",
+       {{"S.yaml",
+         scene + "  - panel: p\n    pos: [1, \"\\e[2J" + std::string(100, 'v') + "\"]\n"}},
+       "S.yaml",
+       "nodes[0] `p`",
+       4,
+       "`pos` expects [x, y], a list of 2 numbers: item 2, `\\x1b[2J" + std::string(57, 'v') +
+           "... (104 bytes)`, is not a number"},
+      {"a long clip name",
+       {{"S.yaml",
+         "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+         "    skins: [{skin: s, frame: s, size: [1, 1]}]\nclips: [[act1, 0, 0], [" +
+             std::string(100, 'c') + ", 0, -1]]\n"}},
+       "S.yaml",
+       "clip " + std::string(64, 'c') + "... (100 bytes)",
+       7,
+       "the frames must run from 0 upward, first <= last, at most 1000000"},
       // The stand-ins read as any description is.
       {"a stand-in twice",
        {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Y: component\n"}},
