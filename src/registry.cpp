@@ -280,7 +280,7 @@ std::vector<Registry::Module> Registry::modules() {
     } catch (const LayoutError& e) {
       broken(e.what());
     } catch (const std::exception& e) {  // the reader turns YAML errors into LayoutErrors; in case
-      broken(displayPath(file) + ": " + e.what());
+      broken(LayoutError::format(displayPath(file), 0, "", e.what()));
     }
   }
   for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});

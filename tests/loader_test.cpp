@@ -744,12 +744,17 @@ TEST(Loader, NamesThatHaveNoFileAreAnsweredAgainNotKept) {
     }
     return std::string("built");
   };
-  const std::string near = answer("bedroom.TDor"), long0 = answer("m0" + std::string(4000, 'x'));
+  auto named = [](std::string name, int i, std::size_t tail) {  // appended, for GCC's -Wrestrict
+    name += std::to_string(i);
+    name.append(tail, 'x');
+    return name;
+  };
+  const std::string near = answer("bedroom.TDor"), long0 = answer(named("m", 0, 4000));
   EXPECT_EQ(near, "no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?");
   const std::size_t kept = lib.inner().registry().rememberedBytes();
-  for (int i = 1; i < 300; ++i) answer("m" + std::to_string(i) + std::string(4000, 'x'));
-  for (int i = 0; i < 3000; ++i) answer("missing_" + std::to_string(i));
+  for (int i = 1; i < 300; ++i) answer(named("m", i, 4000));
+  for (int i = 0; i < 3000; ++i) answer(named("missing_", i, 0));
   EXPECT_LT(lib.inner().registry().rememberedBytes(), kept + (64 << 10));
   EXPECT_EQ(answer("bedroom.TDor"), near);
-  EXPECT_EQ(answer("m0" + std::string(4000, 'x')), long0);
+  EXPECT_EQ(answer(named("m", 0, 4000)), long0);
 }
