@@ -7,7 +7,7 @@
 
 namespace pb {
 
-inline std::string shown(std::string_view name, std::size_t max);
+inline std::string shown(std::string_view name, std::size_t max);  // below
 // A file name as a message shows it: escaped as a name is (shown, below), and cut only past
 // the longest path a file is opened by.
 inline constexpr std::size_t kShownPathBytes = 4096;
