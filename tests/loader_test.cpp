@@ -320,6 +320,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "",
        2,
        "lists and maps nest more than 256 levels deep"},
+      {"lists nested a level past the limit",
+       {{"S.yaml", "kind: scene\nnodes: " + std::string(256, '[') + std::string(256, ']') + "\n"}},
+       "S.yaml",
+       "",
+       2,
+       "lists and maps nest more than 256 levels deep"},
       {"lists nested as deep as YAML is read",  // the root map and 255 lists
        {{"S.yaml", "kind: scene\nnodes: " + std::string(255, '[') + std::string(255, ']') + "\n"}},
        "S.yaml",
@@ -618,8 +624,8 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "",
        0,
        "the file is larger than 8388608 bytes"},
-      // A text and its alias, each its bytes and one, and 20 bytes besides: the map (1),
-      // `kind` (5), `scene` (6), `size` (5), its list (1), the ends of the two (2).
+      // A text and its alias, each its length and one byte, and 18 bytes besides: the map (1),
+      // `kind` (5), `scene` (6), `size` (5) and its list (1).
       {"a text repeated to the expanded size limit",
        {{"S.yaml",
          "kind: scene\nsize: [&a " + std::string((kMaxYamlBytes - 20) / 2, 'x') + ", *a]\n"}},
@@ -627,9 +633,9 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "size",
        2,
        "only views have this (a scene fills the design area, a rig's skins have their own)"},
-      {"a text repeated past the expanded size limit",
+      {"a text repeated a byte past the expanded size limit",  // an empty text is one byte
        {{"S.yaml",
-         "kind: scene\nsize: [&a " + std::string((kMaxYamlBytes - 20) / 2 + 1, 'x') + ", *a]\n"}},
+         "kind: scene\nsize: [&a " + std::string((kMaxYamlBytes - 20) / 2, 'x') + ", *a, '']\n"}},
        "S.yaml",
        "",
        2,
