@@ -36,8 +36,9 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   // A cue on each of 100 frames: what a play finding quotes of them is cut, with their length.
   std::string cues, played;
   for (int i = 0; i < 100; ++i) {
-    cues += (i ? "; " : "") + std::to_string(i) + ": e" + std::to_string(i);
-    played += (i ? "; " : "") + std::to_string(i) + " e" + std::to_string(i);
+    const std::string n = std::to_string(i), sep = i ? "; " : "";
+    cues += sep + n + ": e" + n;
+    played += sep + n + " e" + n;
   }
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
