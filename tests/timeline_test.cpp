@@ -99,6 +99,7 @@ TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
   EXPECT_FALSE(p->keys[2].tween);
   EXPECT_FALSE(p->keys[3].tween);
   EXPECT_EQ(p->keys[3].frame, 64);
+  EXPECT_EQ(keys("0: (0, 0); 1000000: (1, 1)", TrackKind::Position)->keys[1].frame, 1000000);
   auto c = keys("0: white; 4: (255, 0, 10) h", TrackKind::Color);
   EXPECT_EQ(c->keys[1].v[2], 10);
   auto e = keys("0: \"\"; 1: music_s1Robet", TrackKind::Event);
