@@ -119,6 +119,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   const NodeKind kind;
   // Named values: what the lookup by name found below this node (its cache) and what the
   // driving code stores. The named value `animation` is the node's own timeline, animation().
+  // A node is freed without recursion whatever its children and named values hold. A named
+  // value that holds this node or one above it keeps both alive for good (addChild refuses
+  // the like): storing one is the driving code's to avoid.
   std::unordered_map<std::string, NamedValue> values;
   // The node's own timeline, its named value `animation`: an inner root's, the timeline of
   // the layout embedded there (see setAnimation); none for other nodes.
@@ -168,7 +171,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   bool visibleInTree() const;
 
  protected:
-  // The constructor of the kind classes, each giving its own kind.
+  // The constructor of the kind classes, each giving its own kind. A class of the driving
+  // code's derived from Node is a plain node (see Node(NodeKind)): one that claims a kind
+  // here that is not its own is the driving code's to avoid.
   struct OwnClass {
     NodeKind kind;
   };

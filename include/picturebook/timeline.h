@@ -93,7 +93,7 @@ struct TimelineDataWriter;  // inside the library
 // A track as the timeline shows it: its kind, the node it is bound to and its keys.
 struct Track {
   TrackKind kind;
-  NodeRef node;  // bound to the node object itself, not to its name; not owned
+  NodeRef node;  // bound to the node object itself, not to its name; not owned (null: gone)
   KeyListPtr keys;
 };
 
