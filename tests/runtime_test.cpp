@@ -145,6 +145,17 @@ TEST(RuntimeTimeline, AListenerThatPlaysOrStopsEndsTheStep) {
     EXPECT_EQ(p.heard(), row.heard);
     EXPECT_EQ(p.tl.playing(), row.playing);
   }
+  // The same from the cue of a clip's first frame, as `play` delivers it: a step after the
+  // listener's own play is refused there too.
+  Player p("1: a; 3: c; 10: start2; 11: b", {{"act1", 0, 5}, {"act2", 10, 15}});
+  p.listen([&](std::string_view, int f) {
+    if (f != 10) return;
+    p.tl.play("act1");
+    p.tl.step(1.0 / Timeline::kFramesPerSecond);
+  });
+  p.tl.play("act2");
+  EXPECT_EQ(p.tl.currentFrame(), 0);
+  EXPECT_EQ(p.heard(), "10 start2");
 }
 
 TEST(RuntimeTimeline, HugeAndInvalidStepsStayBounded) {
