@@ -114,12 +114,29 @@ TEST(Touch, PlainNodesAndRigsLetTapsThrough) {
     below->size = {100, 100};
     below->touch = true;
     root->addChild(below);
-    auto over = std::make_shared<Node>(c.kind);
+    auto over = pbtest::nodeOfKind(c.kind);
     over->size = {100, 100};
     over->anchor = {0, 0};
     over->touch = true;
     root->addChild(over);
     EXPECT_EQ(hitTest(*root, {50, 50}), c.takes ? over.get() : below.get());
+  }
+}
+
+TEST(Touch, ButtonsListsAndPagesMadeByHandTakeTaps) {
+  // Made with touch on, as built ones are: no flag set, each takes a tap over a panel.
+  for (NodeKind kind : {NodeKind::Button, NodeKind::ListView, NodeKind::PageView}) {
+    SCOPED_TRACE(kindName(kind));
+    auto root = std::make_shared<Node>(NodeKind::Scene);
+    auto below = std::make_shared<Panel>();
+    below->size = {100, 100};
+    below->touch = true;
+    root->addChild(below);
+    auto over = pbtest::nodeOfKind(kind);
+    over->size = {100, 100};
+    over->anchor = {0, 0};
+    root->addChild(over);
+    EXPECT_EQ(hitTest(*root, {50, 50}), over.get());
   }
 }
 

@@ -88,7 +88,9 @@ TEST(RuntimeRelayout, ASceneOfNoSizePlacesAgainstTheDesignArea) {
   const Row rows[] = {
       {NodeKind::Scene, {0, 0}, {480, 320}},       // as built: the design area
       {NodeKind::Scene, {1136, 768}, {568, 384}},  // a real size counts
-      {NodeKind::Layer, {0, 0}, {0, 0}},           // only a Scene stands for the design area
+      {NodeKind::Scene, {1136, 0}, {568, 0}},      // and so does one side of it
+      {NodeKind::Scene, {0, 768}, {0, 384}},
+      {NodeKind::Layer, {0, 0}, {0, 0}},  // only a Scene stands for the design area
   };
   for (auto& row : rows) {
     SCOPED_TRACE(kindName(row.kind) + (" " + num(row.size.w)));
@@ -109,16 +111,18 @@ TEST(RuntimeTimeline, AListenerThatPlaysOrStopsEndsTheStep) {
   struct Row {
     const char* what;
     bool stops;                 // the listener stops at the cue of frame 1, else plays act2
+    bool thenSteps;             // and then steps the timeline: refused, as it delivers still
     std::vector<double> steps;  // in frames
     std::vector<int> frames;    // after each step
     const char* heard;
     bool playing;
   };
   const Row rows[] = {
-      {"frame by frame", false, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
-      {"a large step", false, {10, 1}, {10, 11}, "1 a; 10 start2; 11 b", true},
-      {"a stop", true, {1, 1}, {1, 1}, "1 a", false},
-      {"a stop in a large step", true, {10, 1}, {1, 1}, "1 a", false},
+      {"frame by frame", false, false, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
+      {"a large step", false, false, {10, 1}, {10, 11}, "1 a; 10 start2; 11 b", true},
+      {"a stop", true, false, {1, 1}, {1, 1}, "1 a", false},
+      {"a stop in a large step", true, false, {10, 1}, {1, 1}, "1 a", false},
+      {"a play, then a step", false, true, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -131,6 +135,7 @@ TEST(RuntimeTimeline, AListenerThatPlaysOrStopsEndsTheStep) {
         p.tl.stop();
       else
         p.tl.play("act2");
+      if (row.thenSteps) p.tl.step(1.0 / Timeline::kFramesPerSecond);
     });
     p.tl.play("act1");
     for (std::size_t i = 0; i < row.steps.size(); ++i) {
@@ -140,6 +145,17 @@ TEST(RuntimeTimeline, AListenerThatPlaysOrStopsEndsTheStep) {
     EXPECT_EQ(p.heard(), row.heard);
     EXPECT_EQ(p.tl.playing(), row.playing);
   }
+  // The same from the cue of a clip's first frame, as `play` delivers it: a step after the
+  // listener's own play is refused there too.
+  Player p("1: a; 3: c; 10: start2; 11: b", {{"act1", 0, 5}, {"act2", 10, 15}});
+  p.listen([&](std::string_view, int f) {
+    if (f != 10) return;
+    p.tl.play("act1");
+    p.tl.step(1.0 / Timeline::kFramesPerSecond);
+  });
+  p.tl.play("act2");
+  EXPECT_EQ(p.tl.currentFrame(), 0);
+  EXPECT_EQ(p.heard(), "10 start2");
 }
 
 TEST(RuntimeTimeline, HugeAndInvalidStepsStayBounded) {
