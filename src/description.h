@@ -212,5 +212,10 @@ inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
 // of the text, bounds the memory a description takes as it is read: it is checked first,
 // without building anything.
 inline constexpr std::size_t kMaxYamlValues = 1000000;
+// Lists and maps of one description nested in one another: past this the text is refused as it
+// is scanned (the YAML library itself gives up, without a reason, somewhat deeper). A node
+// takes two levels (its map and its `children`), so nodes nested as deep as the reader takes
+// them stay well within.
+inline constexpr std::size_t kMaxYamlDepth = 256;
 
 }  // namespace pb

@@ -120,8 +120,9 @@ class Flattener {
     b.timeSpeed = t.timeSpeed;
     b.frame = t.currentFrame();
     std::vector<std::uint32_t> bind;
-    bind.reserve(t.bindings().size());
-    for (Node* n : t.bindings()) {
+    auto& nodes = t.bindings();
+    bind.reserve(nodes.size());
+    for (Node* n : nodes) {
       auto it = index_.find(n);
       if (it == index_.end()) throw std::logic_error("a track bound outside its tree");
       bind.push_back(it->second);

@@ -335,7 +335,7 @@ void Reader::readClips(const YAML::Node& root, Description& d) {
               whole(c[2], "clips", "last frame")};
     if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
       fail(
-          c, "clip " + clip.name,
+          c, "clip " + shown(clip.name),
           "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
     d.duration = std::max(d.duration, clip.endIndex);
     d.clips.push_back(std::move(clip));

@@ -9,7 +9,10 @@
 #include <latch>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
 
 #include "key_list.h"
 #include "library_inner.h"
@@ -240,6 +243,66 @@ TEST(Api, HandBuiltTreesOfAnyDepthStaySound) {
   EXPECT_TRUE(leaf.expired());
 }
 
+TEST(Api, FreeingATreeTakesNoStackWhateverItsCachesHold) {
+  // Chains of 100,000 layers where each node has looked up a node below it by name, and so
+  // holds it in its lookup cache as well: dropping the top frees every node, without
+  // recursion.
+  constexpr int kDepth = 100000;
+  struct Row {
+    const char* what;
+    int below;  // each node looks up the node this many levels below it
+  };
+  for (auto [what, below] : {Row{"its child", 1}, Row{"its grandchild", 2}}) {
+    SCOPED_TRACE(what);
+    std::weak_ptr<Node> top, leaf;
+    {
+      std::vector<Node*> chain;
+      chain.reserve(kDepth + 1);
+      auto root = std::make_shared<Node>(NodeKind::Layer);
+      root->name = "n0";
+      chain.push_back(root.get());
+      for (int i = 1; i <= kDepth; ++i) {
+        auto c = std::make_shared<Node>(NodeKind::Layer);
+        c->name.append("n").append(std::to_string(i));
+        chain.back()->addChild(c);
+        chain.push_back(c.get());
+      }
+      int found = 0;
+      for (std::size_t i = 0; i + static_cast<std::size_t>(below) < chain.size(); ++i) {
+        Node* want = chain[i + static_cast<std::size_t>(below)];
+        found += findNode(*chain[i], want->name).get() == want;
+      }
+      EXPECT_EQ(found, kDepth + 1 - below);
+      top = root;
+      leaf = chain.back()->weak_from_this();
+    }
+    EXPECT_TRUE(top.expired());
+    EXPECT_TRUE(leaf.expired());
+  }
+}
+
+TEST(Api, ANodesKindAndItsClassAlwaysAgree) {
+  // A plain Node is a scene or a layer; a node of another kind is made as its class, and a
+  // copy keeps the class (no copy of a list as a plain Node, which re-placing would take for
+  // a list).
+  for (int k = 0; k <= static_cast<int>(NodeKind::Bone); ++k) {
+    const auto kind = static_cast<NodeKind>(k);
+    SCOPED_TRACE(kindName(kind));
+    if (kind == NodeKind::Scene || kind == NodeKind::Layer)
+      EXPECT_EQ(Node{kind}.kind, kind);
+    else
+      EXPECT_THROW(Node{kind}, std::invalid_argument);
+    NodePtr n = pbtest::nodeOfKind(kind);
+    n->tag = 7;
+    NodePtr copy = n->copy();
+    EXPECT_EQ(copy->kind, kind);
+    EXPECT_EQ(typeid(*copy), typeid(*n));
+    EXPECT_EQ(copy->tag, 7);
+  }
+  EXPECT_THROW(Node{static_cast<NodeKind>(99)}, std::invalid_argument);
+  EXPECT_FALSE(std::is_copy_constructible_v<Node>);
+}
+
 TEST(Api, CreateOnOneLibraryFromSeveralThreads) {
   // Threads that create at once, the library's first use included, each get whole trees,
   // the same as one thread gets.
@@ -300,6 +363,17 @@ TEST(Api, NoNodeBecomesItsOwnAncestor) {
   EXPECT_EQ(list->items().size(), items);
 }
 
+namespace {
+
+// The nodes of a tree that run a timeline.
+long running(const Node& n) {
+  long count = n.runningTimeline() ? 1 : 0;
+  for (auto& c : n.children()) count += running(*c);
+  return count;
+}
+
+}  // namespace
+
 TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
   auto r = create("BedRoomScene");
   auto door = r.node("bedroom_TDoor");
@@ -318,6 +392,9 @@ TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
     EXPECT_EQ(door->runningTimeline(), run);
     EXPECT_EQ(door->animation(), own);
     EXPECT_EQ(std::get<TimelinePtr>(*lookup(*door, "animation")), own);
+    // What update walks to: the nodes that run a timeline, this one only while it runs one.
+    EXPECT_EQ(r.root->runners(), running(*r.root));
+    EXPECT_EQ(door->runners(), run ? 1 : 0);
   }
   // Made without one, it holds none, and nothing else holds the one it had.
   std::weak_ptr<Timeline> had = own;
@@ -325,6 +402,7 @@ TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
   door->setAnimation(nullptr);
   EXPECT_FALSE(door->animation());
   EXPECT_FALSE(door->runningTimeline());
+  EXPECT_EQ(r.root->runners(), running(*r.root));
   EXPECT_FALSE(lookup(*door, "animation"));
   EXPECT_TRUE(had.expired());
 }
@@ -411,21 +489,116 @@ TEST(Api, ACreatedTimelineTellsTheNodesGoneBeforeAndAfterATrackIsAdded) {
   EXPECT_EQ(extra->position, (Vec2{8, 16}));
 }
 
+TEST(Api, ATimelineNeverHandsOutANodeThatIsGone) {
+  // The door's timeline (as created, after a track is added, or made by hand from its
+  // bindings) asked for its tracks and bindings; then the first node it binds other than the
+  // root is taken out of its tree and dropped. Asked again, neither hands that node out.
+  struct Row {
+    const char* what;
+    TimelinePtr (*timeline)(Door& d);
+  };
+  const Row rows[] = {
+      {"as created", [](Door& d) { return d.r.animation; }},
+      {"a track added",
+       [](Door& d) {
+         d.r.animation->addTrack(
+             {TrackKind::Alpha, d.r.root, parseKeys("0: 255", TrackKind::Alpha, "test", "alpha")});
+         return d.r.animation;
+       }},
+      {"made by hand",
+       [](Door& d) {
+         auto& a = *d.r.animation;
+         return std::make_shared<Timeline>(a.data(), a.bindings(), a.currentFrame(), d.r.root);
+       }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Door d;
+    TimelinePtr tl = row.timeline(d);
+    (void)tl->tracks();  // made while every node is there
+    auto& before = tl->bindings();
+    std::uint32_t target = 0;
+    while (target < before.size() && before[target] == d.r.root.get()) ++target;
+    ASSERT_LT(target, before.size());
+    std::weak_ptr<Node> gone = before[target]->weak_from_this();
+    gone.lock()->removeFromParent();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_EQ(tl->bound(target), nullptr);
+    EXPECT_EQ(tl->bindings()[target], nullptr);
+    auto& data = tl->data()->tracks();
+    auto& tracks = tl->tracks();
+    ASSERT_EQ(tracks.size(), data.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      if (data[i].target == target)
+        EXPECT_EQ(tracks[i].node.get(), nullptr) << "track " << i;
+      else
+        EXPECT_EQ(tracks[i].node.get(), tl->bound(data[i].target)) << "track " << i;
+    }
+    for (Node* n : tl->bindings()) {
+      if (n) {
+        EXPECT_TRUE(pbtest::under(n, d.r.root.get()));  // those handed out are there
+      }
+    }
+  }
+}
+
 TEST(Api, AClearedListenerIsNeverCalled) {
-  // Two event tracks with a key each at frame 1; the first call clears the listener.
-  auto bone = std::make_shared<Bone>();
-  Timeline tl;
-  tl.addTrack({TrackKind::Event, bone, parseKeys("1: a", TrackKind::Event, "test", "events")});
-  tl.addTrack({TrackKind::Event, bone, parseKeys("1: b", TrackKind::Event, "test", "events")});
-  tl.addClip({"act1", 0, 3});
-  std::string heard;
-  tl.setEventListener([&](std::string_view n, int) {
-    heard += n;
-    tl.setEventListener(nullptr);
-  });
-  tl.play("act1");
-  EXPECT_NO_THROW(tl.step(1.0));
-  EXPECT_EQ(heard, "a");
+  // Two event tracks with a key each at frame 1; the first call clears the listener, or
+  // stops the timeline, or plays a clip: the second key is not delivered.
+  struct Row {
+    const char* what;
+    void (*then)(Timeline& tl);
+  };
+  const Row rows[] = {
+      {"cleared", [](Timeline& tl) { tl.setEventListener(nullptr); }},
+      {"a stop", [](Timeline& tl) { tl.stop(); }},
+      {"a play", [](Timeline& tl) { tl.play("act1"); }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto bone = std::make_shared<Bone>();
+    Timeline tl;
+    tl.addTrack({TrackKind::Event, bone, parseKeys("1: a", TrackKind::Event, "test", "events")});
+    tl.addTrack({TrackKind::Event, bone, parseKeys("1: b", TrackKind::Event, "test", "events")});
+    tl.addClip({"act1", 0, 3});
+    std::string heard;
+    tl.setEventListener([&](std::string_view n, int) {
+      heard += n;
+      row.then(tl);
+    });
+    tl.play("act1");
+    EXPECT_NO_THROW(tl.step(1.0));
+    EXPECT_EQ(heard, "a");
+  }
+}
+
+TEST(Api, UpdateStepsEveryHolderWhileAListenerChangesTheTree) {
+  // Three holders side by side, each running a clip that cues at frame 1; at its cue, one of
+  // them takes itself out of the tree. One update steps every holder, the one after it
+  // included.
+  for (int leaves = 0; leaves < 3; ++leaves) {
+    SCOPED_TRACE("holder " + std::to_string(leaves) + " leaves");
+    auto parent = std::make_shared<Node>(NodeKind::Layer);
+    std::string heard;
+    for (int i = 0; i < 3; ++i) {
+      auto holder = std::make_shared<Node>(NodeKind::Layer);
+      auto tl = std::make_shared<Timeline>();
+      tl->addTrack({TrackKind::Event, holder,
+                    parseKeys("1: h" + std::to_string(i), TrackKind::Event, "test", "events")});
+      tl->addClip({"act", 0, 3});
+      tl->setEventListener([&heard, leaves, i, h = holder.get()](std::string_view n, int) {
+        heard += std::string(n) + " ";
+        if (i == leaves) h->removeFromParent();
+      });
+      holder->runTimeline(tl);
+      tl->play("act");
+      parent->addChild(holder);
+    }
+    parent->update(1.0 / 60);
+    EXPECT_EQ(heard, "h0 h1 h2 ");
+    EXPECT_EQ(parent->children().size(), 2u);
+    EXPECT_EQ(parent->runners(), 2);
+  }
 }
 
 TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
@@ -433,16 +606,18 @@ TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
   struct Row {
     const char* what;
     bool stops;                 // the listener stops at the cue of frame 1, else plays act2
+    bool thenSteps;             // and then steps the timeline: refused, as it delivers still
     std::vector<double> steps;  // in frames
     std::vector<int> frames;    // after each step
     const char* heard;
     bool playing;
   };
   const Row rows[] = {
-      {"frame by frame", false, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
-      {"a large step", false, {10, 1}, {10, 11}, "1 a; 10 start2; 11 b", true},
-      {"a stop", true, {1, 1}, {1, 1}, "1 a", false},
-      {"a stop in a large step", true, {10, 1}, {1, 1}, "1 a", false},
+      {"frame by frame", false, false, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
+      {"a large step", false, false, {10, 1}, {10, 11}, "1 a; 10 start2; 11 b", true},
+      {"a stop", true, false, {1, 1}, {1, 1}, "1 a", false},
+      {"a stop in a large step", true, false, {10, 1}, {1, 1}, "1 a", false},
+      {"a play, then a step", false, true, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -455,6 +630,7 @@ TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
         p.tl.stop();
       else
         p.tl.play("act2");
+      if (row.thenSteps) p.tl.step(1.0 / Timeline::kFramesPerSecond);
     });
     p.tl.play("act1");
     for (std::size_t i = 0; i < row.steps.size(); ++i) {
@@ -464,6 +640,17 @@ TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
     EXPECT_EQ(p.heard(), row.heard);
     EXPECT_EQ(p.tl.playing(), row.playing);
   }
+  // The same from the cue of a clip's first frame, as `play` delivers it: a step after the
+  // listener's own play is refused there too.
+  Player p("1: a; 3: c; 10: start2; 11: b", {{"act1", 0, 5}, {"act2", 10, 15}});
+  p.listen([&](std::string_view, int f) {
+    if (f != 10) return;
+    p.tl.play("act1");
+    p.tl.step(1.0 / Timeline::kFramesPerSecond);
+  });
+  p.tl.play("act2");
+  EXPECT_EQ(p.tl.currentFrame(), 0);
+  EXPECT_EQ(p.heard(), "10 start2");
 }
 
 TEST(Api, RuntimeTimelineHugeAndInvalidStepsStayBounded) {

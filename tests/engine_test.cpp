@@ -162,6 +162,12 @@ TEST(Engine, LibraryReadyFormsAndYamlBuildTheSame) {
     // What only the check reads, field by field rather than through the ready form's own
     // list of fields, which could leave one out of both readings alike.
     EXPECT_EQ(recordsDiffer(*a, *b), "");
+    // And a reading whose lines differ is told apart, a clip's line as a key's.
+    if (!b->clipLines.empty()) {
+      Description moved = *b;
+      ++moved.clipLines.back();
+      EXPECT_EQ(recordsDiffer(*a, moved), "the lines of its keys");
+    }
     EXPECT_EQ(ready.inner().registry().yamlReading(m.path) != nullptr, true);
     records += b->expect.at.size() + b->expect.plays.size();
     for (auto& bone : b->bones) {

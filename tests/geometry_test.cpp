@@ -6,6 +6,7 @@
 
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -139,12 +140,29 @@ TEST(Geometry, TouchPlainNodesAndRigsLetTapsThrough) {
     below->size = {100, 100};
     below->touch = true;
     root->addChild(below);
-    auto over = std::make_shared<Node>(c.kind);
+    auto over = pbtest::nodeOfKind(c.kind);
     over->size = {100, 100};
     over->anchor = {0, 0};
     over->touch = true;
     root->addChild(over);
     EXPECT_EQ(hitTest(*root, {50, 50}), c.takes ? over.get() : below.get());
+  }
+}
+
+TEST(Geometry, TouchButtonsListsAndPagesMadeByHandTakeTaps) {
+  // Made with touch on, as built ones are: no flag set, each takes a tap over a panel.
+  for (NodeKind kind : {NodeKind::Button, NodeKind::ListView, NodeKind::PageView}) {
+    SCOPED_TRACE(kindName(kind));
+    auto root = std::make_shared<Node>(NodeKind::Scene);
+    auto below = std::make_shared<Panel>();
+    below->size = {100, 100};
+    below->touch = true;
+    root->addChild(below);
+    auto over = pbtest::nodeOfKind(kind);
+    over->size = {100, 100};
+    over->anchor = {0, 0};
+    root->addChild(over);
+    EXPECT_EQ(hitTest(*root, {50, 50}), over.get());
   }
 }
 
@@ -203,6 +221,9 @@ TEST(Geometry, PlacementReplacementInALargerParent) {
   auto logo = add(std::make_shared<ImageView>(), {0.5, 0.5}, {480, 320}, {100, 100});
   logo->layout->percentPosXEnabled = logo->layout->percentPosYEnabled = true;
   auto off = add(std::make_shared<Panel>(), {0, 0}, {-56.7, 79.7}, {220, 110});
+  // Centred by its edges and anchored at its corner: its centre keeps its offset.
+  auto corner = add(std::make_shared<Panel>(), {0, 0}, {100, 300}, {50, 40});
+  corner->layout->horizontalEdge = corner->layout->verticalEdge = LayoutComponent::kCentre;
   for (auto& c : screen->children()) deriveLayout(*c, screen->size);
   full->layout->percentSize = {1, 1};
   logo->layout->percentPos = {0.5, 0.5};
@@ -217,6 +238,42 @@ TEST(Geometry, PlacementReplacementInALargerParent) {
   EXPECT_DOUBLE_EQ(logo->position.x, 568);
   EXPECT_DOUBLE_EQ(logo->position.y, 384);
   EXPECT_DOUBLE_EQ(off->layout->left, -56.7);  // negative margins are kept
+  EXPECT_DOUBLE_EQ(corner->position.x, 188);   // its centre 355 left of the centre, 568
+  EXPECT_DOUBLE_EQ(corner->position.y, 364);   // and on the centre line, 384
+}
+
+TEST(Placement, AListStacksItsItemsFromTheTopAtItsGravity) {
+  // A list of 200 x 100 made by hand, its items a centred image of 40 x 20 and a panel of
+  // 60 x 30 anchored at its corner.
+  struct Row {
+    const char* what;
+    int direction, gravity;
+    Vec2 image, panel;
+  };
+  const Row rows[] = {
+      {"vertical, left", 1, 0, {20, 90}, {0, 50}},
+      {"vertical, right", 1, 1, {180, 90}, {140, 50}},
+      {"horizontal", 2, 0, {20, 90}, {40, 70}},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto list = std::make_shared<ListView>();
+    list->size = {200, 100};
+    list->direction = row.direction;
+    list->gravity = row.gravity;
+    auto image = std::make_shared<ImageView>();
+    image->size = {40, 20};
+    auto panel = std::make_shared<Panel>();
+    panel->size = {60, 30};
+    list->pushBackItem(image);
+    list->pushBackItem(panel);
+    EXPECT_EQ(image->position, row.image);
+    EXPECT_EQ(panel->position, row.panel);
+    image->position = panel->position = {-1, -1};
+    relayout(*list);  // stacked again
+    EXPECT_EQ(image->position, row.image);
+    EXPECT_EQ(panel->position, row.panel);
+  }
 }
 
 TEST(Geometry, RoundingFourDecimalsOfTheDecimalValue) {

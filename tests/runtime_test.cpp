@@ -59,7 +59,9 @@ TEST(Runtime, RelayoutASceneOfNoSizePlacesAgainstTheDesignArea) {
   const Row rows[] = {
       {NodeKind::Scene, {0, 0}, {480, 320}},       // as built: the design area
       {NodeKind::Scene, {1136, 768}, {568, 384}},  // a real size counts
-      {NodeKind::Layer, {0, 0}, {0, 0}},           // only a Scene stands for the design area
+      {NodeKind::Scene, {1136, 0}, {568, 0}},      // and so does one side of it
+      {NodeKind::Scene, {0, 768}, {0, 384}},
+      {NodeKind::Layer, {0, 0}, {0, 0}},  // only a Scene stands for the design area
   };
   for (auto& row : rows) {
     std::string trace = kindName(row.kind);  // appended, as above

@@ -133,6 +133,7 @@ TEST(Timeline, KeyListsReadHoldFlagsValuesAndReportErrors) {
   EXPECT_FALSE(p->keys[2].tween);
   EXPECT_FALSE(p->keys[3].tween);
   EXPECT_EQ(p->keys[3].frame, 64);
+  EXPECT_EQ(keys("0: (0, 0); 1000000: (1, 1)", TrackKind::Position)->keys[1].frame, 1000000);
   auto c = keys("0: white; 4: (255, 0, 10) h", TrackKind::Color);
   EXPECT_EQ(c->keys[1].v[2], 10);
   auto e = keys("0: \"\"; 1: music_s1Robet", TrackKind::Event);
@@ -181,6 +182,42 @@ TEST(Timeline, PlayStartsAtItsFirstFrameAndHoldsItsLast) {
   EXPECT_EQ(r.tl.currentFrame(), 4);  // holds its last frame, does not run into act2
   EXPECT_FALSE(r.tl.playing());
   EXPECT_FALSE(r.tl.play("act9"));
+  // Standing on the clip's first frame already, it shows that frame again: what driving code
+  // changed since is set back.
+  r.tl.gotoFrame(0);
+  r.skin->visible = false;
+  r.skin->opacity = 255;
+  ASSERT_TRUE(r.tl.play("act1"));
+  EXPECT_TRUE(r.skin->visible);
+  EXPECT_EQ(r.skin->opacity, 0);
+}
+
+TEST(Play, AlphaIsShownAsTheWholeNumberItReaches) {
+  // Rounded down, but a tween that lands a hair under a whole number in doubles shows that
+  // number: 90 x 0.7 is 62.99999999999999, shown 63. Set by hand and by a running clip alike.
+  struct Row {
+    const char* alpha;
+    int frame;
+    double shown;
+  };
+  const Row rows[] = {
+      {"0: 0; 4: 255", 1, 63},    // 63.75
+      {"0: 0; 10: 90", 7, 63},    // 62.99999999999999
+      {"0: 255; 10: 0", 3, 178},  // 178.5
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(std::string(row.alpha) + " at frame " + std::to_string(row.frame));
+    auto node = std::make_shared<Sprite>();
+    Timeline tl;
+    tl.addTrack({TrackKind::Alpha, node, keys(row.alpha, TrackKind::Alpha)});
+    tl.addClip({"act", 0, 10});
+    tl.gotoFrame(row.frame);
+    EXPECT_EQ(node->opacity, row.shown);
+    tl.play("act");
+    tl.step(row.frame / Timeline::kFramesPerSecond);
+    EXPECT_EQ(tl.currentFrame(), row.frame);
+    EXPECT_EQ(node->opacity, row.shown);
+  }
 }
 
 TEST(Timeline, PlayDeliversEveryEventOncePerPassInOrder) {
@@ -349,6 +386,17 @@ TEST(Timeline, HandMadeTargetsWithoutBindingsDriveNothing) {
   tl.step(1.0);
   EXPECT_EQ(lone->opacity, 200);
   EXPECT_EQ(other->opacity, 255);  // the instance made first binds it; this one does not
+
+  // A node that no shared pointer owns is bound as any other (the driving code keeps it
+  // alive while the timeline is used).
+  Sprite held;
+  Timeline onStack(made.data(), {&held}, 0);
+  EXPECT_EQ(onStack.bound(0), &held);
+  EXPECT_EQ(onStack.bindings()[0], &held);
+  EXPECT_EQ(onStack.tracks()[0].node.get(), &held);
+  ASSERT_TRUE(onStack.play("act"));
+  onStack.step(1.0);
+  EXPECT_EQ(held.opacity, 200);
 
   Timeline none(nullptr, {}, 0);
   EXPECT_FALSE(none.play("act"));

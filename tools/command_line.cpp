@@ -229,6 +229,7 @@ void help(std::ostream& out, const Command& c) {
 }
 
 UsageError noCommand(const std::string& name) {
+  if (name.empty()) return UsageError("", "no command `` (the command is an empty word)");
   return UsageError("",
                     "no command " + quote(name) + didYouMean(nearestNames(name, commandNames())));
 }
@@ -351,6 +352,19 @@ std::vector<std::string> wordsOf(const Words& w, const Command& c) {
   return given;
 }
 
+// Where no command is given: the first option the tool does not know, or the first option
+// that lacks its value (none follows it, or the word taken for it names a command, as in
+// `--res list`), as the options of a command are refused.
+void noCommandGiven(const Words& w) {
+  if (!w.unknown.empty())
+    throw UsageError(
+        "", "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), nullptr));
+  for (auto& [flag, value] : w.given)
+    if (flag->value && (value.empty() || command(value)))
+      throw UsageError(
+          "", quote(flag->name) + " needs a value: " + std::string(flag->name) + " " + flag->value);
+}
+
 }  // namespace
 
 const std::vector<Command>& commands() { return kCommands; }
@@ -365,18 +379,22 @@ Reading read(int argc, const char* const* argv) {
   Words w = split(argc, argv);
   Reading r;
   if (w.version) return {Reading::kVersion, {}};
-  const std::string name = w.words.empty() ? "" : w.words.front();
-  if (name == "help" || (w.help && name.empty())) {
-    if (w.words.size() < 2) return {Reading::kUsage, {}};
-    r.request.command = command(w.words[1]);
-    if (!r.request.command) throw noCommand(w.words[1]);
+  if (w.words.empty()) {
+    noCommandGiven(w);
+    if (w.help) return {Reading::kUsage, {}};
+    throw UsageError("", "");
+  }
+  const std::string& name = w.words.front();
+  if (name == "help") {
+    // `help` takes one word and no option, as every command takes what it says.
+    const Command& help = *command("help");
+    options(w, help);
+    auto words = wordsOf(w, help);
+    if (words.empty()) return {Reading::kUsage, {}};
+    r.request.command = command(words.front());
+    if (!r.request.command) throw noCommand(words.front());
     r.asks = Reading::kHelp;
     return r;
-  }
-  if (name.empty()) {
-    if (w.unknown.empty()) throw UsageError("", "");
-    throw UsageError(
-        "", "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), nullptr));
   }
   r.request.command = command(name);
   if (!r.request.command) throw noCommand(name);

@@ -78,7 +78,9 @@ struct Target {
   LayoutResult result;
   NodePtr holder;
   TimelinePtr timeline;
-  std::string name() const { return node.empty() ? module : module + ":" + node; }
+  std::string name() const {
+    return node.empty() ? shown(module) : shown(module) + ":" + shown(node);
+  }
 };
 
 // The module built and the node named in it, which must be there.
@@ -280,7 +282,8 @@ int tapAt(Library& lib, const Request& r) {
   auto result = lib.create(r.word(0));
   for (auto& name : r.options.hide) {
     auto n = result.node(name);
-    if (!n) throw Refusal(r, "--hide " + name + ": " + noNode(r.word(0), *result.root, name));
+    if (!n)
+      throw Refusal(r, "--hide " + shown(name) + ": " + noNode(r.word(0), *result.root, name));
     n->visible = false;
   }
   Node* hit = hitTest(*result.root, point);
@@ -355,7 +358,8 @@ int run(const Request& r) {
               << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "picturebook " << r.command->name << ": " << e.what() << "\n";
+    std::cerr << "picturebook " << r.command->name << ": " << shown(e.what(), kShownPathBytes)
+              << "\n";
     return 1;
   }
 }
