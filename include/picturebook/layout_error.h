@@ -7,6 +7,11 @@
 
 namespace pb {
 
+inline std::string shown(std::string_view name, std::size_t max);  // below
+// A file name as a message shows it: escaped as a name is (shown, below), and cut only past
+// the longest path a file is opened by.
+inline constexpr std::size_t kShownPathBytes = 4096;
+
 // One clear error about a layout: the file, the line in it (0 where there is none), the
 // place (the node, bone, key list or key the error is about) and the reason. what() is
 // "FILE:LINE: place: reason", the form editors jump to; an error where no file was read (a
@@ -31,9 +36,11 @@ class LayoutError : public std::runtime_error {
   // Where the fragment that holds the place was inserted; empty: the file is the layout's own.
   const std::string& insertedAt() const { return insertedAt_; }
 
+  // The file and where it was inserted are shown escaped (file() and insertedAt() keep them as
+  // they are), so that the message stays one line whatever the name of a file holds.
   static std::string format(const std::string& file, int line, const std::string& place,
                             const std::string& reason, const std::string& insertedAt = {}) {
-    std::string s = file;
+    std::string s = shown(file, kShownPathBytes);
     if (line > 0) {
       s += ':';
       s += std::to_string(line);
@@ -46,7 +53,7 @@ class LayoutError : public std::runtime_error {
     s += reason;
     if (!insertedAt.empty()) {
       s += " (inserted at ";
-      s += insertedAt;
+      s += shown(insertedAt, kShownPathBytes);
       s += ')';
     }
     return s;

@@ -17,6 +17,8 @@ struct SpriteFrame;
 // The design area, landscape, in points: the children of a `Scene` root are placed against it.
 inline constexpr Size kDesignArea{960, 640};
 
+// The kinds of node. The library keeps what each kind decides in one row a kind, in this
+// order, `Bone` last.
 enum class NodeKind {
   Scene,
   Layer,
@@ -94,8 +96,8 @@ struct NodeProps {
   Color color;
   bool cascadeColor = false, cascadeOpacity = false;
   std::optional<BlendFunc> blend;
-  bool touch = false;
-  Size size;  // content size
+  bool touch = false;  // on as made for buttons, lists and pages
+  Size size;           // content size
   std::optional<LayoutComponent> layout;
 };
 
@@ -116,16 +118,19 @@ struct NodeProps {
 // the whole instance; a node removed from a live instance and dropped is destroyed at once
 // (what it holds is freed), but its bytes come back only when the instance goes. copy()
 // makes a node of its own, to keep without its instance.
+//
+// A node's kind and its class always agree: a plain Node is a `Scene` or a `Layer`, and a node
+// of any other kind is made as the class of its kind (a `ListView` for a list, and so on).
 class Node : public NodeProps, public std::enable_shared_from_this<Node> {
  public:
+  // A plain node of `kind`, a `Scene` or a `Layer`; any other kind is refused with
+  // std::invalid_argument (its node is made as its own class).
   explicit Node(NodeKind kind);
   virtual ~Node();
-  // A copy has the node's properties only: no parent, children, named values or timeline.
-  Node(const Node& other)
-      : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
   Node& operator=(const Node&) = delete;
-  // A new node of the same kind with the same properties (see the copy constructor), made in
-  // `block` (the memory of one instance's nodes, where create makes them) where one is given.
+  // A new node of the same kind and class with the same properties, and nothing else: no
+  // parent, children, named values or timeline. Made in `block` (the memory of one instance's
+  // nodes, where create makes them) where one is given.
   virtual NodePtr copy(NodeBlock* block = nullptr) const;
 
   const NodeKind kind;
@@ -134,6 +139,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   // `animation` is reached by animation() (runningTimeline() while the node runs it) or by
   // the lookup, lookup(node, "animation") (a layout result's ["animation"] for its own);
   // values["animation"] would only insert an empty entry.
+  // A node is freed without recursion whatever its children and named values hold. A named
+  // value that holds this node or one above it keeps both alive for good (addChild refuses
+  // the like): storing one is the driving code's to avoid.
   std::unordered_map<std::string, NamedValue> values;
   // The node's own timeline, its named value `animation`: an inner root's, the timeline of
   // the layout embedded there (see setAnimation); none for other nodes.
@@ -164,6 +172,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   // while it runs another.
   void runTimeline(TimelinePtr t);
   const TimelinePtr& runningTimeline() const { return running_; }
+  // The nodes of this subtree, this one among them, that run a timeline: update() walks
+  // only into the subtrees that hold one.
+  long runners() const { return runners_; }
   // Makes `t` the node's own timeline and runs it, as an embedding layout does with the root
   // of the layout it embeds; a null `t` leaves the node without either.
   void setAnimation(TimelinePtr t);
@@ -179,6 +190,19 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   double displayedOpacity() const;
   Color displayedColor() const;
   bool visibleInTree() const;
+
+ protected:
+  // The constructor of the kind classes, each giving its own kind. A class of the driving
+  // code's derived from Node is a plain node (see Node(NodeKind)): one that claims a kind
+  // here that is not its own is the driving code's to avoid.
+  struct OwnClass {
+    NodeKind kind;
+  };
+  explicit Node(OwnClass own);
+  // A copy has the node's properties only: the kind classes' copies, which copy() makes
+  // (a copy as a plain Node would carry the kind of a class it is not).
+  Node(const Node& other)
+      : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
 
  private:
   void advance(double seconds);
@@ -200,10 +224,12 @@ struct PanelProps {
   bool clipping = false;
   int bgColorType = 0;  // 1: solid colour
   Color bgColor;
+  // 255 as made; a built panel, list or page has what its layout records (102 unless it
+  // says otherwise).
   int bgOpacity = 255;
 };
 struct Panel : Node, PanelProps {
-  Panel() : Node(NodeKind::Panel) {}
+  Panel() : Node(OwnClass{NodeKind::Panel}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
   // A panel draws only with a colour type set.
   bool drawsBackground() const { return bgColorType == 1; }
@@ -215,7 +241,7 @@ struct ImageViewProps {
   std::shared_ptr<const SpriteFrame> frame;
 };
 struct ImageView : Node, ImageViewProps {
-  ImageView() : Node(NodeKind::ImageView) {}
+  ImageView() : Node(OwnClass{NodeKind::ImageView}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -223,14 +249,14 @@ struct ButtonProps {
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
-  double titleSize = 14;
+  double titleSize = 14;                 // made by hand and built alike
   std::string title;
   std::optional<Color> titleColor;
   bool nineSlice = false;
   double capInsets[4] = {0, 0, 0, 0};  // x, y, width, height
 };
 struct Button : Node, ButtonProps {
-  Button() : Node(NodeKind::Button) { touch = true; }
+  Button() : Node(OwnClass{NodeKind::Button}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -241,12 +267,13 @@ struct TextProps {
   std::string string;
   struct Outline {
     double r, g, b, a, width;
+    friend bool operator==(const Outline&, const Outline&) = default;
   };
   std::optional<Outline> outline;
   std::optional<Color> textColor;
 };
 struct Text : Node, TextProps {
-  Text() : Node(NodeKind::Text) {}
+  Text() : Node(OwnClass{NodeKind::Text}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -257,7 +284,7 @@ struct ListViewProps {
   int bgOpacity = 255;
 };
 struct ListView : Node, ListViewProps {
-  ListView() : Node(NodeKind::ListView) { touch = true; }
+  ListView() : Node(OwnClass{NodeKind::ListView}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
@@ -271,7 +298,7 @@ struct PageViewProps {
   int bgOpacity = 255;
 };
 struct PageView : Node, PageViewProps {
-  PageView() : Node(NodeKind::PageView) { touch = true; }
+  PageView() : Node(OwnClass{NodeKind::PageView}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -281,7 +308,7 @@ struct ProgressBarProps {
   double percent = 100;
 };
 struct ProgressBar : Node, ProgressBarProps {
-  ProgressBar() : Node(NodeKind::ProgressBar) {}
+  ProgressBar() : Node(OwnClass{NodeKind::ProgressBar}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -289,7 +316,7 @@ struct SpriteProps {
   std::shared_ptr<const SpriteFrame> frame;
 };
 struct Sprite : Node, SpriteProps {
-  Sprite() : Node(NodeKind::Sprite) {}
+  Sprite() : Node(OwnClass{NodeKind::Sprite}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -297,7 +324,7 @@ struct ParticleEmitterProps {
   std::string file;
 };
 struct ParticleEmitter : Node, ParticleEmitterProps {
-  ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
+  ParticleEmitter() : Node(OwnClass{NodeKind::ParticleEmitter}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 
@@ -306,11 +333,11 @@ struct RigProps {
   double debugDrawLength = 0;
 };
 struct Skeleton : Node, RigProps {
-  Skeleton() : Node(NodeKind::Skeleton) {}
+  Skeleton() : Node(OwnClass{NodeKind::Skeleton}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 struct Bone : Node, RigProps {
-  Bone() : Node(NodeKind::Bone) {}
+  Bone() : Node(OwnClass{NodeKind::Bone}) {}
   NodePtr copy(NodeBlock* block = nullptr) const override;
 };
 

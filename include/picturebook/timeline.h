@@ -59,11 +59,9 @@ class TimelineData {
   const std::vector<TrackData>& tracks() const { return tracks_; }
   const std::vector<Clip>& clips() const { return clips_; }
   std::uint32_t targets() const { return targets_; }  // bindings an instance holds
-  const std::vector<std::uint32_t>& varying() const {
-    return varying_;
-  }  // value tracks whose value changes
-  // The same tracks as a running clip reads them, in the same order: the binding, the kind and
-  // the keys (those of the track's key list, which the data holds).
+  // The value tracks whose value changes, in the order they were added, as a running clip
+  // reads them: the binding, the kind and the keys (those of the track's key list, which the
+  // data holds).
   struct Changing {
     std::uint32_t target;
     TrackKind kind;
@@ -81,7 +79,6 @@ class TimelineData {
   std::vector<TrackData> tracks_;
   std::vector<Clip> clips_;
   std::uint32_t targets_ = 0;
-  std::vector<std::uint32_t> varying_;
   std::vector<Changing> changing_;
   std::vector<std::uint32_t> events_;
   std::map<std::string, std::uint32_t, std::less<>> clipIndex_;  // the first clip of each name
@@ -93,7 +90,7 @@ struct TimelineDataWriter;  // inside the library
 // A track as the timeline shows it: its kind, the node it is bound to and its keys.
 struct Track {
   TrackKind kind;
-  NodeRef node;  // bound to the node object itself, not to its name; not owned
+  NodeRef node;  // bound to the node object itself, not to its name; not owned (null: gone)
   KeyListPtr keys;
 };
 
@@ -140,15 +137,19 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // Tracks and clips added to one timeline are its own (shared data is copied first).
   void addTrack(Track t);
   void addClip(Clip c);
-  // The tracks in order, each with the node it is bound to: a view made when first asked for
-  // (and again after a track is added); creating and playing never make it.
+  // The tracks in order, each with the node it is bound to as bound() tells it at the call
+  // (null where that node is gone): a view made when first asked for (and again after a track
+  // is added), its nodes brought up to date at each call; creating and playing never make it.
+  // A node read from an earlier answer may be gone since: ask again.
   const std::vector<Track>& tracks() const;
   const std::vector<Clip>& clips() const { return data_->clips(); }
   const TimelineDataPtr& data() const { return data_; }
-  // The nodes bound as the timeline was made (null where a created timeline's node is gone);
-  // see bound() for those still there.
+  // The node of each binding, one per target, as bound() tells it at the call: null where
+  // it is gone. The vector is made again at each call.
   const std::vector<Node*>& bindings() const;
-  // The node of a binding, or null where it is gone.
+  // The node of a binding, or null where it is gone (removed from its tree and dropped). A
+  // node that no shared pointer owns is never told gone: one dropped while the timeline is
+  // used is the driving code's to avoid.
   Node* bound(std::uint32_t target) const;
   const Clip* clip(std::string_view name) const;
 
@@ -159,7 +160,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // Sets every bound node to its value at `frame`.
   void gotoFrame(int frame);
   // The tracks that take part in a frame shown by a running clip: those whose value changes.
-  std::size_t liveTracks() const { return data_->varying().size(); }
+  std::size_t liveTracks() const { return data_->changing().size(); }
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
   // False where the timeline has no such clip. A listener may play a clip in turn; one that
@@ -210,8 +211,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // another timeline has them here, each watched.
   const NodeBlock* block_ = nullptr;
   std::shared_ptr<const std::vector<std::uint32_t>> indices_;
-  mutable std::vector<Node*> bindings_;     // a created timeline's: made when asked for
+  std::vector<Node*> bindings_;             // watched each: the nodes as they were bound
   std::vector<std::weak_ptr<Node>> alive_;  // of each binding, to tell when it is gone
+  mutable std::vector<Node*> answered_;     // what bindings() gives, made when asked for
   mutable std::vector<Track> view_;         // the view tracks() gives, made on demand
   std::weak_ptr<Node> tree_;
   bool guarded_ = false;
