@@ -19,7 +19,10 @@
 #include "picturebook/layout_check.h"
 #include "picturebook/layout_error.h"
 #include "pins.h"
+#include "placement.h"
 #include "standins.h"
+#include "track_kinds.h"
+#include "utf8.h"
 
 namespace pb {
 
@@ -27,7 +30,7 @@ namespace {
 
 class Checker {
  public:
-  Checker(Library::Inner& lib, const Description& d, std::vector<Finding>& out)
+  Checker(LibraryInner& lib, const Description& d, std::vector<Finding>& out)
       : lib_(lib), d_(d), out_(out) {}
 
   void run() {
@@ -478,7 +481,7 @@ class Checker {
     }
   }
 
-  Library::Inner& lib_;
+  LibraryInner& lib_;
   const Description& d_;
   std::vector<Finding>& out_;
   LayoutDataPtr data_;
@@ -491,8 +494,8 @@ class Checker {
 std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   std::vector<Finding> out;
   try {
-    auto d = lib.inner().registry().description(module);
-    Checker(lib.inner(), *d, out).run();
+    auto d = innerOf(lib).registry().description(module);
+    Checker(innerOf(lib), *d, out).run();
   } catch (const LayoutError& e) {
     out.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
   }
@@ -522,7 +525,7 @@ std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& 
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
   std::unordered_set<std::string> seen;
-  auto& registry = lib.inner().registry();
+  auto& registry = innerOf(lib).registry();
   for (auto& file : registry.files()) {
     if (file == kStandinsFile) continue;
     auto module = moduleOfFile(file);

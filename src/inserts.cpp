@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utf8.h"
+
 namespace pb {
 
 namespace {

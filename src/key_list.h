@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "picturebook/limits.h"
 #include "picturebook/timeline.h"
 
 namespace pb {
@@ -21,8 +22,6 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
 
 std::string_view trim(std::string_view s);
 
-// Frames of timelines, key lists and clips: 0 to this (over four hours at 60 frames a second).
-inline constexpr int kMaxFrame = 1000000;
 // Why a value of a track of `kind` is outside what the model allows, as the end of a
 // sentence ("is outside 0 to 255"), or null where it is within: every number finite and within
 // kMaxMagnitude, and within its kind's range (alpha and colour components 0 to 255, z-orders

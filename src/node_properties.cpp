@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "pins.h"
 #include "reader.h"
+#include "utf8.h"
 
 namespace pb {
 

@@ -13,6 +13,7 @@
 #include "reader.h"
 #include "scoped.h"
 #include "standins.h"
+#include "utf8.h"
 
 namespace pb {
 
@@ -192,10 +193,9 @@ std::optional<Description::Kind> Registry::kindOf(const std::string& file, const
     std::string holder;
     if (f.size <= kMaxYamlBytes) return describedKind(text(file, f, holder));
     // A file past the limit is never read whole: its kind, if it says one near the top.
-    constexpr std::size_t kHead = 64 << 10;
     std::ifstream in(f.source, std::ios::binary);
-    holder.resize(kHead);
-    in.read(holder.data(), static_cast<std::streamsize>(kHead));
+    holder.resize(kKindHeadBytes);
+    in.read(holder.data(), static_cast<std::streamsize>(kKindHeadBytes));
     holder.resize(static_cast<std::size_t>(in.gcount()));
     return describedKind(holder);
   } catch (const std::exception&) {

@@ -214,7 +214,7 @@ TEST(Api, CreateOnOneLibraryFromSeveralThreads) {
   Library reference;
   std::vector<std::string> modules;
   std::map<std::string, std::size_t> nodes;
-  for (auto& m : reference.inner().registry().modules()) {
+  for (auto& m : innerOf(reference).registry().modules()) {
     if (!m.error.empty()) continue;
     modules.push_back(m.path);
     std::vector<NodePtr> all;
@@ -600,7 +600,7 @@ class Stress {
 
 TEST(Api, SeededStressStaysSound) {
   std::vector<std::string> modules;
-  for (auto& m : Library::shared().inner().registry().modules())
+  for (auto& m : innerOf(Library::shared()).registry().modules())
     if (m.error.empty()) modules.push_back(m.path);
   ASSERT_FALSE(modules.empty());
   for (unsigned seed = 1; seed <= 150; ++seed) {

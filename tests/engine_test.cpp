@@ -159,13 +159,13 @@ TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   Library lib;
   const std::string atlas = "bedroom/texture/bedroom_4.plist";
   lib.create("bedroom.TBeizi");
-  EXPECT_TRUE(lib.inner().frames().holdsAtlas(atlas));
-  lib.inner().frames().clear();
+  EXPECT_TRUE(innerOf(lib).frames().holdsAtlas(atlas));
+  innerOf(lib).frames().clear();
   lib.create("bedroom.TBeizi");  // loads its atlas again
-  EXPECT_TRUE(lib.inner().frames().holdsAtlas(atlas));
-  lib.inner().frames().setStrict(true);  // no atlas files at all: every frame is missing
+  EXPECT_TRUE(innerOf(lib).frames().holdsAtlas(atlas));
+  innerOf(lib).frames().setStrict(true);  // no atlas files at all: every frame is missing
   EXPECT_THROW(lib.create("bedroom.TBeizi"), LayoutError);
-  lib.inner().frames().setStrict(false);
+  innerOf(lib).frames().setStrict(false);
   EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
 }
 
@@ -186,22 +186,22 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   // Every compiled-in description, read from its ready form, against its YAML text.
   Library ready;
   std::size_t records = 0;
-  for (auto& m : ready.inner().registry().modules()) {
+  for (auto& m : innerOf(ready).registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
     SCOPED_TRACE(m.path);
-    auto a = ready.inner().registry().description(m.path);
-    auto text = ready.inner().registry().sources();
+    auto a = innerOf(ready).registry().description(m.path);
+    auto text = innerOf(ready).registry().sources();
     auto it = std::find_if(text.begin(), text.end(),
                            [&](auto& s) { return s.first == moduleFile(m.path); });
     ASSERT_NE(it, text.end());
     auto b = parseDescription(m.path, it->second);
     expandInserts(*b,
-                  [&](const std::string& f) { return ready.inner().registry().description(f); });
+                  [&](const std::string& f) { return innerOf(ready).registry().description(f); });
     EXPECT_EQ(compileDescription(*a), compileDescription(*b));
     // What only the check reads, field by field rather than through the ready form's own
     // list of fields, which could leave one out of both readings alike.
     EXPECT_EQ(recordsDiffer(*a, *b), "");
-    EXPECT_EQ(ready.inner().registry().yamlReading(m.path) != nullptr, true);
+    EXPECT_EQ(innerOf(ready).registry().yamlReading(m.path) != nullptr, true);
     records += b->expect.at.size() + b->expect.plays.size();
     for (auto& bone : b->bones) {
       records += bone.built.any();
@@ -210,7 +210,7 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
   }
   EXPECT_GT(records, 0u);  // the shipped layouts state values for the check
   EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
-  auto good = compileDescription(*ready.inner().registry().description("bedroom.TDoor"));
+  auto good = compileDescription(*innerOf(ready).registry().description("bedroom.TDoor"));
   EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"),
                LayoutError);
 }

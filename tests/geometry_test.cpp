@@ -4,8 +4,10 @@
 #include <limits>
 #include <vector>
 
+#include "number.h"
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
+#include "placement.h"
 
 using namespace pb;
 

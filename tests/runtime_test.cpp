@@ -66,7 +66,7 @@ struct Player {
 }  // namespace
 
 TEST(RuntimeRelayout, EveryLayoutAsBuiltStaysAsBuilt) {
-  for (auto& m : Library::shared().inner().registry().modules()) {
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
     if (!m.error.empty()) continue;
     SCOPED_TRACE(m.path);
     auto r = create(m.path);
@@ -289,7 +289,7 @@ TEST(RuntimeCheck, AHoldingKeyWrittenToTweenHoldsInTheCheckAndTheRuntime) {
 
 TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
   Library lib;  // a cache of its own
-  auto& cache = lib.inner().frames();
+  auto& cache = innerOf(lib).frames();
   auto art = std::filesystem::temp_directory_path() / "pb-art-runtime";
   std::filesystem::create_directories(art / "real/texture");
   std::ofstream(art / "real/texture/real_1.plist")

@@ -11,6 +11,7 @@
 #include "library_inner.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
+#include "timeline_data.h"
 
 using namespace pb;
 
@@ -305,7 +306,8 @@ TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
   made.addTrack({TrackKind::Alpha, other, alpha()});
   made.addClip({"act", 0, 4});
   auto lone = std::make_shared<Sprite>();
-  Timeline tl(made.data(), {lone.get()}, 0);
+  TimelinePtr held = TimelineAccess::bound(made.data(), {lone.get()}, 0);
+  Timeline& tl = *held;
   EXPECT_EQ(tl.bindings().size(), 3u);
   EXPECT_EQ(tl.bound(2), nullptr);
   EXPECT_EQ(tl.bound(7), nullptr);
@@ -316,7 +318,8 @@ TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
   EXPECT_EQ(lone->opacity, 200);
   EXPECT_EQ(other->opacity, 255);  // the instance made first binds it; this one does not
 
-  Timeline none(nullptr, {}, 0);
+  TimelinePtr heldNone = TimelineAccess::bound(nullptr, {}, 0);
+  Timeline& none = *heldNone;
   EXPECT_FALSE(none.play("act"));
   none.gotoFrame(3);
   EXPECT_EQ(none.currentFrame(), 3);
@@ -385,7 +388,7 @@ TEST(Play, EveryFrameShownIsTheFrameWorkedOutAfresh) {
   // before left it); another is set to the same frames from nothing. After a loop, jumps ahead,
   // replays from outside and from a listener, another clip and a frame set by hand, both hold
   // the same values on every node.
-  for (auto& m : Library::shared().inner().registry().modules()) {
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
     if (!m.error.empty()) continue;
     SCOPED_TRACE(m.path);
     auto played = create(m.path), fresh = create(m.path);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "number.h"
 #include "picturebook/geometry.h"
 #include "picturebook/sprite_frame.h"
 

@@ -51,12 +51,13 @@ struct LayoutComponent {
   Size size;
   int horizontalEdge = 0, verticalEdge = 0;
   double left = 0, right = 0, top = 0, bottom = 0;
-  // The parent size the values above were derived against (by deriveLayout).
-  Size derivedIn;
+
+ private:
+  friend struct LayoutAccess;  // the library's placement (src/placement.h)
+  Size derivedIn_;             // the parent size the values above were derived against
 };
 
 class Node;
-class NodeBlock;
 using NodePtr = std::shared_ptr<Node>;
 using TimelinePtr = std::shared_ptr<Timeline>;
 // What a node can hold under a name: a node (the lookup cache) or a timeline.
@@ -109,9 +110,8 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   Node(const Node& other)
       : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
   Node& operator=(const Node&) = delete;
-  // A new node of the same kind with the same properties (see the copy constructor), made in
-  // `block` (the memory of one instance's nodes, where create makes them) where one is given.
-  virtual NodePtr copy(NodeBlock* block = nullptr) const;
+  // A new node of the same kind with the same properties (see the copy constructor).
+  virtual NodePtr copy() const;
 
   const NodeKind kind;
   // Named values: what the lookup by name found below this node (its cache) and what the
@@ -185,7 +185,7 @@ struct PanelProps {
 };
 struct Panel : Node, PanelProps {
   Panel() : Node(NodeKind::Panel) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
   // A panel draws only with a colour type set.
   bool drawsBackground() const { return bgColorType == 1; }
 };
@@ -197,7 +197,7 @@ struct ImageViewProps {
 };
 struct ImageView : Node, ImageViewProps {
   ImageView() : Node(NodeKind::ImageView) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ButtonProps {
@@ -212,7 +212,7 @@ struct ButtonProps {
 };
 struct Button : Node, ButtonProps {
   Button() : Node(NodeKind::Button) { touch = true; }
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct TextProps {
@@ -228,7 +228,7 @@ struct TextProps {
 };
 struct Text : Node, TextProps {
   Text() : Node(NodeKind::Text) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ListViewProps {
@@ -239,7 +239,7 @@ struct ListViewProps {
 };
 struct ListView : Node, ListViewProps {
   ListView() : Node(NodeKind::ListView) { touch = true; }
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
   void pushBackItem(NodePtr item);
@@ -253,7 +253,7 @@ struct PageViewProps {
 };
 struct PageView : Node, PageViewProps {
   PageView() : Node(NodeKind::PageView) { touch = true; }
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ProgressBarProps {
@@ -263,7 +263,7 @@ struct ProgressBarProps {
 };
 struct ProgressBar : Node, ProgressBarProps {
   ProgressBar() : Node(NodeKind::ProgressBar) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct SpriteProps {
@@ -271,7 +271,7 @@ struct SpriteProps {
 };
 struct Sprite : Node, SpriteProps {
   Sprite() : Node(NodeKind::Sprite) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ParticleEmitterProps {
@@ -279,7 +279,7 @@ struct ParticleEmitterProps {
 };
 struct ParticleEmitter : Node, ParticleEmitterProps {
   ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 // Rigs and bones: the length of the line a debug drawing gives them.
@@ -288,25 +288,17 @@ struct RigProps {
 };
 struct Skeleton : Node, RigProps {
   Skeleton() : Node(NodeKind::Skeleton) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 struct Bone : Node, RigProps {
   Bone() : Node(NodeKind::Bone) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
 // node in drawing order that has touch on and is of a kind that takes taps, is shown with
 // all its ancestors, and contains the point. Nodes with a singular transform take nothing.
 Node* hitTest(Node& root, Vec2 point);
-
-// The placement rule: the margins and percents of a node at `pos` with `anchor` and `size` in
-// a parent of `parent` (percents 0 where the parent has no size), unrounded. The builder and
-// the check both use it.
-LayoutComponent placementRule(Vec2 pos, Vec2 anchor, Size size, Size parent);
-// Sets percents and margins of `node`'s layout component by the rule (four decimals);
-// enabled percents keep their values.
-void deriveLayout(Node& node, Size parentSize);
 
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size; a
