@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,6 +19,15 @@ std::string readmeText() {
   // One space for every run of white space, so that a sentence reads the same however the
   // lines of the text are broken.
   return std::regex_replace(s.str(), std::regex("\\s+"), " ");
+}
+
+// A number as the text writes it: in digits, or in words up to twelve.
+double numberIn(const std::string& written) {
+  static const char* const kWords[] = {"zero",  "one",   "two",  "three", "four",   "five",  "six",
+                                       "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+  for (std::size_t i = 0; i < std::size(kWords); ++i)
+    if (written == kWords[i]) return static_cast<double>(i);
+  return std::stod(written);
 }
 
 }  // namespace
@@ -41,6 +51,7 @@ TEST(Limits, ResReadmeStatesTheConstants) {
       {"more than (\\d+) nodes, bones and skins", double(pb::kMaxNodes)},
       {"`children` nested more than (\\d+) deep", double(pb::kMaxChildrenDepth)},
       {"fragments inserting fragments more than (\\d+) deep", double(pb::kMaxFragmentDepth)},
+      {"Fragments may insert fragments, (\\w+) levels deep at most", double(pb::kMaxFragmentDepth)},
       {"layouts embedding one another more than (\\d+) deep", double(pb::kMaxEmbedDepth)},
       {"nodes nesting more than (\\d+) levels below the root", double(pb::kMaxTreeDepth)},
       {"more than (\\d+) nodes in one `create`", double(pb::kMaxNodes)},
@@ -53,7 +64,7 @@ TEST(Limits, ResReadmeStatesTheConstants) {
     int found = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
          ++it, ++found)
-      EXPECT_EQ(std::stod((*it)[1].str()), row.value) << row.sentence;
+      EXPECT_EQ(numberIn((*it)[1].str()), row.value) << row.sentence;
     EXPECT_GT(found, 0) << "res/README.md no longer says: " << row.sentence;
   }
 }
