@@ -74,6 +74,7 @@ class TimelineData {
 };
 using TimelineDataPtr = std::shared_ptr<const TimelineData>;
 
+// Inside the library: what a timeline's private members below point to.
 class NodeBlock;
 struct TimelineDataWriter;
 
