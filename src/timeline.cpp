@@ -141,19 +141,21 @@ TimelinePtr TimelineAccess::bound(TimelineDataPtr data, std::vector<Node*> bindi
   return t;
 }
 
+Timeline::Timeline(Made&& m)
+    : duration(m.data->duration()),
+      timeSpeed(m.data->timeSpeed()),
+      data_(std::move(m.data)),
+      block_(&m.block),
+      indices_(std::move(m.indices)),
+      tree_(m.tree.weak_from_this()),
+      guarded_(true),
+      frame_(m.frame) {}
+
 TimelinePtr TimelineAccess::created(TimelineDataPtr data, const NodeBlock& block,
                                     std::shared_ptr<const std::vector<std::uint32_t>> indices,
                                     Node& tree, int frame) {
-  auto t = std::make_shared<Timeline>();
-  t->duration = data->duration();
-  t->timeSpeed = data->timeSpeed();
-  t->data_ = std::move(data);
-  t->block_ = &block;
-  t->indices_ = std::move(indices);
-  t->tree_ = tree.weak_from_this();
-  t->guarded_ = true;
-  t->frame_ = frame;
-  return t;
+  return std::make_shared<Timeline>(
+      Timeline::Made{std::move(data), block, std::move(indices), tree, frame});
 }
 
 const std::vector<Node*>& Timeline::bindings() const {

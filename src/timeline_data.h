@@ -56,6 +56,18 @@ struct TimelineDataWriter : TimelineData {
 // positions, scales and skews to four decimals). Events and blend tracks set nothing.
 void applyValue(TrackKind kind, Node& node, const Value3& value);
 
+// What create makes a timeline of: an instance of `data` whose tracks drive the nodes of
+// `block` at `indices` (one per target), standing at `frame`. `tree`, a node of the block,
+// holds every binding; once it is gone the timeline sets nothing. The block tells the bound
+// nodes gone.
+struct Timeline::Made {
+  TimelineDataPtr data;
+  const NodeBlock& block;
+  std::shared_ptr<const std::vector<std::uint32_t>> indices;
+  Node& tree;
+  int frame;
+};
+
 // The timelines the library makes, and what it reads of them.
 struct TimelineAccess {
   // What create makes: an instance of `data` whose tracks drive the nodes of `block` at

@@ -97,6 +97,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 
   // An empty timeline: duration 0, time speed 1.0, no tracks, no clips.
   Timeline();
+  // What create makes, of what only the library holds.
+  struct Made;
+  explicit Timeline(Made&& made);
   // Copied, not moved: a created timeline's block lives as long as its hold on the tree.
   Timeline(const Timeline&) = default;
   Timeline& operator=(const Timeline&) = default;
