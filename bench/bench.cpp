@@ -134,8 +134,9 @@ class Clone {
 };
 
 // The floor: copies of the node objects of a built tree, made in place one after another in
-// one buffer and destroyed again. Each copy is the node's own copy constructor (its strings
-// and artwork handles copied as well), with no tree, no timeline and no allocation of its own.
+// one buffer and destroyed again. Each copy is the node's own copy constructor (a plain node
+// is made as Node::copy makes it; its strings and artwork handles copied as well), with no
+// tree, no timeline and no allocation of its own.
 class Floor {
  public:
   explicit Floor(const Node& root) {
@@ -167,11 +168,18 @@ class Floor {
     return {&n, sizeof(T),
             [](std::byte* at, const Node& from) { new (at) T(static_cast<const T&>(from)); }};
   }
+  // A plain node, made of its kind and given the node's properties, as Node::copy makes it
+  // (the copy constructor is the kind classes').
+  static Entry plain(const Node& n) {
+    return {&n, sizeof(Node), [](std::byte* at, const Node& from) {
+              static_cast<NodeProps&>(*new (at) Node(from.kind)) = from;
+            }};
+  }
   static Entry entryOf(const Node& n) {
     switch (n.kind) {
       case NodeKind::Scene:
       case NodeKind::Layer:
-        return entry<Node>(n);
+        return plain(n);
       case NodeKind::Panel:
         return entry<Panel>(n);
       case NodeKind::ImageView:

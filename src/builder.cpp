@@ -134,7 +134,7 @@ class Builder {
   // skin blend, sized, in a bone of no size.
   NodeDesc skinNode(const SkinDesc& s) const {
     NodeDesc n;
-    n.kind = NodeDesc::Kind::Sprite;
+    n.kind = NodeKind::Sprite;
     n.name = s.name;
     n.line = s.line;
     n.frame = s.frame;
@@ -152,7 +152,6 @@ class Builder {
   // The name and what the table of properties sets, on a node as made (or an embedded root).
   void common(Node& n, const NodeDesc& d) {
     n.name = d.name;
-    n.touch = builtDefaults(n.kind).touch;
     n.cascadeColor = n.cascadeOpacity = true;
     applyProperties(d, n);
   }
@@ -168,62 +167,31 @@ class Builder {
       if (const Pin* pin = pinNamed(k)) pin->field(lc) = v;
   }
 
-  // A node of the entry's kind with its artwork from the frame cache; its properties come
-  // from the table of properties (common()). An error about the artwork names the node after
-  // `what` ("skin ").
+  // The frame cache asked for an entry's artwork; an error names the node after `what`.
+  class Art final : public ArtSource {
+   public:
+    Art(Builder& b, const NodeDesc& d, const char* what) : b_(b), d_(d), what_(what) {}
+    FramePtr atlasFrame() override { return b_.atlasFrame(d_, d_.size.value_or(Size{}), what_); }
+    FramePtr file(Size size) override { return b_.file(d_, size, what_); }
+
+   private:
+    Builder& b_;
+    const NodeDesc& d_;
+    const char* what_;
+  };
+
+  // A node of the entry's kind with its artwork from the frame cache (none for an entry
+  // that is no node); its properties come from the table of properties (common()). An error
+  // about the artwork names the node after `what` ("skin ").
   NodePtr make(const NodeDesc& d, const char* what = "") {
-    Size sz = d.size.value_or(Size{});
-    switch (d.kind) {
-      case NodeDesc::Kind::Panel:
-        return std::make_shared<Panel>();
-      case NodeDesc::Kind::Image: {
-        auto p = std::make_shared<ImageView>();
-        if (!d.file.empty()) {
-          p->source = 0;
-          p->texture = d.file;
-          p->frame = file(d, sz, what);
-        } else {
-          p->texture = d.frame;
-          p->frame = atlasFrame(d, sz, what);
-        }
-        return p;
-      }
-      case NodeDesc::Kind::Button: {
-        auto p = std::make_shared<Button>();
-        p->normalImage = p->pressedImage = p->disabledImage = d.frame;
-        p->normalFrame = atlasFrame(d, sz, what);
-        p->pressedFrame = atlasFrame(d, sz, what);
-        p->disabledFrame = atlasFrame(d, sz, what);
-        return p;
-      }
-      case NodeDesc::Kind::Text:
-        return std::make_shared<Text>();
-      case NodeDesc::Kind::List:
-        return std::make_shared<ListView>();
-      case NodeDesc::Kind::Pages:
-        return std::make_shared<PageView>();
-      case NodeDesc::Kind::Progress: {
-        auto p = std::make_shared<ProgressBar>();
-        p->texture = d.frame;
-        p->frame = atlasFrame(d, sz, what);
-        return p;
-      }
-      case NodeDesc::Kind::Sprite: {
-        auto p = std::make_shared<Sprite>();
-        p->frame = atlasFrame(d, sz, what);
-        return p;
-      }
-      case NodeDesc::Kind::Particle: {
-        auto p = std::make_shared<ParticleEmitter>();
-        p->file = d.file;
-        file(d, {}, what);
-        return p;
-      }
-      case NodeDesc::Kind::Embed:
-      case NodeDesc::Kind::Insert:
-        break;
+    const NodeKindRow& row = kindRow(d.kind);
+    if (d.entry != NodeDesc::Entry::Node || !row.make) return nullptr;
+    NodePtr n = row.make();
+    if (row.resolve) {
+      Art art(*this, d, what);
+      row.resolve(*n, d, art);
     }
-    return nullptr;
+    return n;
   }
 
   // One more node of this layout, `depth` levels below its root: within the limits of one
@@ -293,12 +261,12 @@ class Builder {
   }
 
   void build(const NodeDesc& d, Node& parent, Size parentSize, std::size_t depth) {
-    if (d.kind == NodeDesc::Kind::Embed) return embed(d, parent, parentSize, depth);
+    if (d.entry == NodeDesc::Entry::Embed) return embed(d, parent, parentSize, depth);
     made(d, depth);
     NodePtr n = make(d);
     common(*n, d);
     place(*n, d, parentSize, d.size.has_value());
-    if (d.kind == NodeDesc::Kind::List) {
+    if (d.kind == NodeKind::ListView) {
       parent.addChild(n);
       auto& list = static_cast<ListView&>(*n);
       list.reserveChildren(d.children.size());
@@ -309,7 +277,7 @@ class Builder {
         common(*it, item);
         place(*it, item, n->size, item.size.has_value());
         // Items are stacked once, when all are in: one by one would stack them all each time.
-        it->localZ = static_cast<int>(list.children().size());
+        it->localZ = itemZOrder(list.children().size());
         list.addChild(it);
         for (auto& c : item.children) build(c, *it, it->size, depth + 2);
       }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -18,6 +19,7 @@
 #include "picturebook/layout.h"
 #include "picturebook/layout_check.h"
 #include "picturebook/layout_error.h"
+#include "picturebook/limits.h"
 #include "pins.h"
 #include "placement.h"
 #include "standins.h"
@@ -79,11 +81,22 @@ class Checker {
   }
 
   // For the statements: the track of each node and property (the last one, where several
-  // drive it).
+  // drive it), and the node each name finds, as the lookup finds it (the shallowest, level by
+  // level in child order), so that no statement searches the tree.
   void index() {
     auto& own = data_->timeline;
     for (auto& tr : own.data->tracks())
       tracks_[{data_->nodes[(*own.bind)[tr.target]].proto, tr.kind}] = &tr;
+    std::vector<const Node*> level{data_->prototype.get()}, next;
+    while (!level.empty()) {
+      next.clear();
+      for (const Node* parent : level)
+        for (auto& c : parent->children()) {
+          named_.emplace(c->name, c.get());  // the first one of a name stays
+          next.push_back(c.get());
+        }
+      level.swap(next);
+    }
   }
 
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
@@ -216,7 +229,7 @@ class Checker {
              "key at frame " + std::to_string(k.frame) + " beyond the duration " +
                  std::to_string(d_.duration),
              line);
-      if (alwaysHolds(kind) && k.tween)
+      if (tweensWhereHeld(kind, k))
         find(where, "key at frame " + std::to_string(k.frame) + " must hold", line);
       const TrackKindInfo& info = trackKindInfo(kind);
       if (info.outside)  // a range narrower than every number's
@@ -233,7 +246,7 @@ class Checker {
 
   void eventTrack(const std::string& place, int line, const KeyList& keys) {
     for (auto& k : keys.keys) {
-      if (k.tween)
+      if (tweensWhereHeld(TrackKind::Event, k))
         find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold", line);
       if (k.frame > d_.duration) find(place + " events", "key beyond the duration", line);
     }
@@ -281,10 +294,19 @@ class Checker {
     auto find = [&](const std::string& where, const std::string& reason) {
       Checker::find(where, reason, s.line);
     };
-    std::string_view rest;
-    const int frame = statementFrame(s.text, rest);
-    if (frame < 0 || frame > d_.duration)
+    const std::string_view text = s.text;
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
       return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
+    // The frame read as a key list reads its frames: the whole number, or none.
+    const auto written = trim(text.substr(0, colon));
+    const auto read = frameNumber(written);
+    if (!read || *read > d_.duration)
+      return find(place, "the frame " + quote(written) + " is no whole number from 0 to " +
+                             std::to_string(d_.duration) +
+                             ": expected FRAME: NODE PROPERTY VALUE within the timeline");
+    const int frame = *read;
+    const std::string_view rest = trim(text.substr(colon + 1));
     auto sp = rest.find(' ');
     std::string name(rest.substr(0, sp));
     const Node* node = statementNode(name);
@@ -309,24 +331,12 @@ class Checker {
     }
   }
 
-  // The frame a statement starts with ("12: ..."), and in `rest` what follows it; -1 where it
-  // starts with none.
-  static int statementFrame(std::string_view text, std::string_view& rest) {
-    auto colon = text.find(':');
-    int frame = -1;
-    try {
-      if (colon != std::string_view::npos) frame = std::stoi(std::string(text.substr(0, colon)));
-    } catch (...) {
-    }
-    if (frame >= 0) rest = trim(text.substr(colon + 1));
-    return frame;
-  }
-
   // The node a statement names: as the lookup finds the name, or `bone/skin`, a node that the
   // lookup does not reach (a repeated name), through its parent. Null where there is none.
   const Node* statementNode(const std::string& name) const {
     auto slash = name.find('/');
-    const Node* node = search(*data_->prototype, name.substr(0, slash));
+    auto first = named_.find(std::string_view(name).substr(0, slash));
+    const Node* node = first == named_.end() ? nullptr : first->second;
     while (node && slash != std::string::npos) {
       auto next = name.find('/', slash + 1);
       auto child = node->childNamed(
@@ -422,6 +432,16 @@ class Checker {
                     : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
   }
 
+  // A list of events as a finding quotes it, between double quotes: the first kMaxQuoted bytes
+  // (to a whole character), and where it is longer, its length (`text` holds at least those
+  // bytes of a list of `bytes`).
+  static std::string quotedList(const std::string& text, std::size_t bytes) {
+    if (bytes <= kMaxQuoted) return "\"" + text + "\"";
+    std::size_t cut = kMaxQuoted;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + text.substr(0, cut) + "... (" + std::to_string(bytes) + " bytes)\"";
+  }
+
   void plays(const std::string& clip, const Statement& s) {
     const std::string place = "expect plays " + shown(clip);
     auto find = [&](const std::string& where, const std::string& reason) {
@@ -430,18 +450,9 @@ class Checker {
     if (!player_.root)
       player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
     auto& tl = *player_.animation;
-    std::string got;
-    tl.setEventListener([&](std::string_view name, int frame) {
-      got += (got.empty() ? "" : "; ") + std::to_string(frame) + " " +
-             (name.empty() ? std::string("\"\"") : std::string(name));
-    });
-    tl.timeSpeed = 1.0;
-    if (!tl.play(clip)) return find(place, "no clip " + quote(clip));
-    // Played once, a clip runs to its end in one step, every event on the way delivered.
-    tl.step(std::numeric_limits<double>::infinity());
-    tl.setEventListener(nullptr);
-    // Normalise the stated list the same way.
-    std::string want;
+    // The stated list, each event as a delivered one is written ("FRAME NAME").
+    std::vector<std::string> want;
+    std::string wantText;
     std::string_view t = s.text;
     while (!t.empty()) {
       auto semi = t.find(';');
@@ -452,21 +463,51 @@ class Checker {
       std::string f(item.substr(0, sp));
       std::string n =
           sp == std::string_view::npos ? std::string("\"\"") : std::string(trim(item.substr(sp)));
-      want += (want.empty() ? "" : "; ") + f + " " + n;
+      want.push_back(f + " " + n);
+      wantText += (wantText.empty() ? "" : "; ") + want.back();
     }
-    if (got != want) find(place, "delivers \"" + got + "\", stated \"" + want + "\"");
+    // The delivered ones, compared as they come; of their text only what a finding quotes is
+    // kept, so that a long clip stated wrongly costs no more than its events.
+    std::string got;
+    std::size_t gotBytes = 0, delivered = 0;
+    bool differs = false;
+    tl.setEventListener([&](std::string_view name, int frame) {
+      char digits[16];
+      const std::string_view f(
+          digits, static_cast<std::size_t>(std::to_chars(digits, digits + 16, frame).ptr - digits));
+      const std::string_view n = name.empty() ? std::string_view("\"\"") : name;
+      const std::size_t size = f.size() + 1 + n.size();  // "FRAME NAME"
+      if (!differs) {
+        const std::string_view w = delivered < want.size() ? want[delivered] : std::string_view();
+        differs = w.size() != size || !w.starts_with(f) || w[f.size()] != ' ' || !w.ends_with(n);
+      }
+      ++delivered;
+      if (got.size() <= kMaxQuoted) {
+        if (gotBytes) got += "; ";
+        got.append(f).append(" ").append(n);
+      }
+      gotBytes += (gotBytes ? 2 : 0) + size;
+    });
+    tl.timeSpeed = 1.0;
+    const bool played = tl.play(clip);
+    // Played once, a clip runs to its end in one step, every event on the way delivered.
+    if (played) tl.step(std::numeric_limits<double>::infinity());
+    tl.setEventListener(nullptr);
+    if (!played) return find(place, "no clip " + quote(clip));
+    if (differs || delivered != want.size())
+      find(place, "delivers " + quotedList(got, gotBytes) + ", stated " +
+                      quotedList(wantText, wantText.size()));
   }
 
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
     for (auto& n : list) {
       std::string place = quote(n.name);
-      if (n.kind == NodeDesc::Kind::Embed && !lib_.registry().exists(n.module))
+      if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module))
         find(n, place,
              "embeds " + quote(n.module) + ", which is no layout module" +
                  didYouMean(lib_.registry().nearestModules(n.module)));
       if (!n.pins.empty()) {
-        auto rule = placementRule(n.pos.value_or(Vec2{}),
-                                  n.anchor.value_or(defaultAnchor(nodeKind(n.kind))),
+        auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(n.kind)),
                                   n.size.value_or(Size{}), parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins) {
@@ -486,6 +527,7 @@ class Checker {
   std::vector<Finding>& out_;
   LayoutDataPtr data_;
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
+  std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
   LayoutResult player_;  // the instance that plays the clips of `plays`
 };
 

@@ -68,8 +68,8 @@ void io(A& a, BoneDesc& v) {
 }
 template <class A>
 void io(A& a, NodeDesc& v) {
-  a(v.kind, v.name, v.module, v.place, v.tags, v.speed, v.line, v.fromFile, v.insertedAt, v.tag,
-    v.z, v.anchor, v.pos, v.scale, v.skew, v.visible, v.touch, v.opacity, v.color, v.size,
+  a(v.entry, v.kind, v.name, v.module, v.place, v.tags, v.speed, v.line, v.fromFile, v.insertedAt,
+    v.tag, v.z, v.anchor, v.pos, v.scale, v.skew, v.visible, v.touch, v.opacity, v.color, v.size,
     v.percentPos, v.percentSize, v.centreEdges, v.pins, v.bgColor, v.bgOpacity, v.frame, v.atlas,
     v.file, v.titleFont, v.titleSize, v.title, v.titleColor, v.capInsets, v.font, v.fontSize,
     v.string, v.outline, v.textColor, v.fixed, v.direction, v.gravity, v.percent, v.blend,

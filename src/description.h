@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "defaults.h"
+#include "node_kinds.h"
 #include "picturebook/limits.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
@@ -51,22 +52,13 @@ struct BoneDesc {
 };
 
 struct NodeDesc {
-  enum class Kind {
-    Panel,
-    Image,
-    Button,
-    Text,
-    List,
-    Pages,
-    Progress,
-    Sprite,
-    Particle,
-    Embed,
-    Insert
-  };
-  Kind kind = Kind::Panel;
-  std::string name;    // the node's name; for an embed, its inner name
-  std::string module;  // embeds; inserts: the fragment
+  // What the entry is: a node of `kind`, a layout embedded (its inner root counts as a
+  // `Layer`: anchored at its origin), or, until inserts are expanded, a fragment's insert.
+  enum class Entry { Node, Embed, Insert };
+  Entry entry = Entry::Node;
+  NodeKind kind = NodeKind::Panel;  // embeds and inserts: Layer
+  std::string name;                 // the node's name; for an embed, its inner name
+  std::string module;               // embeds; inserts: the fragment
   // Inserts, until they are expanded: where the insert stands ("nodes[3]") and the tags it
   // gives the fragment's nodes.
   std::string place;
@@ -74,6 +66,7 @@ struct NodeDesc {
     std::string name;
     int tag = 0;
     int line = 0;
+    friend bool operator==(const Tag&, const Tag&) = default;
   };
   std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
@@ -96,7 +89,7 @@ struct NodeDesc {
   std::optional<int> bgOpacity;
   std::string frame, atlas, file;
   std::optional<std::string> titleFont;
-  double titleSize = builtDefaults(NodeKind::Button).titleSize;
+  double titleSize = ButtonProps{}.titleSize;
   std::string title;
   std::optional<Color> titleColor;
   std::optional<std::array<double, 4>> capInsets;
@@ -110,6 +103,8 @@ struct NodeDesc {
   std::optional<double> percent;
   std::optional<BlendFunc> blend;
   std::vector<NodeDesc> children;  // or a list's items
+  // Every field, as the compiler lists them (the ready form's test compares by it).
+  friend bool operator==(const NodeDesc&, const NodeDesc&) = default;
 };
 
 struct Statement {

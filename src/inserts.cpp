@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scoped.h"
 #include "utf8.h"
 
 namespace pb {
@@ -40,7 +41,7 @@ class InsertExpander {
     std::vector<NodeDesc> out;
     out.reserve(list.size());
     for (auto& n : list) {
-      if (n.kind != NodeDesc::Kind::Insert) {
+      if (n.entry != NodeDesc::Entry::Insert) {
         expand(n.children);
         out.push_back(std::move(n));
         continue;
@@ -56,8 +57,9 @@ class InsertExpander {
         throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);
       // A fragment read before brings the depth of the fragments it inserts.
       if (1 + frag->inserts.size() > kMaxFragmentDepth) {
-        std::string chain = d_.module + " -> " + n.module;
-        for (auto& m : frag->inserts) chain += " -> " + m;
+        std::vector<std::string> nested{d_.module, n.module};
+        nested.insert(nested.end(), frag->inserts.begin(), frag->inserts.end());
+        const std::string chain = chainText(nested.begin(), nested.end());
         throw LayoutError(d_.file, at,
                           "fragments nest more than " + std::to_string(kMaxFragmentDepth) +
                               " levels deep: " + chain,
@@ -101,7 +103,7 @@ class InsertExpander {
 
 bool hasInserts(const std::vector<NodeDesc>& nodes) {
   return std::any_of(nodes.begin(), nodes.end(), [](const NodeDesc& n) {
-    return n.kind == NodeDesc::Kind::Insert || hasInserts(n.children);
+    return n.entry == NodeDesc::Entry::Insert || hasInserts(n.children);
   });
 }
 

@@ -85,6 +85,12 @@ const char* outOfRange(TrackKind kind, double v) {
   return nullptr;
 }
 
+std::optional<int> frameNumber(std::string_view text) {
+  double f;
+  if (!number(text, f) || !(f >= 0 && f <= kMaxFrame) || f != std::floor(f)) return std::nullopt;
+  return static_cast<int>(f);
+}
+
 bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonFinite) {
   double v[3] = {0, 0, 0};
   int n = anyValue(text, kind, v);
@@ -114,12 +120,11 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     auto sep = item.find_first_of(":=");
     if (sep == std::string_view::npos)
       fail(std::string("expected FRAME: VALUE, the value ") + trackKindInfo(kind).form);
-    double f;
-    if (!number(item.substr(0, sep), f) || !(f >= 0 && f <= kMaxFrame) || f != std::floor(f))
-      fail("the frame is not a whole number from 0 to " + std::to_string(kMaxFrame));
+    auto frame = frameNumber(item.substr(0, sep));
+    if (!frame) fail("the frame is not a whole number from 0 to " + std::to_string(kMaxFrame));
     std::string_view rest = trim(item.substr(sep + 1));
     Key key;
-    key.frame = static_cast<int>(f);
+    key.frame = *frame;
     key.tween = !alwaysHolds(kind);
     // A trailing flag: h / hold, or tween / t on a track whose keys hold by default.
     auto space = rest.find_last_of(" \t)");

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,16 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
 
 std::string_view trim(std::string_view s);
 
+// Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
+// (alwaysHolds): the reader takes the mark as written, a track added makes the key hold, and
+// the check finds it.
+inline bool tweensWhereHeld(TrackKind kind, const Key& k) {
+  return alwaysHolds(kind) && k.tween;
+}
+
+// A frame as a key list or a check statement writes it ("12", "12.0"): the whole text one
+// whole number from 0 to kMaxFrame; none where it is anything else ("1.9", "2abc", "0x7").
+std::optional<int> frameNumber(std::string_view text);
 // Why a value of a track of `kind` is outside what the model allows, as the end of a
 // sentence ("is outside 0 to 255"), or null where it is within: every number finite and within
 // kMaxMagnitude, and within its kind's range (alpha and colour components 0 to 255, z-orders

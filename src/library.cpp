@@ -53,10 +53,7 @@ void LibraryInner::dropStale() {
 }
 
 std::string LibraryInner::resolvingChain(std::string_view next) const {
-  std::string chain;
-  for (auto& m : resolving_) chain += (chain.empty() ? "" : " -> ") + m;
-  if (!next.empty()) chain += (chain.empty() ? "" : " -> ") + std::string(next);
-  return chain;
+  return chainText(resolving_.begin(), resolving_.end(), next);
 }
 
 LayoutDataPtr LibraryInner::embedded(std::string_view module, std::size_t depth) {
@@ -123,8 +120,9 @@ class Flattener {
     b.timeSpeed = t.timeSpeed;
     b.frame = t.currentFrame();
     std::vector<std::uint32_t> bind;
-    bind.reserve(t.bindings().size());
-    for (Node* n : t.bindings()) {
+    auto& nodes = t.bindings();
+    bind.reserve(nodes.size());
+    for (Node* n : nodes) {
       auto it = index_.find(n);
       if (it == index_.end()) throw std::logic_error("a track bound outside its tree");
       bind.push_back(it->second);

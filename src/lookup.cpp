@@ -1,5 +1,6 @@
 // The lookup by name: what a layout result answers for a key, and the shallowest node of a
-// name, which the check's statements find their nodes by as well.
+// name. The check's statements find their nodes by the same rule, from an index of the names
+// that it makes once (check.cpp).
 #include <string>
 
 #include "picturebook/layout.h"

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "picturebook/layout_error.h"
+#include "utf8.h"
+
 namespace pb {
 
 namespace {
@@ -113,7 +116,7 @@ std::string listOf(const std::vector<std::string>& names, std::string_view quote
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) s += i + 1 == names.size() ? " and " : ", ";
-    s += std::string(quote) + names[i] + std::string(quote);
+    s += std::string(quote) + shown(names[i]) + std::string(quote);
   }
   return s;
 }

@@ -18,7 +18,7 @@ std::vector<std::string> nearestNames(std::string_view word,
                                       std::size_t most = 3);
 // "; did you mean `a`?", "; did you mean `a`, `b` or `c`?", or nothing where there are none.
 std::string didYouMean(const std::vector<std::string>& names);
-// "a, b and c": names joined for a sentence.
+// "a, b and c": names joined for a sentence, each shown as errors show names (shown).
 std::string listOf(const std::vector<std::string>& names, std::string_view quote = "`");
 
 }  // namespace pb

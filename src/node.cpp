@@ -4,68 +4,42 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 #include <unordered_set>
 
 #include "node_block.h"
+#include "node_kinds.h"
 #include "number.h"
 #include "picturebook/timeline.h"
 #include "placement.h"
 
 namespace pb {
 
-const char* kindName(NodeKind k) {
-  switch (k) {
-    case NodeKind::Scene:
-      return "scene";
-    case NodeKind::Layer:
-      return "layer";
-    case NodeKind::Panel:
-      return "panel";
-    case NodeKind::ImageView:
-      return "image";
-    case NodeKind::Button:
-      return "button";
-    case NodeKind::Text:
-      return "text";
-    case NodeKind::ListView:
-      return "list";
-    case NodeKind::PageView:
-      return "page";
-    case NodeKind::ProgressBar:
-      return "progress";
-    case NodeKind::Sprite:
-      return "sprite";
-    case NodeKind::ParticleEmitter:
-      return "particle";
-    case NodeKind::Skeleton:
-      return "skeleton";
-    case NodeKind::Bone:
-      return "bone";
-  }
-  return "?";
+// The kinds of a plain Node: those that have no class of their own.
+static NodeKind plainKind(NodeKind k) {
+  if (k == NodeKind::Scene || k == NodeKind::Layer) return k;
+  const auto n = static_cast<int>(k);
+  const bool named = n >= 0 && n < static_cast<int>(kNodeKindCount);
+  throw std::invalid_argument(
+      std::string("a plain Node is a scene or a layer: a node of kind ") +
+      (named ? "`" + std::string(kindName(k)) + "`" : "number " + std::to_string(n)) +
+      " is made as the class of its kind");
 }
 
-bool takesTaps(NodeKind k) {
-  return !(k == NodeKind::Scene || k == NodeKind::Layer || k == NodeKind::Skeleton);
+Node::Node(NodeKind k) : Node(OwnClass{plainKind(k)}) {}
+Node::Node(OwnClass own) : kind(own.kind) {
+  anchor = kindRow(kind).anchor;
+  touch = kindRow(kind).touch;
 }
 
-Vec2 defaultAnchor(NodeKind k) {
-  switch (k) {
-    case NodeKind::ImageView:
-    case NodeKind::Button:
-    case NodeKind::Text:
-    case NodeKind::ProgressBar:
-    case NodeKind::Sprite:
-    case NodeKind::ParticleEmitter:
-      return {0.5, 0.5};
-    default:
-      return {0, 0};
-  }
+NodePtr Node::copy() const {
+  // A plain node made anew with this one's properties: its copy constructor is the kind
+  // classes' alone.
+  NodePtr n = std::make_shared<Node>(kind);
+  static_cast<NodeProps&>(*n) = *this;
+  return n;
 }
-
-Node::Node(NodeKind k) : kind(k) { anchor = defaultAnchor(k); }
-
-NodePtr Node::copy() const { return std::make_shared<Node>(*this); }
 NodePtr Panel::copy() const { return std::make_shared<Panel>(*this); }
 NodePtr ImageView::copy() const { return std::make_shared<ImageView>(*this); }
 NodePtr Button::copy() const { return std::make_shared<Button>(*this); }
@@ -79,21 +53,26 @@ NodePtr Skeleton::copy() const { return std::make_shared<Skeleton>(*this); }
 NodePtr Bone::copy() const { return std::make_shared<Bone>(*this); }
 
 Node::~Node() {
-  // Children that die with this node are taken apart here, a node at a time, so that a tree
-  // of any depth is freed without recursion; those held elsewhere live on without a parent.
-  std::vector<NodePtr> dying;
-  auto release = [&dying](std::vector<NodePtr>& children) {
-    for (auto& c : children) {
+  // What dies with this node is taken apart here, a node at a time, so that a tree of any
+  // depth is freed without recursion: the children and the nodes the named values hold (a
+  // lookup cache holds nodes below) are let go one by one, and a node let go for the last
+  // time gives up what it holds first. Those held elsewhere live on, children without a
+  // parent.
+  std::vector<NodePtr> held;
+  auto takeApart = [&held](Node& n) {
+    for (auto& c : n.children_) {
       c->parent_ = nullptr;
-      if (c.use_count() == 1) dying.push_back(std::move(c));
+      held.push_back(std::move(c));
     }
-    children.clear();
+    n.children_.clear();
+    for (auto& [_, v] : n.values)
+      if (auto* p = std::get_if<NodePtr>(&v); p && *p) held.push_back(std::move(*p));
   };
-  release(children_);
-  while (!dying.empty()) {
-    NodePtr n = std::move(dying.back());
-    dying.pop_back();
-    release(n->children_);
+  takeApart(*this);
+  while (!held.empty()) {
+    NodePtr n = std::move(held.back());
+    held.pop_back();
+    if (n.use_count() == 1) takeApart(*n);  // it goes now, holding nothing
   }
 }
 
@@ -163,6 +142,7 @@ std::vector<Node*> Node::drawOrder() const {
 }
 
 void Node::runTimeline(TimelinePtr t) {
+  const bool ran = running_ != nullptr;
   if (runsOwn_ && t != running_) {  // its own steps aside
     own_ = std::move(running_);
     runsOwn_ = false;
@@ -170,7 +150,7 @@ void Node::runTimeline(TimelinePtr t) {
     own_.reset();
     runsOwn_ = true;
   }
-  if (!running_ != !t) countRunners(t ? 1 : -1);
+  if (ran != (t != nullptr)) countRunners(t ? 1 : -1);
   running_ = std::move(t);
 }
 
@@ -321,7 +301,7 @@ bool Node::visibleInTree() const {
 
 void ListView::pushBackItem(NodePtr item) {
   if (!item || !canAdopt(*item)) return;
-  item->localZ = static_cast<int>(children().size());
+  item->localZ = itemZOrder(children().size());
   addChild(std::move(item));
   arrangeItems();
 }

@@ -53,11 +53,19 @@ void NodeBlock::release() noexcept {
   ::operator delete (memory, std::align_val_t{kStorageAlign});
 }
 
+// A plain node (a scene or a layer) made anew with the properties of `n`: its copy constructor
+// is the kind classes' alone.
+static NodePtr plainCopy(NodeBlock& block, const Node& n) {
+  NodePtr c = block.make<Node>(n.kind);
+  static_cast<NodeProps&>(*c) = n;
+  return c;
+}
+
 NodePtr copyInto(NodeBlock& block, const Node& n) {
   switch (n.kind) {
     case NodeKind::Scene:
     case NodeKind::Layer:
-      return block.copy(n);
+      return plainCopy(block, n);
     case NodeKind::Panel:
       return block.copy(static_cast<const Panel&>(n));
     case NodeKind::ImageView:
@@ -81,7 +89,7 @@ NodePtr copyInto(NodeBlock& block, const Node& n) {
     case NodeKind::Bone:
       return block.copy(static_cast<const Bone&>(n));
   }
-  return block.copy(n);
+  return plainCopy(block, n);
 }
 
 }  // namespace pb

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "picturebook/node.h"
 
@@ -39,14 +40,19 @@ class NodeBlock {
     NodeBlock* block_;
   };
 
-  // A copy of `n` (its copy constructor), the next node of the block: made in it, or on the
+  // A node of class `T` made from `args`, the next node of the block: made in it, or on the
   // heap once the block is full.
-  template <class T>
-  NodePtr copy(const T& n) {
+  template <class T, class... Args>
+  NodePtr make(Args&&... args) {
     const std::uint32_t index = made_++;
-    NodePtr p = std::allocate_shared<T>(Allocator<T>(this, index), n);
+    NodePtr p = std::allocate_shared<T>(Allocator<T>(this, index), std::forward<Args>(args)...);
     if (index < count_) nodes_[index].store(p.get(), std::memory_order_relaxed);
     return p;
+  }
+  // A copy of `n` (its copy constructor), the next node of the block.
+  template <class T>
+  NodePtr copy(const T& n) {
+    return make<T>(n);
   }
   // The bytes the nodes made so far have asked for: the size of a block for the same nodes.
   std::size_t sized() const { return used_; }

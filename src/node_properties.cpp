@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "nearest.h"
+#include "node_kinds.h"
 #include "paths.h"
 #include "pins.h"
 #include "reader.h"
@@ -13,55 +14,24 @@
 
 namespace pb {
 
-NodeKind nodeKind(NodeDesc::Kind k) {
-  switch (k) {
-    case NodeDesc::Kind::Panel:
-      return NodeKind::Panel;
-    case NodeDesc::Kind::Image:
-      return NodeKind::ImageView;
-    case NodeDesc::Kind::Button:
-      return NodeKind::Button;
-    case NodeDesc::Kind::Text:
-      return NodeKind::Text;
-    case NodeDesc::Kind::List:
-      return NodeKind::ListView;
-    case NodeDesc::Kind::Pages:
-      return NodeKind::PageView;
-    case NodeDesc::Kind::Progress:
-      return NodeKind::ProgressBar;
-    case NodeDesc::Kind::Sprite:
-      return NodeKind::Sprite;
-    case NodeDesc::Kind::Particle:
-      return NodeKind::ParticleEmitter;
-    case NodeDesc::Kind::Embed:
-    case NodeDesc::Kind::Insert:
-      return NodeKind::Layer;  // an inner root: anchored at its origin
-  }
-  return NodeKind::Layer;
-}
-
 namespace {
 
-// The kinds of node a description writes, by the key that opens the node's map.
-struct NodeKindEntry {
-  const char* key;
-  NodeDesc::Kind kind;
-};
-constexpr NodeKindEntry kNodeKinds[] = {
-    {"panel", NodeDesc::Kind::Panel},       {"image", NodeDesc::Kind::Image},
-    {"button", NodeDesc::Kind::Button},     {"text", NodeDesc::Kind::Text},
-    {"list", NodeDesc::Kind::List},         {"page", NodeDesc::Kind::Pages},
-    {"progress", NodeDesc::Kind::Progress}, {"sprite", NodeDesc::Kind::Sprite},
-    {"particle", NodeDesc::Kind::Particle}, {"embed", NodeDesc::Kind::Embed}};
-
-constexpr unsigned bit(NodeDesc::Kind k) { return 1u << static_cast<unsigned>(k); }
-using K = NodeDesc::Kind;
-constexpr unsigned kEmbed = bit(K::Embed);
-constexpr unsigned kBackground = bit(K::Panel) | bit(K::List) | bit(K::Pages);
-constexpr unsigned kWidgets = bit(K::Panel) | bit(K::Image) | bit(K::Button) | bit(K::Text) |
-                              bit(K::List) | bit(K::Pages) | bit(K::Progress) | bit(K::Sprite) |
-                              bit(K::Particle);
-constexpr unsigned kFramed = bit(K::Image) | bit(K::Button) | bit(K::Progress) | bit(K::Sprite);
+// The entries a property is for: a bit a node kind, and one for embeds after them.
+constexpr unsigned bit(NodeKind k) { return 1u << static_cast<unsigned>(k); }
+constexpr unsigned kEmbed = 1u << kNodeKindCount;
+constexpr unsigned bitOf(const NodeDesc& d) {
+  return d.entry == NodeDesc::Entry::Embed ? kEmbed : bit(d.kind);
+}
+using K = NodeKind;
+constexpr unsigned kBackground = bit(K::Panel) | bit(K::ListView) | bit(K::PageView);
+// Every kind a description writes.
+const unsigned kWidgets = [] {
+  unsigned bits = 0;
+  for (auto* row : writtenKinds()) bits |= bit(row->kind);
+  return bits;
+}();
+constexpr unsigned kFramed =
+    bit(K::ImageView) | bit(K::Button) | bit(K::ProgressBar) | bit(K::Sprite);
 
 // What a property reads from: the node's map, where it stands and how deep.
 struct PropertyContext {
@@ -159,11 +129,11 @@ const NodeProperty kNodeProperties[] = {
        d.atlas = c.r.frameAtlas(c.at("atlas"), c.node, c.place, "node");
        d.frame = c.r.framePath(v, c.place, d.atlas);
      }},
-    {"file", bit(K::Image) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
+    {"file", bit(K::ImageView) | bit(K::ParticleEmitter), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
     {nullptr, kWidgets, [](auto& c, auto&, NodeDesc& d) {
        if (c.at("frame") && c.at("file")) c.r.fail(c.node, c.place, "`frame` or `file`, not both");
-       if ((bit(d.kind) & kFramed) && d.frame.empty() && d.file.empty()) c.r.fail(c.node, c.place, "needs `frame`");
-       if (d.kind == K::Particle && d.file.empty()) c.r.fail(c.node, c.place, "needs `file`");
+       if ((bitOf(d) & kFramed) && d.frame.empty() && d.file.empty()) c.r.fail(c.node, c.place, "needs `frame`");
+       if (d.kind == K::ParticleEmitter && d.file.empty()) c.r.fail(c.node, c.place, "needs `file`");
      }},
     {"titleFont", bit(K::Button), [](auto& c, auto& v, NodeDesc& d) {
        d.titleFont = v.IsNull() ? std::string() : c.r.str(v, c.place, "titleFont");
@@ -202,33 +172,31 @@ const NodeProperty kNodeProperties[] = {
     {nullptr, bit(K::Text), [](auto& c, auto&, NodeDesc& d) {
        if (!d.size) c.r.fail(c.node, c.place, "a text records its `size`");
      }},
-    {"direction", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.oneOf(v, c.place, "direction", {1, 2}, "1 (vertical) and 2 (horizontal)"); },
+    {"direction", bit(K::ListView), [](auto& c, auto& v, NodeDesc& d) { d.direction = c.r.oneOf(v, c.place, "direction", {1, 2}, "1 (vertical) and 2 (horizontal)"); },
      [](const NodeDesc& d, Node& n) { as<ListView>(n).direction = d.direction; }},
-    {"gravity", bit(K::List), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.oneOf(v, c.place, "gravity", {0, 1}, "0 (left) and 1 (right)"); },
+    {"gravity", bit(K::ListView), [](auto& c, auto& v, NodeDesc& d) { d.gravity = c.r.oneOf(v, c.place, "gravity", {0, 1}, "0 (left) and 1 (right)"); },
      [](const NodeDesc& d, Node& n) { as<ListView>(n).gravity = d.gravity; }},
-    {"percent", bit(K::Progress), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent", 0, 100, "a percentage (0 to 100)"); },
+    {"percent", bit(K::ProgressBar), [](auto& c, auto& v, NodeDesc& d) { d.percent = c.r.number(v, c.place, "percent", 0, 100, "a percentage (0 to 100)"); },
      [](const NodeDesc& d, Node& n) { if (d.percent) as<ProgressBar>(n).percent = *d.percent; }},
-    {"blend", bit(K::Sprite) | bit(K::Particle), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blend(v, c.place); },
+    {"blend", bit(K::Sprite) | bit(K::ParticleEmitter), [](auto& c, auto& v, NodeDesc& d) { d.blend = c.r.blend(v, c.place); },
      [](const NodeDesc& d, Node& n) {
-       n.blend = d.blend ? d.blend : builtDefaults(n.kind).blend;
+       n.blend = d.blend ? d.blend : kindRow(n.kind).blend;
      }},
     {"name", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.name = c.r.name(v, c.place, "name"); }},
     {"speed", kEmbed, [](auto& c, auto& v, NodeDesc& d) { d.speed = c.r.number(v, c.place, "speed", 0, kMaxMagnitude, "a time speed (0 or more)"); }},
     {"children", kWidgets, [](auto& c, auto& v, NodeDesc& d) {
-       if (d.kind == K::List) c.r.fail(v, c.place, "this kind takes no children here");
+       if (d.kind == K::ListView) c.r.fail(v, c.place, "this kind takes no children here");
        d.children = c.r.children(v, c.place, c.depth + 1);
      }},
-    {"items", bit(K::List), [](auto& c, auto& v, NodeDesc& d) {
+    {"items", bit(K::ListView), [](auto& c, auto& v, NodeDesc& d) {
        d.children = c.r.children(v, c.place + " items", c.depth + 1);
      }},
 };
 
 // "unknown key `pso` for an image; did you mean `pos`?": the keys that kind takes spelt
 // nearest.
-std::string unknownKey(const std::string& key, const std::string& kindName, NodeDesc::Kind kind) {
-  std::vector<std::string> keys;
-  for (auto& p : kNodeProperties)
-    if (p.key && (p.kinds & bit(kind))) keys.emplace_back(p.key);
+std::string unknownKey(const std::string& key, const std::string& kindName, const NodeDesc& d) {
+  const std::vector<std::string> keys = propertyKeys(d);
   bool vowel = std::string_view("aeiou").find(kindName.front()) != std::string_view::npos;
   return "unknown key " + quote(key) + (vowel ? " for an " : " for a ") + kindName +
          didYouMean(nearestNames(key, keys));
@@ -236,28 +204,41 @@ std::string unknownKey(const std::string& key, const std::string& kindName, Node
 
 }  // namespace
 
+std::vector<std::string> propertyKeys(const NodeDesc& d) {
+  std::vector<std::string> keys;
+  for (auto& p : kNodeProperties)
+    if (p.key && (p.kinds & bitOf(d))) keys.emplace_back(p.key);
+  return keys;
+}
+
 void applyProperties(const NodeDesc& d, Node& n) {
   for (auto& p : kNodeProperties)
-    if (p.apply && (p.kinds & bit(d.kind))) p.apply(d, n);
+    if (p.apply && (p.kinds & bitOf(d))) p.apply(d, n);
 }
 
 NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::string& kind,
                       int depth) {
-  auto k = std::find_if(std::begin(kNodeKinds), std::end(kNodeKinds),
-                        [&](const NodeKindEntry& e) { return kind == e.key; });
-  if (k == std::end(kNodeKinds)) {
+  const NodeKindRow* row = writtenKind(kind);
+  const bool embed = kind == "embed";
+  if (!row && !embed) {
     std::vector<std::string> kinds{"insert"};
-    for (auto& e : kNodeKinds) kinds.emplace_back(e.key);
+    for (auto* k : writtenKinds()) kinds.emplace_back(k->name);
+    kinds.emplace_back("embed");
     fail(n, where, "unknown node kind " + quote(kind) + didYouMean(nearestNames(kind, kinds)));
   }
   count(n, where);
   NodeDesc d;
-  d.kind = k->kind;
+  if (embed) {
+    d.entry = NodeDesc::Entry::Embed;
+    d.kind = NodeKind::Layer;
+  } else {
+    d.kind = row->kind;
+  }
   d.line = n.Mark().line + 1;
   YAML::Node head = n.begin()->second;  // the value of the first key, the kind
   std::string value = name(head, where, kind.c_str());
   std::string place = where + " " + quote(value);
-  if (d.kind == NodeDesc::Kind::Embed) {
+  if (embed) {
     if (!validModulePath(value)) fail(head, place, "not a module path");
     d.module = value;
     d.name = value;
@@ -277,13 +258,13 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
     }
     bool known = std::any_of(
         std::begin(kNodeProperties), std::end(kNodeProperties),
-        [&](const NodeProperty& p) { return p.key && name == p.key && (p.kinds & bit(d.kind)); });
-    if (!known) fail(it.first, place, unknownKey(name, kind, d.kind));
+        [&](const NodeProperty& p) { return p.key && name == p.key && (p.kinds & bitOf(d)); });
+    if (!known) fail(it.first, place, unknownKey(name, kind, d));
   }
-  d.bgOpacity = builtDefaults(nodeKind(d.kind)).bgOpacity;  // recorded, as a rule, on backgrounds
+  d.bgOpacity = kindRow(d.kind).bgOpacity;  // recorded, as a rule, on backgrounds
   PropertyContext c{*this, n, keys, place, depth};
   for (auto& p : kNodeProperties) {
-    if (!(p.kinds & bit(d.kind))) continue;
+    if (!(p.kinds & bitOf(d))) continue;
     if (!p.key) {
       p.read(c, none_, d);
       continue;

@@ -5,6 +5,7 @@
 
 #include "merge_keys.h"
 #include "nearest.h"
+#include "node_kinds.h"
 #include "paths.h"
 #include "scoped.h"
 #include "track_kinds.h"
@@ -62,42 +63,79 @@ void Reader::count(const YAML::Node& at, const std::string& place, std::size_t n
          "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
 }
 
-void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
-  int line = lineOf(n);
-  auto pos = static_cast<std::size_t>(std::max(0, n.Mark().pos));
-  std::size_t parts =
-      static_cast<std::size_t>(std::count(n.Scalar().begin(), n.Scalar().end(), ';')) + 1;
-  // A quoted text ends at its closing quote: a `;` written as an escape ("\x3b") is in the
-  // value but not in the text, and the parts it starts get the line the text ends on.
-  const char quote =
-      pos < source_.size() && (source_[pos] == '"' || source_[pos] == '\'') ? source_[pos] : 0;
-  bool atStart = true;  // before a part's first character
-  for (std::size_t i = pos; i < source_.size() && parts > 0; ++i) {
-    char c = source_[i];
-    if (c == '\n') ++line;
-    bool doubled =
-        quote == '\'' && c == '\'' && i + 1 < source_.size() && source_[i + 1] == '\'';  // '' is '
-    if (quote && i > pos && c == quote && !doubled) break;
-    if (atStart && (doubled || (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' &&
-                                c != '\'' && c != '|' && c != '>' && c != '-'))) {
-      out.push_back(line);
-      atStart = false;
-      --parts;
+namespace {
+
+// The lines on which the `;`-separated parts of a scalar's text begin, found by walking the
+// text from the scalar's first character: in a quoted text up to its closing quote, with
+// its escapes and doubled quotes taken as one character each.
+class PartLines {
+ public:
+  PartLines(std::string_view text, std::size_t pos, int line, std::size_t parts,
+            std::vector<int>& out)
+      : text_(text), pos_(pos), line_(line), parts_(parts), out_(out), quote_(openingQuote()) {}
+
+  void walk() {
+    for (i_ = pos_; i_ < text_.size() && parts_ > 0; ++i_) {
+      const char c = text_[i_];
+      if (c == '\n') ++line_;
+      const bool doubled = doubledQuote(c);
+      if (closesText(c, doubled)) break;
+      if (atStart_ && (doubled || opensPart(c))) beginPart();
+      if (c == ';') atStart_ = true;
+      if (doubled || escapes(c)) skipEscaped();
     }
-    if (c == ';') {
-      if (atStart) {
-        out.push_back(line);
-        --parts;
-      }
-      atStart = true;
-    }
-    if (doubled ||
-        (quote == '"' && c == '\\' && i + 1 < source_.size())) {  // the escaped character
-      ++i;
-      if (source_[i] == '\n') ++line;
-    }
+    // A `;` written as an escape ("\x3b") is in the value but not in the text: the parts it
+    // starts get the line the text ends on.
+    while (parts_-- > 0) out_.push_back(line_);
   }
-  while (parts-- > 0) out.push_back(line);
+
+ private:
+  // The quote the text opens with, or 0 for a plain or block text.
+  char openingQuote() const {
+    if (pos_ >= text_.size()) return 0;
+    const char c = text_[pos_];
+    return c == '"' || c == '\'' ? c : 0;
+  }
+  // '' in a single-quoted text: one quote.
+  bool doubledQuote(char c) const {
+    return quote_ == '\'' && c == '\'' && i_ + 1 < text_.size() && text_[i_ + 1] == '\'';
+  }
+  bool closesText(char c, bool doubled) const {
+    return quote_ && i_ > pos_ && c == quote_ && !doubled;
+  }
+  // A character a part's text can begin with: no blank, quote or block indicator.
+  static bool opensPart(char c) {
+    return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '\'' && c != '|' &&
+           c != '>' && c != '-';
+  }
+  void beginPart() {
+    out_.push_back(line_);
+    atStart_ = false;
+    --parts_;
+  }
+  // A backslash in a double-quoted text escapes the character after it.
+  bool escapes(char c) const { return quote_ == '"' && c == '\\' && i_ + 1 < text_.size(); }
+  void skipEscaped() {
+    ++i_;
+    if (text_[i_] == '\n') ++line_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_, i_ = 0;
+  int line_;
+  std::size_t parts_;  // still to find
+  std::vector<int>& out_;
+  const char quote_;
+  bool atStart_ = true;  // before a part's first character
+};
+
+}  // namespace
+
+void Reader::segmentLines(const YAML::Node& n, std::vector<int>& out) const {
+  const auto& value = n.Scalar();
+  const auto parts = static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1;
+  PartLines(source_, static_cast<std::size_t>(std::max(0, n.Mark().pos)), lineOf(n), parts, out)
+      .walk();
 }
 
 KeyListPtr Reader::keys(const YAML::Node& n, TrackKind kind, const std::string& place) {
@@ -279,9 +317,9 @@ void Reader::checkRigNames(const Description& d) {
 }
 
 void Reader::giveZOrders(Description& d) {
-  int z = static_cast<int>(d.bones.size());
-  for (auto& b : d.bones) {
-    b.z = z--;
+  for (std::size_t i = 0; i < d.bones.size(); ++i) {
+    auto& b = d.bones[i];
+    b.z = boneZOrder(i, d.bones.size());
     for (auto& s : b.skins) {
       s.z = d.boneTracks ? 0 : b.z;
       if (!d.boneTracks) s.zorder = zorderKey(s.z);
@@ -297,7 +335,7 @@ void Reader::readClips(const YAML::Node& root, Description& d) {
               whole(c[2], "clips", "last frame")};
     if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
       fail(
-          c, "clip " + clip.name,
+          c, "clip " + shown(clip.name),
           "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
     d.duration = std::max(d.duration, clip.endIndex);
     d.clips.push_back(std::move(clip));
@@ -455,7 +493,8 @@ std::vector<NodeDesc> Reader::nodeList(const YAML::Node& n, const std::string& p
 
 NodeDesc Reader::insert(const YAML::Node& item, const std::string& here) {
   NodeDesc d;
-  d.kind = NodeDesc::Kind::Insert;
+  d.entry = NodeDesc::Entry::Insert;
+  d.kind = NodeKind::Layer;
   d.module = str(item["insert"], here, "insert");
   d.line = item.Mark().line + 1;
   d.place = here;

@@ -1,8 +1,12 @@
 #include "registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 #include "compiled.h"
 #include "embedded.h"
@@ -72,6 +76,23 @@ bool inside(const fs::path& path, const fs::path& root) {
   return !rel.empty() && *rel.begin() != ".." && rel != ".";
 }
 
+constexpr const char* kOutside = "a link to a file outside the layout folder: not read";
+
+// A file descriptor, closed when it goes.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int d) : fd(d) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+std::string cannotRead(int error) {
+  return "the file cannot be read (" + std::generic_category().message(error) + ")";
+}
+
 }  // namespace
 
 // Lists the folder's .yaml files without reading them. Links to folders are not followed; a
@@ -81,8 +102,9 @@ void Registry::scanFolder() {
   const std::string folder = shown(dir_.string(), 256);
   std::error_code ec;
   if (!fs::is_directory(dir_, ec)) throw LayoutError("", "", "no layout folder `" + folder + "`");
-  const fs::path root = fs::canonical(dir_, ec);
-  if (ec) throw LayoutError(folder, "", "the folder cannot be read (" + ec.message() + ")");
+  root_ = fs::canonical(dir_, ec);
+  const fs::path& root = root_;
+  if (ec) throw LayoutError(dir_.string(), "", "the folder cannot be read (" + ec.message() + ")");
   fs::recursive_directory_iterator it(dir_, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
@@ -97,9 +119,7 @@ void Registry::scanFolder() {
       else if (e)
         f.problem = "a symbolic link to no file: skipped";
       else if (!inside(target, root))
-        f.problem = "a link to a file outside the layout folder: not read";
-      else
-        f.source = target;
+        f.problem = kOutside;
     }
     if (f.problem.empty()) {
       if (!fs::is_regular_file(f.source, e)) continue;  // a folder or a device by that name
@@ -108,29 +128,59 @@ void Registry::scanFolder() {
     }
     files_.emplace(path.lexically_relative(dir_).generic_string(), std::move(f));
   }
-  if (ec) throw LayoutError(folder, "", "the folder cannot be read (" + ec.message() + ")");
+  if (ec) throw LayoutError(dir_.string(), "", "the folder cannot be read (" + ec.message() + ")");
   if (files_.empty())
-    throw LayoutError(folder, "", "no layout descriptions (.yaml files) in this folder");
+    throw LayoutError(dir_.string(), "", "no layout descriptions (.yaml files) in this folder");
+}
+
+// Opens the file where its name leads when it is opened, then makes sure that what was opened
+// is a file inside the folder: a name that was made a link to somewhere else after the folder
+// was listed is refused as the listing refuses it, and the file read is the one checked.
+std::string Registry::readInside(const std::string& file, const File& f, std::size_t most) const {
+  const std::string path = displayPath(file);
+  Descriptor in(::open(f.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (in.fd < 0) throw LayoutError(path, "", cannotRead(errno));
+  struct stat opened {};
+  if (::fstat(in.fd, &opened) != 0) throw LayoutError(path, "", cannotRead(errno));
+  if (!S_ISREG(opened.st_mode))
+    throw LayoutError(path, "", "the file cannot be read (not a regular file)");
+  // Where the name leads now, and that this is the file opened (not one put there since).
+  std::error_code ec;
+  const fs::path target = fs::canonical(f.source, ec);
+  struct stat there {};
+  if (ec || !inside(target, root_) || ::stat(target.c_str(), &there) != 0 ||
+      there.st_dev != opened.st_dev || there.st_ino != opened.st_ino)
+    throw LayoutError(path, "", kOutside);
+  if (static_cast<std::uintmax_t>(opened.st_size) >= most && most > kMaxYamlBytes)
+    throw LayoutError(path, "", tooLarge());
+  std::string text(std::min<std::size_t>(most, static_cast<std::size_t>(opened.st_size) + 1), '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() >= most) break;
+      text.resize(std::min(most, 2 * text.size()));
+    }
+    ssize_t n = ::read(in.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw LayoutError(path, "", cannotRead(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
+std::string Registry::tooLarge() {
+  return "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
 }
 
 std::string_view Registry::text(const std::string& file, const File& f, std::string& holder) const {
   if (!f.problem.empty()) throw LayoutError(displayPath(file), "", f.problem);
   if (f.source.empty()) return f.text;
-  const std::string limit = "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
-  if (f.size > kMaxYamlBytes) throw LayoutError(displayPath(file), "", limit);
-  // The size listed and one byte more, to tell a file that grew since; past the limit no more.
-  std::ifstream in(f.source, std::ios::binary);
-  holder.resize(static_cast<std::size_t>(f.size) + 1);
-  in.read(holder.data(), static_cast<std::streamsize>(holder.size()));
-  if (in.bad() || (!in && !in.eof()))
-    throw LayoutError(displayPath(file), "", "the file cannot be read");
-  holder.resize(static_cast<std::size_t>(in.gcount()));
-  if (holder.size() > f.size) {  // it grew: read the rest, up to the limit
-    std::string rest(static_cast<std::size_t>(kMaxYamlBytes) + 1 - holder.size(), '\0');
-    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
-    holder.append(rest, 0, static_cast<std::size_t>(in.gcount()));
-  }
-  if (holder.size() > kMaxYamlBytes) throw LayoutError(displayPath(file), "", limit);
+  if (f.size > kMaxYamlBytes) throw LayoutError(displayPath(file), "", tooLarge());
+  // Up to one byte past the limit, to tell a file that grew past it since it was listed.
+  holder = readInside(file, f, static_cast<std::size_t>(kMaxYamlBytes) + 1);
+  if (holder.size() > kMaxYamlBytes) throw LayoutError(displayPath(file), "", tooLarge());
   return holder;
 }
 
@@ -187,17 +237,25 @@ std::vector<std::pair<std::string, std::string>> Registry::sources() {
   return out;
 }
 
+std::size_t Registry::rememberedBytes() const {
+  std::size_t bytes = 0;
+  for (auto& [module, e] : failed_)
+    bytes += module.size() + std::string_view(e.what()).size() + e.file().size() +
+             e.place().size() + e.reason().size() + e.insertedAt().size();
+  for (auto& [name, near] : nearest_) {
+    bytes += name.size();
+    for (auto& n : near) bytes += n.size();
+  }
+  return bytes;
+}
+
 std::optional<Description::Kind> Registry::kindOf(const std::string& file, const File& f) const {
   if (!f.problem.empty()) return std::nullopt;
   try {
     std::string holder;
     if (f.size <= kMaxYamlBytes) return describedKind(text(file, f, holder));
     // A file past the limit is never read whole: its kind, if it says one near the top.
-    std::ifstream in(f.source, std::ios::binary);
-    holder.resize(kKindHeadBytes);
-    in.read(holder.data(), static_cast<std::streamsize>(kKindHeadBytes));
-    holder.resize(static_cast<std::size_t>(in.gcount()));
-    return describedKind(holder);
+    return describedKind(readInside(file, f, kKindHeadBytes));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -222,7 +280,7 @@ std::vector<Registry::Module> Registry::modules() {
     } catch (const LayoutError& e) {
       broken(e.what());
     } catch (const std::exception& e) {  // the reader turns YAML errors into LayoutErrors; in case
-      broken(displayPath(file) + ": " + e.what());
+      broken(LayoutError::format(displayPath(file), 0, "", e.what()));
     }
   }
   for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});
@@ -254,7 +312,10 @@ std::vector<std::string> Registry::nearestModules(std::string_view module) {
   }
   if (auto it = nearest_.find(module); it != nearest_.end()) return it->second;
   auto names = nearestNames(module, modulePaths_);
-  nearest_.emplace(std::string(module), names);
+  if (module.size() <= kLongestSuggested) {
+    if (nearest_.size() == kRememberedNames) nearest_.clear();
+    nearest_.emplace(std::string(module), names);
+  }
   return names;
 }
 
@@ -283,7 +344,8 @@ DescriptionPtr Registry::description(std::string_view module) {
   try {
     return read(module);
   } catch (const LayoutError& e) {
-    failed_.emplace(std::string(module), e);
+    // Only a module with a file of its own: the names asked for that have none are not kept.
+    if (loaded_ && files_.count(moduleFile(module))) failed_.emplace(std::string(module), e);
     throw;
   }
 }
@@ -308,11 +370,10 @@ DescriptionPtr Registry::read(std::string_view module) {
     throw InsertRefused(displayPath(file), "inserts itself: " + *cycle);
   // The outermost description is the layout; every one below it is a fragment.
   if (parsing_.size() > kMaxFragmentDepth) {
-    std::string chain;
-    for (auto& m : parsing_) chain += m + " -> ";
-    throw InsertRefused(displayPath(file), "fragments nest more than " +
-                                               std::to_string(kMaxFragmentDepth) +
-                                               " levels deep: " + chain + std::string(module));
+    const std::string chain = chainText(parsing_.begin(), parsing_.end(), module);
+    throw InsertRefused(
+        displayPath(file),
+        "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep: " + chain);
   }
   loadSources();
   auto it = files_.find(file);

@@ -59,6 +59,11 @@ class Registry {
   // The description files' paths relative to res/, with their text: every file read (a file
   // that does not read has no text; its modules' errors say why).
   std::vector<std::pair<std::string, std::string>> sources();
+  // The bytes of the names and answers kept for what was asked of the registry, besides the
+  // descriptions: the errors of descriptions that do not read, and the names spelt nearest
+  // to a name. What is kept for names that have no file is bounded, however many are asked
+  // for (each is answered again, the same way, when asked again).
+  std::size_t rememberedBytes() const;
 
  private:
   // A description file: the compiled-in text, or where a folder's file is and its size (it
@@ -75,10 +80,15 @@ class Registry {
   // The text of a file (read into `holder` from a folder); throws LayoutError naming the file
   // where it is not read, cannot be, or is larger than kMaxYamlBytes.
   std::string_view text(const std::string& file, const File& f, std::string& holder) const;
+  // At most `most` bytes of a folder's file, opened where its name leads when it is opened
+  // and read only if that is a file inside the folder; throws LayoutError naming the file.
+  std::string readInside(const std::string& file, const File& f, std::size_t most) const;
+  static std::string tooLarge();
   // The kind a file's text names, also where it does not read as a description.
   std::optional<Description::Kind> kindOf(const std::string& file, const File& f) const;
 
   std::filesystem::path dir_;
+  std::filesystem::path root_;  // the folder made canonical, when it was listed
   std::uint64_t generation_ = 0;
   bool loaded_ = false;
   std::map<std::string, File, std::less<>> files_;              // by res-relative path
@@ -87,9 +97,12 @@ class Registry {
   // Reads a description and the fragments it inserts.
   DescriptionPtr read(std::string_view module);
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
-  std::map<std::string, LayoutError, std::less<>> failed_;  // of descriptions that do not read
+  // The errors of descriptions that do not read, of modules that have a file (one that has
+  // none is said again when asked again).
+  std::map<std::string, LayoutError, std::less<>> failed_;
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first
-  // The module paths, listed when first asked for, and the nearest of them to each name.
+  // The module paths, listed when first asked for, and the nearest of them to the names
+  // last asked for (at most kRememberedNames; a name too long for suggestions is not kept).
   bool pathsListed_ = false;
   std::vector<std::string> modulePaths_;
   std::map<std::string, std::vector<std::string>, std::less<>> nearest_;

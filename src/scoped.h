@@ -20,15 +20,23 @@ class ScopedPush {
   std::vector<T>& stack_;
 };
 
+// The modules of a chain, each leading to the next, and `last` after them where one is given:
+// "a -> b -> c".
+template <class It>
+std::string chainText(It first, It end, std::string_view last = {}) {
+  std::string chain;
+  for (; first != end; ++first) chain += (chain.empty() ? "" : " -> ") + std::string(*first);
+  if (!last.empty()) chain += (chain.empty() ? "" : " -> ") + std::string(last);
+  return chain;
+}
+
 // Where `module` is on `stack` (the modules being worked on, outermost first) already, the
 // cycle it closes: "a -> b -> a".
 inline std::optional<std::string> cycleThrough(const std::vector<std::string>& stack,
                                                std::string_view module) {
   auto it = std::find(stack.begin(), stack.end(), module);
   if (it == stack.end()) return std::nullopt;
-  std::string chain;
-  for (; it != stack.end(); ++it) chain += *it + " -> ";
-  return chain + std::string(module);
+  return chainText(it, stack.end(), module);
 }
 
 }  // namespace pb

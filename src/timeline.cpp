@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "key_list.h"
 #include "node_block.h"
 #include "number.h"
 #include "timeline_data.h"
@@ -70,8 +71,8 @@ static bool holdsOneValue(const KeyList& list) {
 
 void TimelineDataWriter::addTrack(TrackData t) {
   // Keys of a kind that always holds hold, whatever their flag says.
-  if (alwaysHolds(t.kind) && t.keys &&
-      std::any_of(t.keys->keys.begin(), t.keys->keys.end(), [](const Key& k) { return k.tween; })) {
+  if (t.keys && std::any_of(t.keys->keys.begin(), t.keys->keys.end(),
+                            [&](const Key& k) { return tweensWhereHeld(t.kind, k); })) {
     auto held = std::make_shared<KeyList>(*t.keys);
     for (auto& k : held->keys) k.tween = false;
     t.keys = std::move(held);
@@ -81,7 +82,6 @@ void TimelineDataWriter::addTrack(TrackData t) {
   if (t.kind == TrackKind::Event)
     events_.push_back(index);
   else if (t.kind != TrackKind::Blend && t.keys && !holdsOneValue(*t.keys)) {
-    varying_.push_back(index);
     changing_.push_back({t.target, t.kind, t.keys->keys.data(), t.keys->keys.size()});
   }
   tracks_.push_back(std::move(t));
@@ -159,16 +159,16 @@ TimelinePtr TimelineAccess::created(TimelineDataPtr data, const NodeBlock& block
 }
 
 const std::vector<Node*>& Timeline::bindings() const {
-  if (block_) {
-    bindings_.resize(indices_->size());
-    for (std::size_t i = 0; i < bindings_.size(); ++i) bindings_[i] = block_->node((*indices_)[i]);
-  }
-  return bindings_;
+  answered_.resize(block_ ? indices_->size() : bindings_.size());
+  for (std::size_t i = 0; i < answered_.size(); ++i)
+    answered_[i] = bound(static_cast<std::uint32_t>(i));
+  return answered_;
 }
 
 void Timeline::watchEach() {
   if (!block_) return;
-  bindings();
+  bindings_.resize(indices_->size());
+  for (std::size_t i = 0; i < bindings_.size(); ++i) bindings_[i] = block_->node((*indices_)[i]);
   alive_ = watch(bindings_);
   block_ = nullptr;
   indices_.reset();
@@ -209,13 +209,14 @@ void Timeline::addTrack(Track t) {
 void Timeline::addClip(Clip c) { own().addClip(std::move(c)); }
 
 const std::vector<Track>& Timeline::tracks() const {
-  if (view_.size() != data_->tracks().size()) {
+  auto& all = data_->tracks();
+  if (view_.size() != all.size()) {
     view_.clear();
-    view_.reserve(data_->tracks().size());
-    auto& nodes = bindings();
-    for (auto& t : data_->tracks())
-      view_.push_back({t.kind, t.target < nodes.size() ? nodes[t.target] : nullptr, t.keys});
+    view_.reserve(all.size());
+    for (auto& t : all) view_.push_back({t.kind, nullptr, t.keys});
   }
+  // The nodes as they are now: one gone since the view was made is gone from it.
+  for (std::size_t i = 0; i < all.size(); ++i) view_[i].node = bound(all[i].target);
   return view_;
 }
 

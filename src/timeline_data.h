@@ -32,10 +32,9 @@ struct TimelineDataWriter : TimelineData {
   void addClip(Clip c);
 
   std::uint32_t targets() const { return targets_; }  // bindings an instance holds
-  // Value tracks whose value changes.
-  const std::vector<std::uint32_t>& varying() const { return varying_; }
-  // The same tracks as a running clip reads them, in the same order: the binding, the kind and
-  // the keys (those of the track's key list, which the data holds).
+  // The value tracks whose value changes, in the order they were added, as a running clip
+  // reads them: the binding, the kind and the keys (those of the track's key list, which the
+  // data holds).
   struct Changing {
     std::uint32_t target;
     TrackKind kind;
@@ -47,7 +46,6 @@ struct TimelineDataWriter : TimelineData {
 
  private:
   std::uint32_t targets_ = 0;
-  std::vector<std::uint32_t> varying_;
   std::vector<Changing> changing_;
   std::vector<std::uint32_t> events_;
 };
@@ -86,7 +84,7 @@ struct TimelineAccess {
                            const NodePtr& tree = nullptr);
   // The tracks that take part in a frame shown by a running clip: those whose value changes.
   static std::size_t liveTracks(const Timeline& t) {
-    return TimelineDataWriter::of(*t.data_).varying().size();
+    return TimelineDataWriter::of(*t.data_).changing().size();
   }
 };
 

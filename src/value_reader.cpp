@@ -12,11 +12,23 @@ std::string asWritten(const YAML::Node& n) {
   if (!n.IsDefined() || n.IsNull()) return "nothing";
   if (n.IsSequence()) return "a list";
   if (n.IsMap()) return "a map";
-  return "`" + n.Scalar() + "`";
+  return quote(n.Scalar());
 }
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what) {
-  double v = scalar<double>(n, place, what);
+  return number(n, place, what, std::string("`") + what + "` expects a number");
+}
+
+double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
+                           const std::string& expected) {
+  double v = 0;
+  bool ok = n.IsScalar();
+  try {
+    if (ok) v = n.as<double>();
+  } catch (const YAML::Exception&) {
+    ok = false;
+  }
+  if (!ok) fail(n, place, expected + ", not " + asWritten(n));
   if (const char* why = outOfRange(TrackKind::Position, v))
     fail(n, place, std::string("`") + what + "` " + why);
   return v;
@@ -107,15 +119,7 @@ Size ValueReader::size(const YAML::Node& n, const std::string& place, const char
 
 Vec2 ValueReader::pairOrOne(const YAML::Node& n, const std::string& place, const char* what) {
   if (n.IsScalar()) {
-    double v = 0;
-    try {
-      v = n.as<double>();
-    } catch (const YAML::Exception&) {
-      fail(n, place,
-           std::string("`") + what + "` expects one number or [x, y], not " + asWritten(n));
-    }
-    if (!std::isfinite(v))
-      fail(n, place, std::string("`") + what + "` expects a finite number, not " + asWritten(n));
+    double v = number(n, place, what, std::string("`") + what + "` expects one number or [x, y]");
     return {v, v};
   }
   return pair(n, place, what, "one number or [x, y]");

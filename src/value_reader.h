@@ -80,8 +80,12 @@ class ValueReader {
     return scalar<bool>(n, place, what);
   }
   // A number of a description: finite, and no coordinate, size, scale or angle beyond
-  // kMaxMagnitude, so that what is built from it stays far from overflow.
+  // kMaxMagnitude, so that what is built from it stays far from overflow. Every single number
+  // (a scale or skew written as one number for both included) is read here; `expected` says
+  // what the place takes where the value is no number.
   double number(const YAML::Node& n, const std::string& place, const char* what);
+  double number(const YAML::Node& n, const std::string& place, const char* what,
+                const std::string& expected);
   // A number within [lo, hi]; `range` says what it must be ("0 to 255").
   double number(const YAML::Node& n, const std::string& place, const char* what, double lo,
                 double hi, const char* range);

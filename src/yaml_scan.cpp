@@ -41,6 +41,18 @@ class Scan : public YAML::EventHandler {
             std::string(n == 0 ? "not UTF-8 text" : "a control character") + " (byte " + hex + ")",
             line);
       }
+      // Marks that the YAML library reads as text or as no line end, and then reports as an
+      // invisible key or as indentation.
+      if (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+        throw LayoutError(file_, "",
+                          "a carriage return that no line feed follows: end lines with LF or "
+                          "CR LF, not CR alone",
+                          line);
+      if (i > 0 && text.substr(i, 3) == "\xEF\xBB\xBF")
+        throw LayoutError(file_, "",
+                          "a byte-order mark (U+FEFF) past the start of the text: a file may "
+                          "begin with one, and holds no other",
+                          line);
       line += c == '\n';
       i += n;
     }
@@ -135,6 +147,8 @@ class Scan : public YAML::EventHandler {
   }
   void open(const YAML::Mark& m, YAML::anchor_t a, bool map) {
     value(m);
+    if (open_.size() >= kMaxYamlDepth)
+      fail(m, "lists and maps nest more than " + std::to_string(kMaxYamlDepth) + " levels deep");
     enter(m, {}, false);
     add(m, 1);
     open_.push_back({map, a, 1, 0, {}});

@@ -1,19 +1,24 @@
 // The library's API used as driving code may use it, in any order: what is being stepped stays
 // alive, a timeline is never stepped inside its own step, no node becomes its own ancestor,
-// nothing keeps itself alive, a cleared listener is silent, empty results and deep trees
-// answer, the library creates from several threads; and a seeded stress of all of it.
+// nothing keeps itself alive, a cleared listener is silent, a listener that plays or stops
+// ends the step, huge and invalid steps stay bounded, empty results and deep trees answer,
+// the library creates from several threads; and a seeded stress of all of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <latch>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
 
 #include "key_list.h"
 #include "library_inner.h"
 #include "picturebook/layout.h"
 #include "support.h"
+#include "timeline_data.h"
 
 using namespace pb;
 
@@ -27,6 +32,37 @@ struct Door {
     holder->addChild(r.root);
     holder->runTimeline(r.animation);
     r.animation->timeSpeed = 1;
+  }
+};
+
+// A bone with one skin and an event track, its clips played by a test.
+struct Player {
+  NodePtr bone = std::make_shared<Bone>();
+  Timeline tl;
+  std::vector<std::pair<int, std::string>> events;
+  Player(const char* ev, std::vector<Clip> clips) {
+    auto skin = std::make_shared<Sprite>();
+    bone->addChild(skin);
+    tl.addTrack(
+        {TrackKind::Alpha, skin, parseKeys("0: 0; 20: 200", TrackKind::Alpha, "test", "alpha")});
+    tl.addTrack({TrackKind::Event, bone, parseKeys(ev, TrackKind::Event, "test", "events")});
+    for (auto& c : clips) {
+      tl.addClip(c);
+      tl.duration = std::max(tl.duration, c.endIndex);
+    }
+    tl.timeSpeed = 1;
+    listen([](std::string_view, int) {});
+  }
+  void listen(std::function<void(std::string_view, int)> then) {
+    tl.setEventListener([this, then](std::string_view n, int f) {
+      events.push_back({f, std::string(n)});
+      then(n, f);
+    });
+  }
+  std::string heard() const {
+    std::string s;
+    for (auto& [f, n] : events) s += (s.empty() ? "" : "; ") + std::to_string(f) + " " + n;
+    return s;
   }
 };
 
@@ -208,6 +244,66 @@ TEST(Api, HandBuiltTreesOfAnyDepthStaySound) {
   EXPECT_TRUE(leaf.expired());
 }
 
+TEST(Api, FreeingATreeTakesNoStackWhateverItsCachesHold) {
+  // Chains of 100,000 layers where each node has looked up a node below it by name, and so
+  // holds it in its lookup cache as well: dropping the top frees every node, without
+  // recursion.
+  constexpr int kDepth = 100000;
+  struct Row {
+    const char* what;
+    int below;  // each node looks up the node this many levels below it
+  };
+  for (auto [what, below] : {Row{"its child", 1}, Row{"its grandchild", 2}}) {
+    SCOPED_TRACE(what);
+    std::weak_ptr<Node> top, leaf;
+    {
+      std::vector<Node*> chain;
+      chain.reserve(kDepth + 1);
+      auto root = std::make_shared<Node>(NodeKind::Layer);
+      root->name = "n0";
+      chain.push_back(root.get());
+      for (int i = 1; i <= kDepth; ++i) {
+        auto c = std::make_shared<Node>(NodeKind::Layer);
+        c->name.append("n").append(std::to_string(i));
+        chain.back()->addChild(c);
+        chain.push_back(c.get());
+      }
+      int found = 0;
+      for (std::size_t i = 0; i + static_cast<std::size_t>(below) < chain.size(); ++i) {
+        Node* want = chain[i + static_cast<std::size_t>(below)];
+        found += findNode(*chain[i], want->name).get() == want;
+      }
+      EXPECT_EQ(found, kDepth + 1 - below);
+      top = root;
+      leaf = chain.back()->weak_from_this();
+    }
+    EXPECT_TRUE(top.expired());
+    EXPECT_TRUE(leaf.expired());
+  }
+}
+
+TEST(Api, ANodesKindAndItsClassAlwaysAgree) {
+  // A plain Node is a scene or a layer; a node of another kind is made as its class, and a
+  // copy keeps the class (no copy of a list as a plain Node, which re-placing would take for
+  // a list).
+  for (int k = 0; k <= static_cast<int>(NodeKind::Bone); ++k) {
+    const auto kind = static_cast<NodeKind>(k);
+    SCOPED_TRACE(kindName(kind));
+    if (kind == NodeKind::Scene || kind == NodeKind::Layer)
+      EXPECT_EQ(Node{kind}.kind, kind);
+    else
+      EXPECT_THROW(Node{kind}, std::invalid_argument);
+    NodePtr n = pbtest::nodeOfKind(kind);
+    n->tag = 7;
+    NodePtr copy = n->copy();
+    EXPECT_EQ(copy->kind, kind);
+    EXPECT_EQ(typeid(*copy), typeid(*n));
+    EXPECT_EQ(copy->tag, 7);
+  }
+  EXPECT_THROW(Node{static_cast<NodeKind>(99)}, std::invalid_argument);
+  EXPECT_FALSE(std::is_copy_constructible_v<Node>);
+}
+
 TEST(Api, CreateOnOneLibraryFromSeveralThreads) {
   // Threads that create at once, the library's first use included, each get whole trees,
   // the same as one thread gets.
@@ -268,6 +364,17 @@ TEST(Api, NoNodeBecomesItsOwnAncestor) {
   EXPECT_EQ(list->items().size(), items);
 }
 
+namespace {
+
+// The nodes of a tree that run a timeline.
+long running(const Node& n) {
+  long count = n.runningTimeline() ? 1 : 0;
+  for (auto& c : n.children()) count += running(*c);
+  return count;
+}
+
+}  // namespace
+
 TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
   auto r = create("BedRoomScene");
   auto door = r.node("bedroom_TDoor");
@@ -286,6 +393,9 @@ TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
     EXPECT_EQ(door->runningTimeline(), run);
     EXPECT_EQ(door->animation(), own);
     EXPECT_EQ(std::get<TimelinePtr>(*lookup(*door, "animation")), own);
+    // What update walks to: the nodes that run a timeline, this one only while it runs one.
+    EXPECT_EQ(r.root->runners(), running(*r.root));
+    EXPECT_EQ(door->runners(), run ? 1 : 0);
   }
   // Made without one, it holds none, and nothing else holds the one it had.
   std::weak_ptr<Timeline> had = own;
@@ -293,6 +403,7 @@ TEST(Api, AnInnerRootKeepsItsOwnTimelineWhileItRunsAnother) {
   door->setAnimation(nullptr);
   EXPECT_FALSE(door->animation());
   EXPECT_FALSE(door->runningTimeline());
+  EXPECT_EQ(r.root->runners(), running(*r.root));
   EXPECT_FALSE(lookup(*door, "animation"));
   EXPECT_TRUE(had.expired());
 }
@@ -379,21 +490,217 @@ TEST(Api, ACreatedTimelineTellsTheNodesGoneBeforeAndAfterATrackIsAdded) {
   EXPECT_EQ(extra->position, (Vec2{8, 16}));
 }
 
+TEST(Api, ATimelineNeverHandsOutANodeThatIsGone) {
+  // The door's timeline (as created, after a track is added, or made by hand from its
+  // bindings) asked for its tracks and bindings; then the first node it binds other than the
+  // root is taken out of its tree and dropped. Asked again, neither hands that node out.
+  struct Row {
+    const char* what;
+    TimelinePtr (*timeline)(Door& d);
+  };
+  const Row rows[] = {
+      {"as created", [](Door& d) { return d.r.animation; }},
+      {"a track added",
+       [](Door& d) {
+         d.r.animation->addTrack(
+             {TrackKind::Alpha, d.r.root, parseKeys("0: 255", TrackKind::Alpha, "test", "alpha")});
+         return d.r.animation;
+       }},
+      {"made by hand",
+       [](Door& d) {
+         auto& a = *d.r.animation;
+         return TimelineAccess::bound(a.data(), a.bindings(), a.currentFrame(), d.r.root);
+       }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Door d;
+    TimelinePtr tl = row.timeline(d);
+    (void)tl->tracks();  // made while every node is there
+    auto& before = tl->bindings();
+    std::uint32_t target = 0;
+    while (target < before.size() && before[target] == d.r.root.get()) ++target;
+    ASSERT_LT(target, before.size());
+    std::weak_ptr<Node> gone = before[target]->weak_from_this();
+    gone.lock()->removeFromParent();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_EQ(tl->bound(target), nullptr);
+    EXPECT_EQ(tl->bindings()[target], nullptr);
+    auto& data = tl->data()->tracks();
+    auto& tracks = tl->tracks();
+    ASSERT_EQ(tracks.size(), data.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      if (data[i].target == target)
+        EXPECT_EQ(tracks[i].node.get(), nullptr) << "track " << i;
+      else
+        EXPECT_EQ(tracks[i].node.get(), tl->bound(data[i].target)) << "track " << i;
+    }
+    for (Node* n : tl->bindings()) {
+      if (n) {
+        EXPECT_TRUE(pbtest::under(n, d.r.root.get()));  // those handed out are there
+      }
+    }
+  }
+}
+
 TEST(Api, AClearedListenerIsNeverCalled) {
-  // Two event tracks with a key each at frame 1; the first call clears the listener.
-  auto bone = std::make_shared<Bone>();
-  Timeline tl;
-  tl.addTrack({TrackKind::Event, bone, parseKeys("1: a", TrackKind::Event, "test", "events")});
-  tl.addTrack({TrackKind::Event, bone, parseKeys("1: b", TrackKind::Event, "test", "events")});
-  tl.addClip({"act1", 0, 3});
-  std::string heard;
-  tl.setEventListener([&](std::string_view n, int) {
-    heard += n;
-    tl.setEventListener(nullptr);
+  // Two event tracks with a key each at frame 1; the first call clears the listener, or
+  // stops the timeline, or plays a clip: the second key is not delivered.
+  struct Row {
+    const char* what;
+    void (*then)(Timeline& tl);
+  };
+  const Row rows[] = {
+      {"cleared", [](Timeline& tl) { tl.setEventListener(nullptr); }},
+      {"a stop", [](Timeline& tl) { tl.stop(); }},
+      {"a play", [](Timeline& tl) { tl.play("act1"); }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto bone = std::make_shared<Bone>();
+    Timeline tl;
+    tl.addTrack({TrackKind::Event, bone, parseKeys("1: a", TrackKind::Event, "test", "events")});
+    tl.addTrack({TrackKind::Event, bone, parseKeys("1: b", TrackKind::Event, "test", "events")});
+    tl.addClip({"act1", 0, 3});
+    std::string heard;
+    tl.setEventListener([&](std::string_view n, int) {
+      heard += n;
+      row.then(tl);
+    });
+    tl.play("act1");
+    EXPECT_NO_THROW(tl.step(1.0));
+    EXPECT_EQ(heard, "a");
+  }
+}
+
+TEST(Api, UpdateStepsEveryHolderWhileAListenerChangesTheTree) {
+  // Three holders side by side, each running a clip that cues at frame 1; at its cue, one of
+  // them takes itself out of the tree. One update steps every holder, the one after it
+  // included.
+  for (int leaves = 0; leaves < 3; ++leaves) {
+    SCOPED_TRACE("holder " + std::to_string(leaves) + " leaves");
+    auto parent = std::make_shared<Node>(NodeKind::Layer);
+    std::string heard;
+    for (int i = 0; i < 3; ++i) {
+      auto holder = std::make_shared<Node>(NodeKind::Layer);
+      auto tl = std::make_shared<Timeline>();
+      tl->addTrack({TrackKind::Event, holder,
+                    parseKeys("1: h" + std::to_string(i), TrackKind::Event, "test", "events")});
+      tl->addClip({"act", 0, 3});
+      tl->setEventListener([&heard, leaves, i, h = holder.get()](std::string_view n, int) {
+        heard += std::string(n) + " ";
+        if (i == leaves) h->removeFromParent();
+      });
+      holder->runTimeline(tl);
+      tl->play("act");
+      parent->addChild(holder);
+    }
+    parent->update(1.0 / 60);
+    EXPECT_EQ(heard, "h0 h1 h2 ");
+    EXPECT_EQ(parent->children().size(), 2u);
+    EXPECT_EQ(parent->runners(), 2);
+  }
+}
+
+TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
+  // act1 0..5 cues at 1 and 3; act2 10..15 cues at 10 and 11.
+  struct Row {
+    const char* what;
+    bool stops;                 // the listener stops at the cue of frame 1, else plays act2
+    bool thenSteps;             // and then steps the timeline: refused, as it delivers still
+    std::vector<double> steps;  // in frames
+    std::vector<int> frames;    // after each step
+    const char* heard;
+    bool playing;
+  };
+  const Row rows[] = {
+      {"frame by frame", false, false, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
+      {"a large step", false, false, {10, 1}, {10, 11}, "1 a; 10 start2; 11 b", true},
+      {"a stop", true, false, {1, 1}, {1, 1}, "1 a", false},
+      {"a stop in a large step", true, false, {10, 1}, {1, 1}, "1 a", false},
+      {"a play, then a step", false, true, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Player p("1: a; 3: c; 10: start2; 11: b", {{"act1", 0, 5}, {"act2", 10, 15}});
+    bool once = false;
+    p.listen([&](std::string_view, int f) {
+      if (f != 1 || once) return;
+      once = true;
+      if (row.stops)
+        p.tl.stop();
+      else
+        p.tl.play("act2");
+      if (row.thenSteps) p.tl.step(1.0 / Timeline::kFramesPerSecond);
+    });
+    p.tl.play("act1");
+    for (std::size_t i = 0; i < row.steps.size(); ++i) {
+      p.tl.step(row.steps[i] / Timeline::kFramesPerSecond);
+      EXPECT_EQ(p.tl.currentFrame(), row.frames[i]) << "step " << i;
+    }
+    EXPECT_EQ(p.heard(), row.heard);
+    EXPECT_EQ(p.tl.playing(), row.playing);
+  }
+  // The same from the cue of a clip's first frame, as `play` delivers it: a step after the
+  // listener's own play is refused there too.
+  Player p("1: a; 3: c; 10: start2; 11: b", {{"act1", 0, 5}, {"act2", 10, 15}});
+  p.listen([&](std::string_view, int f) {
+    if (f != 10) return;
+    p.tl.play("act1");
+    p.tl.step(1.0 / Timeline::kFramesPerSecond);
   });
-  tl.play("act1");
-  EXPECT_NO_THROW(tl.step(1.0));
-  EXPECT_EQ(heard, "a");
+  p.tl.play("act2");
+  EXPECT_EQ(p.tl.currentFrame(), 0);
+  EXPECT_EQ(p.heard(), "10 start2");
+}
+
+TEST(Api, RuntimeTimelineHugeAndInvalidStepsStayBounded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* clip;
+    bool loop;
+    double seconds;
+    int frame;
+    const char* heard;  // after the clip's own first-frame cue
+    bool playing;
+  };
+  const Row rows[] = {
+      // Once: to the end, each cue once.
+      {"act1", false, 1e6, 6, "1 a; 2 b; 3 ; 6 c", false},
+      {"act1", false, inf, 6, "1 a; 2 b; 3 ; 6 c", false},
+      {"act1", false, std::numeric_limits<double>::max(), 6, "1 a; 2 b; 3 ; 6 c", false},
+      // Nothing at all.
+      {"act1", false, nan, 0, "", true},
+      {"act1", false, -1, 0, "", true},
+      {"act1", false, -inf, 0, "", true},
+      {"act1", true, nan, 0, "", true},
+      // Looping: one pass, plus the remainder of the passes.
+      {"act1", true, inf, 0, "1 a; 2 b; 3 ; 6 c; 0 start", true},
+      {"act2", true, inf, 2, "3 ; 2 b", true},
+      {"act2", true, 1e6, 2, "3 ; 2 b", true},                 // a whole number of passes
+      {"act2", true, 1e6 + 1.5 / 60, 3, "3 ; 2 b; 3 ", true},  // and one frame more
+  };
+  for (auto& row : rows) {
+    std::ostringstream what;
+    what << row.clip << (row.loop ? " looping, " : ", ") << row.seconds << " s";
+    SCOPED_TRACE(what.str());
+    Player p("0: start; 1: a; 2: b; 3: \"\"; 6: c", {{"act1", 0, 6}, {"act2", 2, 3}});
+    p.tl.play(row.clip, row.loop);
+    p.events.clear();
+    p.tl.step(row.seconds);
+    EXPECT_EQ(p.tl.currentFrame(), row.frame);
+    EXPECT_EQ(p.heard(), row.heard);
+    EXPECT_EQ(p.tl.playing(), row.playing);
+  }
+  // A loop goes on from where a huge step left it.
+  Player p("0: start; 1: a", {{"act1", 0, 6}});
+  p.tl.play("act1", true);
+  p.tl.step(inf);
+  p.events.clear();
+  p.tl.step(1.0 / 60);
+  EXPECT_EQ(p.tl.currentFrame(), 1);
+  EXPECT_EQ(p.heard(), "1 a");
 }
 
 namespace {

@@ -446,7 +446,7 @@ using pbtest::under;
 
 // ---------------------------------------------------------------------------------------
 
-TEST(BedroomProps, BuiltPoseIsTheTimelineAtTheSavedFrame) {
+TEST(Bedroom, PropsBuiltPoseIsTheTimelineAtTheSavedFrame) {
   for (auto& p : props()) {
     SCOPED_TRACE(p.module);
     auto r = create(p.module);
@@ -499,7 +499,7 @@ TEST(BedroomProps, BuiltPoseIsTheTimelineAtTheSavedFrame) {
   }
 }
 
-TEST(BedroomProps, PosesAndShownSkinsFrameByFrame) {
+TEST(Bedroom, PropsPosesAndShownSkinsFrameByFrame) {
   for (auto& p : props()) {
     SCOPED_TRACE(p.module);
     auto r = create(p.module);
@@ -520,7 +520,7 @@ TEST(BedroomProps, PosesAndShownSkinsFrameByFrame) {
   }
 }
 
-TEST(BedroomProps, CuesSoundOncePerPlayAtTheirFrames) {
+TEST(Bedroom, PropsCuesSoundOncePerPlayAtTheirFrames) {
   for (auto& c : cues()) {
     SCOPED_TRACE(std::string(c.module) + " " + c.clip);
     auto r = create(c.module);
@@ -543,7 +543,7 @@ TEST(BedroomProps, CuesSoundOncePerPlayAtTheirFrames) {
 
 // ---------------------------------------------------------------------------------------
 
-TEST(BedroomScene, RepeatedNamesFindTheShallowestFirstInChildOrder) {
+TEST(Bedroom, SceneRepeatedNamesFindTheShallowestFirstInChildOrder) {
   auto r = create("BedRoomScene");
   auto door = r.node("bedroom_TDoor"), duck = r.node("bedroom_ToyDuck_50_120");
   auto bear = r.node("bedroom_ToyBear_50_120"), tumbler = r.node("bedroom_ToyBudaowen_50_120");
@@ -610,7 +610,7 @@ TEST(BedroomScene, RepeatedNamesFindTheShallowestFirstInChildOrder) {
   EXPECT_NEAR(centre.y, 180.4, 0.05);
 }
 
-TEST(BedroomScene, OverlappingHitAreasGiveTheTapToTheLaterOne) {
+TEST(Bedroom, SceneOverlappingHitAreasGiveTheTapToTheLaterOne) {
   auto r = create("BedRoomScene");
   // The driving code hides the photo frames and the test panel; the dark mask and the
   // gesture hint stay and let every tap through.
@@ -652,7 +652,7 @@ TEST(BedroomScene, OverlappingHitAreasGiveTheTapToTheLaterOne) {
   for (auto& t : taps) EXPECT_EQ(hitName(r, t.x, t.y), t.want) << "(" << t.x << ", " << t.y << ")";
 }
 
-TEST(BedroomScene, PhotoFramesAndTestPanelTakeTapsWhileShown) {
+TEST(Bedroom, ScenePhotoFramesAndTestPanelTakeTapsWhileShown) {
   auto r = create("BedRoomScene");
   auto photo1 = r.node("photo1"), photo2 = r.node("photo2");
   auto at = [&](double x, double y) { return hitTest(*r.root, {x, y}); };
@@ -683,7 +683,7 @@ TEST(BedroomScene, PhotoFramesAndTestPanelTakeTapsWhileShown) {
   EXPECT_EQ(hitName(r, 650, 500), "testList");
 }
 
-TEST(BedroomScene, InnerRootsRunAtSpeedOneAndOnlyTheBoyIsScaled) {
+TEST(Bedroom, SceneInnerRootsRunAtSpeedOneAndOnlyTheBoyIsScaled) {
   auto r = create("BedRoomScene");
   EXPECT_EQ(r.root->name, "Scene");
   EXPECT_EQ(r.animation->duration, 0);
@@ -737,7 +737,7 @@ TEST(BedroomScene, InnerRootsRunAtSpeedOneAndOnlyTheBoyIsScaled) {
   }
 }
 
-TEST(BedroomScene, TestListsStackTheirButtonsFromTheTop) {
+TEST(Bedroom, SceneTestListsStackTheirButtonsFromTheTop) {
   auto r = create("BedRoomScene");
   struct Item {
     const char* name;
@@ -806,7 +806,7 @@ TEST(BedroomScene, TestListsStackTheirButtonsFromTheTop) {
   EXPECT_FALSE(btn->titleColor.has_value());
 }
 
-TEST(BedroomScene, TwoBuildsShareNoNodeOrTimeline) {
+TEST(Bedroom, SceneTwoBuildsShareNoNodeOrTimeline) {
   auto one = create("BedRoomScene"), two = create("BedRoomScene");
   std::vector<NodePtr> a, b;
   collect(one.root, a);
@@ -841,7 +841,7 @@ TEST(BedroomScene, TwoBuildsShareNoNodeOrTimeline) {
   EXPECT_TRUE(findNode(*two.node("bedroom_TDoor"), "t_door_2")->visible);
 }
 
-TEST(BedroomScene, PropClipPlaysThroughItsInnerRoot) {
+TEST(Bedroom, ScenePropClipPlaysThroughItsInnerRoot) {
   auto r = create("BedRoomScene");
   auto door = r.node("bedroom_TDoor");
   ASSERT_TRUE(door);

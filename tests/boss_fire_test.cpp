@@ -45,7 +45,7 @@ LayoutResult boss() {
 // Each of the boss's clips begins on a key of every track, so it shows the same first frame
 // whatever played before it; after the blast has left nothing, the appear clip brings the
 // boss back from the start pose and ends in the same landing pose as on a fresh boss.
-TEST(CandyBoss, ClipsStartAlikeWhateverPlayedBefore) {
+TEST(BossFire, CandyBossClipsStartAlikeWhateverPlayedBefore) {
   const std::vector<std::string> clips = {"act1", "act5", "act2", "act3", "act4"};
   const std::vector<std::vector<std::string>> before = {
       {}, {"act4"}, {"act5", "act2", "act4"}, {"act3"}, {"act2"}, {"act5"}, {"act4", "act1"}};
@@ -88,7 +88,7 @@ TEST(CandyBoss, ClipsStartAlikeWhateverPlayedBefore) {
 
 // The idle loop and the hit each end in the pose they begin with, so they repeat without a
 // jump; only the far hand's scale, tweened across the idle clip's border, moves by 0.0001.
-TEST(CandyBoss, IdleAndHitRepeatWithoutAJump) {
+TEST(BossFire, CandyBossIdleAndHitRepeatWithoutAJump) {
   for (const char* clip : {"act2", "act3"}) {
     SCOPED_TRACE(clip);
     auto r = boss();
@@ -104,7 +104,7 @@ TEST(CandyBoss, IdleAndHitRepeatWithoutAJump) {
 
 // Cues as the driving code gets them: once per pass, at the built time speed and at the
 // scene's, frame by frame or in one long step; the clips without a cue sound nothing.
-TEST(CandyBossAndFire, CuesOncePerPass) {
+TEST(BossFire, CandyBossAndFireCuesOncePerPass) {
   struct Case {
     const char* module;
     const char* clip;
@@ -156,7 +156,7 @@ TEST(CandyBossAndFire, CuesOncePerPass) {
 // Every name of the boss and of the fire finds its one node: a bone at the first level below
 // the root, a skin (hidden ones included) at the second. Frame names and other names of no
 // node find nothing and are not cached.
-TEST(CandyBossAndFire, LookupsFindEveryNameOnce) {
+TEST(BossFire, CandyBossAndFireLookupsFindEveryNameOnce) {
   for (const char* module : {"candy.candyBoss", "candy.candyFireA"}) {
     SCOPED_TRACE(module);
     auto r = create(module);
@@ -190,7 +190,7 @@ TEST(CandyBossAndFire, LookupsFindEveryNameOnce) {
 
 // The scene holds eleven fires, each its own copy: a stage played on one leaves another as
 // built, and two copies played alike show alike.
-TEST(CandyFire, CopiesPlayApart) {
+TEST(BossFire, CandyFireCopiesPlayApart) {
   auto a = create("candy.candyFireA");
   auto b = create("candy.candyFireA");
   auto c = create("candy.candyFireA");

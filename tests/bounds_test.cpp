@@ -40,6 +40,12 @@ TEST(Bounds, SuggestionsCostTheCandidatesTimesTheEditsAllowedAtMost) {
   modules.push_back(longName);
   EXPECT_EQ(pb::nearestNames("a." + std::string(199, 'n') + "m", modules),
             std::vector<std::string>{longName});
+  // A word of the longest length suggested still gets its suggestion; of four as near, three.
+  const std::string longest(pb::kLongestSuggested, 'w');
+  EXPECT_EQ(pb::nearestNames(longest.substr(1) + "v", {longest}),
+            std::vector<std::string>{longest});
+  EXPECT_EQ(pb::nearestNames("abcd", {"abce", "abcf", "abcg", "abch"}),
+            (std::vector<std::string>{"abce", "abcf", "abcg"}));
 
   // Ten thousand modules, and a name that is none of them asked for as often, as the check
   // asks for every embed of it; then a hundred names of slips, each found.

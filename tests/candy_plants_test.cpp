@@ -31,7 +31,7 @@ constexpr double kFrame = 1.0 / 60;
 // Played in a loop, each idle clip shows the same pose on its last frame and on the first
 // frame of the next pass; and a clip that ends where another begins joins it without a jump
 // (the big tree's talk begins with its bubble, which the swell before it never shows).
-TEST(CandyLoops, SeamsShowNoJump) {
+TEST(CandyPlants, CandyLoopsSeamsShowNoJump) {
   struct Seam {
     const char* module;
     const char* from;
@@ -89,7 +89,7 @@ TEST(CandyLoops, SeamsShowNoJump) {
 // The fountain never starts over: its water and splash run on across every joint (water
 // picture 8 to 1, the last splash picture to the first), each clip names its cue once per
 // pass, and no jet shows at a joint.
-TEST(CandyFountain, CyclesAndCuesRunOnAcrossPassesAndClips) {
+TEST(CandyPlants, CandyFountainCyclesAndCuesRunOnAcrossPassesAndClips) {
   auto r = create("candy.candyFountain");
   auto& tl = *r.animation;
   tl.timeSpeed = 1.0;
@@ -165,7 +165,7 @@ TEST(CandyFountain, CyclesAndCuesRunOnAcrossPassesAndClips) {
 // Skin names are not frame names: a frame name that names no node finds nothing (and is not
 // cached); a repeated skin name finds the first skin in creation order, and the other is
 // reached through its bone. Each skin keeps its own frame and atlas.
-TEST(CandyLookups, FrameNamesFindNothingAndRepeatedNamesTheFirst) {
+TEST(CandyPlants, CandyLookupsFrameNamesFindNothingAndRepeatedNamesTheFirst) {
   struct Case {
     const char* module;
     const char* key;

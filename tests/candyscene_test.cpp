@@ -403,7 +403,7 @@ TEST(CandyScene, ATapGoesToTheTopmostHitAreaUnderIt) {
   }
 }
 
-TEST(CandyViews, TapsOnTheButtonsTheLabelsAndTheMasks) {
+TEST(CandyScene, CandyViewsTapsOnTheButtonsTheLabelsAndTheMasks) {
   struct Tap {
     double x, y;
     const char* want;
@@ -457,7 +457,7 @@ TEST(CandyViews, TapsOnTheButtonsTheLabelsAndTheMasks) {
   }
 }
 
-TEST(CandyViews, TheOverlaysOwnNamesComeBeforeTheInnerLayouts) {
+TEST(CandyScene, CandyViewsTheOverlaysOwnNamesComeBeforeTheInnerLayouts) {
   // A game-over animation that holds a `text` and a `mask` of its own.
   pbtest::TempRes res({{"candy/candyOver.yaml", readRes("candy/candyOver.yaml")},
                        {"common/spritesGameover.yaml",
@@ -481,7 +481,7 @@ TEST(CandyViews, TheOverlaysOwnNamesComeBeforeTheInnerLayouts) {
   EXPECT_EQ(r.node("text")->tag, 26945);
 }
 
-TEST(CandyViews, OnlyTheVideoHostsPanelFollowsTheSizeOfItsView) {
+TEST(CandyScene, CandyViewsOnlyTheVideoHostsPanelFollowsTheSizeOfItsView) {
   struct Row {
     const char* module;
     const char* node;

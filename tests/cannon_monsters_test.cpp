@@ -57,7 +57,7 @@ const char* kRigs[] = {"candy.candyCannon", "candy.candyCannonball", "common.can
 
 // A fire clip started anywhere in the sweep, between steps or on one, cuts to the pose of
 // its own aim step, the same pose the sweep shows at that step's frame.
-TEST(Cannon, FireClipStartedBetweenAimStepsCutsToItsOwnStep) {
+TEST(CannonMonsters, CannonFireClipStartedBetweenAimStepsCutsToItsOwnStep) {
   auto sweep = create("candy.candyCannon");
   auto r = create("candy.candyCannon");
   auto& tl = *r.animation;
@@ -88,7 +88,7 @@ TEST(Cannon, FireClipStartedBetweenAimStepsCutsToItsOwnStep) {
 }
 
 // Two skins show the one side-piece frame; each name finds its own node on its own bone.
-TEST(Cannon, TwoSkinsOfOneFrameAreFoundApart) {
+TEST(CannonMonsters, CannonTwoSkinsOfOneFrameAreFoundApart) {
   auto r = create("candy.candyCannon");
   auto right = r.node("pv_cannon_32"), left = r.node("pv_cannon_36");
   ASSERT_TRUE(right && left);
@@ -103,7 +103,7 @@ TEST(Cannon, TwoSkinsOfOneFrameAreFoundApart) {
 
 // Bones and skins are found by name, once each, and cached on the root; the root's own
 // name is not among them.
-TEST(CannonAndMonsters, EveryRigNameIsFoundOnceAndCached) {
+TEST(CannonMonsters, CannonAndMonstersEveryRigNameIsFoundOnceAndCached) {
   for (const char* module : kRigs) {
     SCOPED_TRACE(module);
     auto r = create(module);
@@ -124,7 +124,7 @@ TEST(CannonAndMonsters, EveryRigNameIsFoundOnceAndCached) {
 
 // Played by the driving code at the embeddings' speed, whatever the step, a clip delivers
 // its own cues once per pass and in order, and nothing from the frames of other clips.
-TEST(CannonAndMonsters, CuesSoundOncePerPassWhateverTheStep) {
+TEST(CannonMonsters, CannonAndMonstersCuesSoundOncePerPassWhateverTheStep) {
   for (const char* module : kRigs) {
     auto r = create(module);
     auto& tl = *r.animation;
@@ -160,7 +160,7 @@ TEST(CannonAndMonsters, CuesSoundOncePerPassWhateverTheStep) {
 
 // No frame shows two skins of one bone; the ball shows exactly one picture at every frame
 // and the cannon's fuse exactly one of its four from the opening on.
-TEST(CannonAndMonsters, OneSkinPerBoneAtATime) {
+TEST(CannonMonsters, CannonAndMonstersOneSkinPerBoneAtATime) {
   for (const char* module : kRigs) {
     SCOPED_TRACE(module);
     auto r = create(module);
@@ -182,7 +182,7 @@ TEST(CannonAndMonsters, OneSkinPerBoneAtATime) {
 
 // The state each rig is built in is one frame of its timeline and no other (the ball's
 // first picture stands on frames 0 to 3 and again on 15).
-TEST(CannonAndMonsters, TheBuiltStateIsItsSavedFrameAlone) {
+TEST(CannonMonsters, CannonAndMonstersTheBuiltStateIsItsSavedFrameAlone) {
   struct Case {
     const char* module;
     std::vector<int> frames;

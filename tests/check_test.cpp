@@ -31,8 +31,17 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   struct Case {
     const char* what;
     std::string yaml;
-    const char* expect;
+    std::string expect;
   };
+  // A cue on each of 100 frames: what a play finding quotes of them is cut, with their length.
+  std::string cues, played;
+  for (int i = 0; i < 100; ++i) {
+    const std::string n = std::to_string(i), sep = i ? "; " : "";
+    cues += sep + n + ": e" + n;
+    played += sep + n + " e" + n;
+  }
+  const std::string atFrame = "expect at: the frame ";
+  const std::string noFrame = " is no whole number from 0 to 9";
   const Case cases[] = {
       {"a gap", rig(good, "[[act1, 0, 3], [act2, 6, 9]]"), "frames 4-5 are in no clip"},
       {"an overlap", rig(good, "[[act1, 0, 5], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
@@ -64,6 +73,24 @@ TEST(Check, ReportsWhatBreaksTheModel) {
        "delivers \"\", stated \"1 music_x\""},
       {"a tweening event key", rig(good + "    events: \"1: music_x t\"\n", "[[act1, 0, 9]]"),
        "events: key at frame 1 must hold"},
+      {"a play of another cue",
+       rig(good + "    events: \"1: music_x\"\n", "[[act1, 0, 9]]",
+           "expect:\n  plays:\n    act1: \"1 music_y\"\n"),
+       "delivers \"1 music_x\", stated \"1 music_y\""},
+      {"a long play stated wrong",
+       rig(good + "    events: \"" + cues + "\"\n", "[[act1, 0, 99]]",
+           "expect:\n  plays:\n    act1: \"0 e0\"\n"),
+       "delivers \"" + played.substr(0, 256) + "... (" + std::to_string(played.size()) +
+           " bytes)\", stated \"0 e0\""},
+      {"a statement's frame of a fraction",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"1.9: s alpha 255\"]\n"),
+       atFrame + "`1.9`" + noFrame},
+      {"a statement's frame followed by letters",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"2abc: s alpha 255\"]\n"),
+       atFrame + "`2abc`" + noFrame},
+      {"a statement's frame in hexadecimal",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"0x7: s alpha 255\"]\n"),
+       atFrame + "`0x7`" + noFrame},
       {"a built value off in the fourth decimal",
        rig(good + "        built: {pos: [0.0003, 0]}\n", "[[act1, 0, 9]]"),
        "built pos (0.0003, 0), the timeline gives (0, 0)"},

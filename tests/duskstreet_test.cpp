@@ -103,7 +103,7 @@ const ClipRow kClips[] = {
 // ---------------------------------------------------------------------------------------
 // The dusk boy
 
-TEST(DuskBoy, APlayedClipJumpsToItsFirstFrameAndHoldsItsLast) {
+TEST(DuskStreet, DuskBoyAPlayedClipJumpsToItsFirstFrameAndHoldsItsLast) {
   for (auto& c : kClips) {
     SCOPED_TRACE(c.name);
     auto r = create("common.duskstreetBoy");
@@ -126,7 +126,7 @@ TEST(DuskBoy, APlayedClipJumpsToItsFirstFrameAndHoldsItsLast) {
   }
 }
 
-TEST(DuskBoy, TheWalkSoundsTwoFootstepsAPass) {
+TEST(DuskStreet, DuskBoyTheWalkSoundsTwoFootstepsAPass) {
   auto r = create("common.duskstreetBoy");
   auto& tl = *r.animation;
   tl.timeSpeed = 1.0;
@@ -158,7 +158,7 @@ TEST(DuskBoy, TheWalkSoundsTwoFootstepsAPass) {
   EXPECT_EQ(got, pass);
 }
 
-TEST(DuskBoy, TheBubbleCarriesOnFromAct6IntoAct7AndHidesAfterAct3) {
+TEST(DuskStreet, DuskBoyTheBubbleCarriesOnFromAct6IntoAct7AndHidesAfterAct3) {
   auto r = create("common.duskstreetBoy");
   auto& tl = *r.animation;
   tl.timeSpeed = 1.0;
@@ -182,7 +182,7 @@ TEST(DuskBoy, TheBubbleCarriesOnFromAct6IntoAct7AndHidesAfterAct3) {
   EXPECT_EQ(bone->position, (Vec2{0, 0}));
 }
 
-TEST(DuskBoy, TheSlotShiftDrawsTheNearArmAboveTheHead) {
+TEST(DuskStreet, DuskBoyTheSlotShiftDrawsTheNearArmAboveTheHead) {
   auto r = create("common.duskstreetBoy");
   const std::vector<std::string> standing = {
       "qo_flank_mouth_1", "qo_flank_face_1", "qo_flank_head_1", "c_left_h1_1", "c_left_h2_1",
@@ -203,7 +203,7 @@ TEST(DuskBoy, TheSlotShiftDrawsTheNearArmAboveTheHead) {
   EXPECT_GT(face->parent()->localZ, head->parent()->localZ);
 }
 
-TEST(DuskBoy, TheStandingPoseRecursAndOnlyFrame160IsTheBuiltPose) {
+TEST(DuskStreet, DuskBoyTheStandingPoseRecursAndOnlyFrame160IsTheBuiltPose) {
   auto r = create("common.duskstreetBoy");
   const Snapshot built = snap(*r.root);
 
@@ -225,7 +225,7 @@ TEST(DuskBoy, TheStandingPoseRecursAndOnlyFrame160IsTheBuiltPose) {
 
 // The whole-timeline counts that the check does not record: keys by kind, and the tracks
 // and keys of the slots whose totals are stated.
-TEST(DuskBoy, KeysByKindAndBySlot) {
+TEST(DuskStreet, DuskBoyKeysByKindAndBySlot) {
   auto r = create("common.duskstreetBoy");
   std::map<TrackKind, int> byKind;
   std::map<std::string, std::pair<int, int>> byBone;  // tracks, keys; a skin's go to its bone
@@ -261,7 +261,7 @@ TEST(DuskBoy, KeysByKindAndBySlot) {
   }
 }
 
-TEST(DuskBoy, EveryNodeIsFoundByItsOwnNameAndSomeShowOtherPictures) {
+TEST(DuskStreet, DuskBoyEveryNodeIsFoundByItsOwnNameAndSomeShowOtherPictures) {
   auto r = create("common.duskstreetBoy");
   auto found = pbtest::rigNamesFound(r);
   std::set<std::string> names(found.begin(), found.end());

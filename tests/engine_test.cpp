@@ -1,5 +1,5 @@
-// The engine's own rules that no description states: how deep inserts may nest, which nodes
-// take taps, what instances share, when a resolution is made again, the ready form.
+// The engine's own rules that no description states: how deep inserts may nest, what
+// instances share, when a resolution is made again, the ready form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "inserts.h"
 #include "json.h"
 #include "library_inner.h"
+#include "node_properties.h"
 #include "paths.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
@@ -60,9 +61,9 @@ double numberIn(const std::string& written) {
 
 }  // namespace
 
-TEST(Insert, DepthCountsFragmentsNotNodes) {
+TEST(Engine, InsertDepthCountsFragmentsNotNodes) {
   // An insert under ten plain panels: one fragment deep.
-  std::string scene = "kind: scene\nnodes:\n";
+  std::string scene = "kind: scene\natlas: common_1\nnodes:\n";
   std::string indent = "  ";
   for (int i = 0; i < 10; ++i) {
     scene += indent + "- panel: p" + std::to_string(i) + "\n" + indent + "  children:\n";
@@ -120,47 +121,7 @@ TEST(Insert, DepthCountsFragmentsNotNodes) {
   }
 }
 
-TEST(Touch, PlainNodesAndRigsLetTapsThrough) {
-  // Over a touch panel, a node of each kind with touch on, of the same size.
-  struct Case {
-    NodeKind kind;
-    bool takes;
-  };
-  const Case cases[] = {
-      {NodeKind::Scene, false},      {NodeKind::Layer, false},    {NodeKind::Skeleton, false},
-      {NodeKind::Panel, true},       {NodeKind::ImageView, true}, {NodeKind::Button, true},
-      {NodeKind::Text, true},        {NodeKind::ListView, true},  {NodeKind::PageView, true},
-      {NodeKind::ProgressBar, true}, {NodeKind::Sprite, true},    {NodeKind::ParticleEmitter, true},
-      {NodeKind::Bone, true},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(kindName(c.kind));
-    auto root = std::make_shared<Node>(NodeKind::Scene);
-    auto below = std::make_shared<Panel>();
-    below->size = {100, 100};
-    below->touch = true;
-    root->addChild(below);
-    auto over = std::make_shared<Node>(c.kind);
-    over->size = {100, 100};
-    over->anchor = {0, 0};
-    over->touch = true;
-    root->addChild(over);
-    EXPECT_EQ(hitTest(*root, {50, 50}), c.takes ? over.get() : below.get());
-  }
-}
-
-TEST(Touch, ATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
-  auto r = create("BedRoomScene");
-  r.node("photo1")->visible = false;
-  auto photo2 = r.node("photo2");
-  findNode(*photo2, "mask")->visible = false;
-  photo2->touch = true;  // driving code switching the view's touch on
-  Node* hit = hitTest(*r.root, {600, 300});
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->name, "door_1_door_2_1");
-}
-
-TEST(Library, InstancesShareTheResolvedDataAndOwnTheirNodes) {
+TEST(Engine, LibraryInstancesShareTheResolvedDataAndOwnTheirNodes) {
   Library lib;
   auto one = lib.create("BedRoomScene"), two = lib.create("BedRoomScene");
   auto door1 = one.node("bedroom_TDoor"), door2 = two.node("bedroom_TDoor");
@@ -181,7 +142,7 @@ TEST(Library, InstancesShareTheResolvedDataAndOwnTheirNodes) {
   EXPECT_EQ(t2->currentFrame(), lib.create("bedroom.TDoor").animation->currentFrame());
 }
 
-TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
+TEST(Engine, LibraryAClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   Library lib;
   const std::string atlas = "bedroom/texture/bedroom_4.plist";
   lib.create("bedroom.TBeizi");
@@ -195,7 +156,7 @@ TEST(Library, AClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
 }
 
-TEST(Library, AnotherResourceFolderIsReadAgain) {
+TEST(Engine, LibraryAnotherResourceFolderIsReadAgain) {
   using Files = std::map<std::string, std::string>;
   pbtest::TempRes one(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: first\n"}}),
       two(Files{{"S.yaml", "kind: scene\nnodes:\n  - panel: second\n"}});
@@ -208,7 +169,7 @@ TEST(Library, AnotherResourceFolderIsReadAgain) {
   EXPECT_FALSE(r.node("first"));
 }
 
-TEST(Library, ReadyFormsAndYamlBuildTheSame) {
+TEST(Engine, LibraryReadyFormsAndYamlBuildTheSame) {
   // Every compiled-in description, read from its ready form, against its YAML text.
   Library ready;
   std::size_t records = 0;
@@ -227,6 +188,12 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
     // What only the check reads, field by field rather than through the ready form's own
     // list of fields, which could leave one out of both readings alike.
     EXPECT_EQ(recordsDiffer(*a, *b), "");
+    // And a reading whose lines differ is told apart, a clip's line as a key's.
+    if (!b->clipLines.empty()) {
+      Description moved = *b;
+      ++moved.clipLines.back();
+      EXPECT_EQ(recordsDiffer(*a, moved), "the lines of its keys");
+    }
     EXPECT_EQ(innerOf(ready).registry().yamlReading(m.path) != nullptr, true);
     records += b->expect.at.size() + b->expect.plays.size();
     for (auto& bone : b->bones) {
@@ -241,7 +208,117 @@ TEST(Library, ReadyFormsAndYamlBuildTheSame) {
                LayoutError);
 }
 
-TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
+TEST(Engine, LibraryReadyFormKeepsEveryPropertyOfEveryKind) {
+  // Each key of the node property table, set to a value other than its default on an entry
+  // of each kind that takes it, read from YAML and from its ready form: the two entries agree
+  // in every field (the compiler's comparison, not a list kept by hand), so that a field the
+  // ready form leaves out fails here by its key.
+  const std::map<std::string, std::string> values = {
+      {"tag", "7"},
+      {"z", "3"},
+      {"anchor", "[0.25, 0.75]"},
+      {"pos", "[10, 20]"},
+      {"scale", "[2, 3]"},
+      {"scaleX", "2"},
+      {"scaleY", "3"},
+      {"skew", "[4, 5]"},
+      {"skewX", "4"},
+      {"skewY", "5"},
+      {"visible", "false"},
+      {"opacity", "128"},
+      {"color", "[1, 2, 3]"},
+      {"touch", "true"},
+      {"size", "[30, 40]"},
+      {"percentPos", "true"},
+      {"percentSize", "true"},
+      {"edges", "centre"},
+      {"pin", "{left: 5, percentW: 0.5}"},
+      {"bgOpacity", "50"},
+      {"bgColor", "[4, 5, 6]"},
+      {"atlas", "common_2"},
+      {"frame", "other_frame"},
+      {"file", "a/b.png"},
+      {"titleFont", "f.ttf"},
+      {"titleSize", "20"},
+      {"title", "Go"},
+      {"titleColor", "[7, 8, 9]"},
+      {"capInsets", "[1, 2, 3, 4]"},
+      {"font", "g.ttf"},
+      {"fontSize", "22"},
+      {"string", "hi"},
+      {"outline", "[1, 2, 3, 4, 5]"},
+      {"textColor", "[10, 11, 12]"},
+      {"fixed", "true"},
+      {"direction", "2"},
+      {"gravity", "1"},
+      {"percent", "50"},
+      {"blend", "[1, 1]"},
+      {"name", "inner"},
+      {"speed", "2"},
+      {"children", "[{panel: c, tag: 1}]"},
+      {"items", "[{panel: i, tag: 2}]"},
+  };
+  struct Kind {
+    const char* key;
+    const char* name;                          // an embed's module
+    std::map<std::string, std::string> needs;  // the keys it cannot go without
+  };
+  const Kind kinds[] = {
+      {"panel", "n", {}},
+      {"image", "n", {{"frame", "f"}}},
+      {"button", "n", {{"frame", "f"}}},
+      {"text", "n", {{"size", "[1, 1]"}}},
+      {"list", "n", {}},
+      {"page", "n", {}},
+      {"progress", "n", {{"frame", "f"}}},
+      {"sprite", "n", {{"frame", "f"}}},
+      {"particle", "n", {{"file", "p.plist"}}},
+      {"embed", "a.B", {}},
+  };
+  auto readEntry = [](const std::string& yaml) {
+    auto d = parseDescription("a.S", "kind: scene\natlas: common_1\nnodes:\n" + yaml);
+    return d->nodes.at(0);
+  };
+  auto ready = [](const std::string& yaml) {
+    auto d = loadCompiled(compileDescription(*parseDescription(
+                              "a.S", "kind: scene\natlas: common_1\nnodes:\n" + yaml)),
+                          "res/a/S.yaml");
+    return d->nodes.at(0);
+  };
+  std::size_t compared = 0;
+  for (auto& k : kinds) {
+    std::string head = std::string("  - ") + k.key + ": " + k.name + "\n";
+    std::string base = head;
+    for (auto& [key, v] : k.needs) base += "    " + key + ": " + v + "\n";
+    NodeDesc plain = readEntry(base);
+    for (auto& key : propertyKeys(plain)) {
+      if (k.key == std::string("list") && key == "children") continue;  // items, refused
+      SCOPED_TRACE(std::string(k.key) + " `" + key + "`");
+      auto v = values.find(key);
+      if (v == values.end()) {
+        ADD_FAILURE() << "no value to test `" << key << "` by";
+        continue;
+      }
+      std::string yaml = head;
+      for (auto& [need, nv] : k.needs)
+        if (need != key && !(need == "frame" && key == "file"))  // an image's file or frame
+          yaml += "    " + need + ": " + nv + "\n";
+      yaml += "    " + key + ": " + v->second + "\n";
+      NodeDesc yamlEntry = readEntry(yaml);
+      if (!k.needs.count(key)) {
+        EXPECT_FALSE(yamlEntry == plain) << "the value is the default";
+      }
+      EXPECT_TRUE(yamlEntry == ready(yaml)) << "the ready form loses what `" << key << "` sets";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100u);
+  // An insert, until it is expanded: its fragment, its place and the tags it gives.
+  const std::string insert = "  - insert: a.F\n    tags: {x: 3}\n";
+  EXPECT_TRUE(readEntry(insert) == ready(insert)) << "the ready form loses an insert's fields";
+}
+
+TEST(Engine, LimitsTheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
   // Sixteen layouts, each embedding the next at the bottom of fifteen nested panels: 256
   // levels of nodes, resolved through sixteen layouts at once, as deep as one create goes.
   std::map<std::string, std::string> files;
@@ -291,7 +368,7 @@ TEST(Limits, TheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
 
 // Every number the format reference states of a limit is the library's constant: each
 // sentence below is found in res/README.md at least once, and every time with that number.
-TEST(Limits, ResReadmeStatesTheConstants) {
+TEST(Engine, LimitsResReadmeStatesTheConstants) {
   constexpr std::uint64_t kMiB = 1u << 20;
   struct Row {
     const char* sentence;  // a regular expression whose one group is the number
@@ -305,6 +382,7 @@ TEST(Limits, ResReadmeStatesTheConstants) {
       {"expanding to more than (\\d+) MiB once its aliases and inserts are expanded",
        double(pb::kMaxYamlBytes / kMiB)},
       {"more than (\\d+) YAML values", double(pb::kMaxYamlValues)},
+      {"lists and maps nested in one another more than (\\d+) levels", double(pb::kMaxYamlDepth)},
       {"more than (\\d+) nodes, bones and skins", double(pb::kMaxNodes)},
       {"`children` nested more than (\\d+) deep", double(pb::kMaxChildrenDepth)},
       {"fragments inserting fragments more than (\\d+) deep", double(pb::kMaxFragmentDepth)},
@@ -314,6 +392,7 @@ TEST(Limits, ResReadmeStatesTheConstants) {
       {"more than (\\d+) nodes in one `create`", double(pb::kMaxNodes)},
       {"more than (\\d+) MiB of expanded YAML", double(pb::kMaxCreateBytes / kMiB)},
       {"percent sizes multiply past (\\d+) points", pb::kMaxMagnitude},
+      {"each list cut after (\\d+) bytes", double(pb::kMaxQuoted)},
   };
   const std::string text = readmeText();
   for (const Row& row : rows) {

@@ -141,7 +141,7 @@ const char* kPuffs[] = {"streetgirl_eff_1",  "streetgirl_eff_2",  "streetgirl_ef
 // ---------------------------------------------------------------------------------------
 // The gate boy
 
-TEST(GateBoy, TheArrivalSoundsOncePerPlayAndNoOtherClipSoundsAtAll) {
+TEST(GateStreetWoods, GateBoyTheArrivalSoundsOncePerPlayAndNoOtherClipSoundsAtAll) {
   auto r = create("common.gateBoy");
   Events got;
   recordCues(*r.animation, got);
@@ -160,7 +160,7 @@ TEST(GateBoy, TheArrivalSoundsOncePerPlayAndNoOtherClipSoundsAtAll) {
   EXPECT_EQ(got, (Events{{2, "music_magegateIn"}, {2, "music_magegateIn"}}));
 }
 
-TEST(GateBoy, ClipsLandOnTheirStatedFramesWhicheverClipCameBefore) {
+TEST(GateStreetWoods, GateBoyClipsLandOnTheirStatedFramesWhicheverClipCameBefore) {
   auto fresh = create("common.gateBoy");
   auto at = [&](int f) {
     fresh.animation->gotoFrame(f);
@@ -197,7 +197,7 @@ TEST(GateBoy, ClipsLandOnTheirStatedFramesWhicheverClipCameBefore) {
   EXPECT_TRUE(r.node("qo_flank_face_1")->visible);
 }
 
-TEST(GateBoy, OneFaceAndOneMouthFromFrame5AndThePuffOnlyWithinIt) {
+TEST(GateStreetWoods, GateBoyOneFaceAndOneMouthFromFrame5AndThePuffOnlyWithinIt) {
   auto r = create("common.gateBoy");
   for (int f = 0; f <= 86; ++f) {
     SCOPED_TRACE(f);
@@ -219,7 +219,7 @@ TEST(GateBoy, OneFaceAndOneMouthFromFrame5AndThePuffOnlyWithinIt) {
 // Outside act4 the face and mouth ride on the head: its scale and rotation-skew, and its
 // position plus a fixed offset turned and scaled with it (the face's offset depends on the
 // face shown), within 0.3 at every frame; at the top of the jump the mouth sits 1.4 higher.
-TEST(GateBoy, TheFaceAndMouthRideOnTheHeadOutsideTheSurprise) {
+TEST(GateStreetWoods, GateBoyTheFaceAndMouthRideOnTheHeadOutsideTheSurprise) {
   auto r = create("common.gateBoy");
   auto head = r.node("c_head"), face = r.node("c_face"), mouth = r.node("c_mouth");
   for (int f = 5; f <= 86; ++f) {
@@ -244,7 +244,7 @@ TEST(GateBoy, TheFaceAndMouthRideOnTheHeadOutsideTheSurprise) {
 }
 
 // The jump's marks that are given as spans or distances rather than as one value each.
-TEST(GateBoy, TheJumpKeepsTheSpansItsMarksGive) {
+TEST(GateStreetWoods, GateBoyTheJumpKeepsTheSpansItsMarksGive) {
   auto r = create("common.gateBoy");
   struct Span {
     int frame;
@@ -287,7 +287,7 @@ TEST(GateBoy, TheJumpKeepsTheSpansItsMarksGive) {
   EXPECT_NEAR(nearFoot.x - farFoot.x, 69.8, 0.05);
 }
 
-TEST(GateBoy, EveryNameOccursOnceAndIsFoundFromTheResult) {
+TEST(GateStreetWoods, GateBoyEveryNameOccursOnceAndIsFoundFromTheResult) {
   auto r = create("common.gateBoy");
   auto found = pbtest::rigNamesFound(r);
   std::set<std::string> names(found.begin(), found.end());
@@ -306,7 +306,7 @@ TEST(GateBoy, EveryNameOccursOnceAndIsFoundFromTheResult) {
 // ---------------------------------------------------------------------------------------
 // The gate
 
-TEST(Gate, BuildingOrderLookupsAndRepeatedBoneNames) {
+TEST(GateStreetWoods, GateBuildingOrderLookupsAndRepeatedBoneNames) {
   auto r = create("GateScene");
   ASSERT_EQ(r.root->name, "Scene");
   const std::vector<std::string> order = {"bg",
@@ -386,7 +386,7 @@ TEST(Gate, BuildingOrderLookupsAndRepeatedBoneNames) {
   EXPECT_FALSE(r.root->values.count("no_such_node"));  // a miss is not cached
 }
 
-TEST(Gate, TimelinesPlacementAndTheBoyArrivingInTheScene) {
+TEST(GateStreetWoods, GateTimelinesPlacementAndTheBoyArrivingInTheScene) {
   auto r = create("GateScene");
   expectInnerRoots(r, {{"gate_gateDoor", "door_0"},
                        {"gate_gateLock", "lock_1"},
@@ -435,7 +435,7 @@ TEST(Gate, TimelinesPlacementAndTheBoyArrivingInTheScene) {
   EXPECT_NEAR(mouth.y - origin.y, 0.6 * 19.4, 1e-9);
 }
 
-TEST(Gate, TapsTakeTheLockTheButterfliesAndTheSpritesOnly) {
+TEST(GateStreetWoods, GateTapsTakeTheLockTheButterfliesAndTheSpritesOnly) {
   auto r = create("GateScene");
   EXPECT_EQ(
       touchable(*r.root),
@@ -463,7 +463,7 @@ TEST(Gate, TapsTakeTheLockTheButterfliesAndTheSpritesOnly) {
 // ---------------------------------------------------------------------------------------
 // The street
 
-TEST(Street, TheStreetPanelCarriesItsNodesAndTheRootKeepsTheRest) {
+TEST(GateStreetWoods, StreetTheStreetPanelCarriesItsNodesAndTheRootKeepsTheRest) {
   auto r = create("StreetScene");
   EXPECT_EQ(childNames(*r.root),
             (std::vector<std::string>{"bg", "boy_0", "car1", "car2", "wind_0",
@@ -552,7 +552,7 @@ TEST(Street, TheStreetPanelCarriesItsNodesAndTheRootKeepsTheRest) {
   for (auto n : staying) EXPECT_EQ(world(*r.node(n)), before[n]) << n;
 }
 
-TEST(Street, TapsAndThePortalThatComesIntoView) {
+TEST(GateStreetWoods, StreetTapsAndThePortalThatComesIntoView) {
   auto r = create("StreetScene");
   EXPECT_EQ(touchable(*r.root),
             (std::set<std::string>{"bg", "portal_1_portal_1_0", "zhiren_1_zhiren_5_0",
@@ -591,7 +591,7 @@ TEST(Street, TapsAndThePortalThatComesIntoView) {
 // ---------------------------------------------------------------------------------------
 // The woods
 
-TEST(Woods, RepeatedFruitNamesFindTheApplesOfDialog4) {
+TEST(GateStreetWoods, WoodsRepeatedFruitNamesFindTheApplesOfDialog4) {
   auto r = create("WoodsScene");
   ASSERT_EQ(r.root->children().size(), 43u);
   auto dialog4 = r.node("dialog4");
@@ -636,7 +636,7 @@ TEST(Woods, RepeatedFruitNamesFindTheApplesOfDialog4) {
   EXPECT_EQ(pair[1]->name, "fruit1_2");
 }
 
-TEST(Woods, TimelinesAndTheMirroredSpritesWaitingOffScreen) {
+TEST(GateStreetWoods, WoodsTimelinesAndTheMirroredSpritesWaitingOffScreen) {
   auto r = create("WoodsScene");
   expectInnerRoots(r, {{"woods_woodsBear", "bear_1_bear_2_1"},
                        {"woods_woodsBeetle", "beetle_1_beetle_2_1"},
@@ -683,7 +683,7 @@ TEST(Woods, TimelinesAndTheMirroredSpritesWaitingOffScreen) {
     EXPECT_GT(world(*r.node(holder)).x, 960) << holder;
 }
 
-TEST(Woods, TapsWhereHitAreasOverlapOrHangFromAnOffCentrePoint) {
+TEST(GateStreetWoods, WoodsTapsWhereHitAreasOverlapOrHangFromAnOffCentrePoint) {
   auto r = create("WoodsScene");
   auto touch = touchable(*r.root);
   EXPECT_EQ(touch.size(), 34u);  // nine holders, twenty-four fruit, the arrow

@@ -46,7 +46,7 @@ bool anythingSeen(const Node& root) {
 // ---------------------------------------------------------------------------------------
 // Events through the runtime, attached to the inner root as an embedding does.
 
-TEST(GateSpritesAndFigures, EventsThroughTheRuntime) {
+TEST(Gate, SpritesAndFiguresEventsThroughTheRuntime) {
   struct Case {
     const char* module;
     const char* clip;
@@ -92,7 +92,7 @@ TEST(GateSpritesAndFigures, EventsThroughTheRuntime) {
   }
 }
 
-TEST(GateSpritesAndFigures, VanishPlayedOverAnotherClipStillMarksItsFirstFrame) {
+TEST(Gate, SpritesAndFiguresVanishPlayedOverAnotherClipStillMarksItsFirstFrame) {
   auto r = create("common.gateRed");
   r.animation->timeSpeed = 1.0;
   r.root->runTimeline(r.animation);
@@ -108,7 +108,7 @@ TEST(GateSpritesAndFigures, VanishPlayedOverAnotherClipStillMarksItsFirstFrame) 
   EXPECT_FALSE(r.node("R_happy")->visible);
 }
 
-TEST(GateSpritesAndFigures, AtTheComponentsOwnSpeedAClipTakesTwiceAsLong) {
+TEST(Gate, SpritesAndFiguresAtTheComponentsOwnSpeedAClipTakesTwiceAsLong) {
   auto r = create("common.gateZhiren");
   ASSERT_EQ(r.animation->timeSpeed, 0.5);
   r.root->runTimeline(r.animation);
@@ -124,7 +124,7 @@ TEST(GateSpritesAndFigures, AtTheComponentsOwnSpeedAClipTakesTwiceAsLong) {
 // ---------------------------------------------------------------------------------------
 // As built.
 
-TEST(GateSpritesAndFigures, BuiltDetachedAtHalfSpeedWithTheRootNamedAfterTheModule) {
+TEST(Gate, SpritesAndFiguresBuiltDetachedAtHalfSpeedWithTheRootNamedAfterTheModule) {
   for (auto module : kModules) {
     auto r = create(module);
     std::string name = std::string(module).substr(7);
@@ -138,7 +138,7 @@ TEST(GateSpritesAndFigures, BuiltDetachedAtHalfSpeedWithTheRootNamedAfterTheModu
   }
 }
 
-TEST(GateSpritesAndFigures, SavedPoseAgainstTheFrames) {
+TEST(Gate, SpritesAndFiguresSavedPoseAgainstTheFrames) {
   struct Case {
     const char* module;
     std::set<int> equal;  // frames that equal the tree as built
@@ -177,7 +177,7 @@ TEST(GateSpritesAndFigures, SavedPoseAgainstTheFrames) {
 // ---------------------------------------------------------------------------------------
 // Lookups.
 
-TEST(GateSpritesAndFigures, EveryNodeIsFoundByItsOwnNameAndNoneByItsFrame) {
+TEST(Gate, SpritesAndFiguresEveryNodeIsFoundByItsOwnNameAndNoneByItsFrame) {
   struct Case {
     const char* module;
     std::size_t nodes;                 // bones and skins, every name distinct
@@ -212,7 +212,7 @@ TEST(GateSpritesAndFigures, EveryNodeIsFoundByItsOwnNameAndNoneByItsFrame) {
 // Where the three sprites and the collectible figure stand side by side in one scene,
 // their shared names find the first holder's nodes; the others are reached through
 // their own inner roots.
-TEST(GateSpritesAndFigures, SharedNamesFindTheFirstInChildOrder) {
+TEST(Gate, SpritesAndFiguresSharedNamesFindTheFirstInChildOrder) {
   auto scene = std::make_shared<Node>(NodeKind::Scene);
   scene->name = "Scene";
   std::vector<LayoutResult> inner;
@@ -256,7 +256,7 @@ TEST(GateSpritesAndFigures, SharedNamesFindTheFirstInChildOrder) {
 // ---------------------------------------------------------------------------------------
 // Skins: frames (skin names are not frame names), atlases and layout margins.
 
-TEST(GateSpritesAndFigures, SkinFramesAtlasesAndMargins) {
+TEST(Gate, SpritesAndFiguresSkinFramesAtlasesAndMargins) {
   struct Row {
     const char* module;
     const char* skin;

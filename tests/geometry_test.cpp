@@ -8,6 +8,7 @@
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
 #include "placement.h"
+#include "support.h"
 
 using namespace pb;
 
@@ -22,7 +23,7 @@ void expectNear(Vec2 got, Vec2 want) {
 
 }  // namespace
 
-TEST(Transform, RotationSkewPairs) {
+TEST(Geometry, TransformRotationSkewPairs) {
   // Where the node's local axes land for rotation-skew (X, Y), scale 1, anchor at origin.
   struct Case {
     double x, y;
@@ -46,7 +47,7 @@ TEST(Transform, RotationSkewPairs) {
   }
 }
 
-TEST(Transform, NegativeScaleMirrorsAboutTheAnchor) {
+TEST(Geometry, TransformNegativeScaleMirrorsAboutTheAnchor) {
   ImageView img;  // anchor at the centre
   img.size = {100, 50};
   img.position = {200, 100};
@@ -58,7 +59,7 @@ TEST(Transform, NegativeScaleMirrorsAboutTheAnchor) {
   expectNear(map(img, {0, 0}), {150, 125});
 }
 
-TEST(Transform, WorldComposesParentPositionAnchorScaleAndSkew) {
+TEST(Geometry, TransformWorldComposesParentPositionAnchorScaleAndSkew) {
   auto parent = std::make_shared<Panel>();
   parent->position = {100, 50};
   parent->scaleX = parent->scaleY = 2;
@@ -72,7 +73,7 @@ TEST(Transform, WorldComposesParentPositionAnchorScaleAndSkew) {
   expectNear(map(*child, {0, 0}), {100, 70});
 }
 
-TEST(Touch, TopmostTouchEnabledShownNodeTakesTheTap) {
+TEST(Geometry, TouchTopmostTouchEnabledShownNodeTakesTheTap) {
   auto root = std::make_shared<Node>(NodeKind::Scene);
   auto make = [&](const char* name, Vec2 pos, Size size, bool touch) {
     auto p = std::make_shared<Panel>();
@@ -104,7 +105,7 @@ TEST(Touch, TopmostTouchEnabledShownNodeTakesTheTap) {
   EXPECT_EQ(hitTest(*inner, {5, 5}), nullptr);  // asked of the child itself
 }
 
-TEST(Touch, SingularTransformsTakeNoTap) {
+TEST(Geometry, TouchSingularTransformsTakeNoTap) {
   auto root = std::make_shared<Node>(NodeKind::Scene);
   auto flat = std::make_shared<Panel>();
   flat->size = {100, 100};
@@ -121,7 +122,64 @@ TEST(Touch, SingularTransformsTakeNoTap) {
   EXPECT_EQ(hitTest(*root, {0, 50}), nullptr);
 }
 
-TEST(Placement, SkinAndNodeMarginsFollowTheRule) {
+TEST(Geometry, TouchPlainNodesAndRigsLetTapsThrough) {
+  // Over a touch panel, a node of each kind with touch on, of the same size.
+  struct Case {
+    NodeKind kind;
+    bool takes;
+  };
+  const Case cases[] = {
+      {NodeKind::Scene, false},      {NodeKind::Layer, false},    {NodeKind::Skeleton, false},
+      {NodeKind::Panel, true},       {NodeKind::ImageView, true}, {NodeKind::Button, true},
+      {NodeKind::Text, true},        {NodeKind::ListView, true},  {NodeKind::PageView, true},
+      {NodeKind::ProgressBar, true}, {NodeKind::Sprite, true},    {NodeKind::ParticleEmitter, true},
+      {NodeKind::Bone, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(kindName(c.kind));
+    auto root = std::make_shared<Node>(NodeKind::Scene);
+    auto below = std::make_shared<Panel>();
+    below->size = {100, 100};
+    below->touch = true;
+    root->addChild(below);
+    auto over = pbtest::nodeOfKind(c.kind);
+    over->size = {100, 100};
+    over->anchor = {0, 0};
+    over->touch = true;
+    root->addChild(over);
+    EXPECT_EQ(hitTest(*root, {50, 50}), c.takes ? over.get() : below.get());
+  }
+}
+
+TEST(Geometry, TouchButtonsListsAndPagesMadeByHandTakeTaps) {
+  // Made with touch on, as built ones are: no flag set, each takes a tap over a panel.
+  for (NodeKind kind : {NodeKind::Button, NodeKind::ListView, NodeKind::PageView}) {
+    SCOPED_TRACE(kindName(kind));
+    auto root = std::make_shared<Node>(NodeKind::Scene);
+    auto below = std::make_shared<Panel>();
+    below->size = {100, 100};
+    below->touch = true;
+    root->addChild(below);
+    auto over = pbtest::nodeOfKind(kind);
+    over->size = {100, 100};
+    over->anchor = {0, 0};
+    root->addChild(over);
+    EXPECT_EQ(hitTest(*root, {50, 50}), over.get());
+  }
+}
+
+TEST(Geometry, TouchATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
+  auto r = create("BedRoomScene");
+  r.node("photo1")->visible = false;
+  auto photo2 = r.node("photo2");
+  findNode(*photo2, "mask")->visible = false;
+  photo2->touch = true;  // driving code switching the view's touch on
+  Node* hit = hitTest(*r.root, {600, 300});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->name, "door_1_door_2_1");
+}
+
+TEST(Geometry, PlacementSkinAndNodeMarginsFollowTheRule) {
   Sprite skin;  // 41 x 41 at its bone's origin, centre anchor, in a parent of no size
   skin.size = {41, 41};
   skin.layout = LayoutComponent{};
@@ -145,7 +203,7 @@ TEST(Placement, SkinAndNodeMarginsFollowTheRule) {
   EXPECT_DOUBLE_EQ(holder.layout->percentSize.y, 0.3906);
 }
 
-TEST(Placement, ReplacementInALargerParent) {
+TEST(Geometry, PlacementReplacementInALargerParent) {
   auto screen = std::make_shared<Node>(NodeKind::Scene);
   screen->size = kDesignArea;
   auto add = [&](NodePtr n, Vec2 anchor, Vec2 pos, Size size) {
@@ -165,6 +223,9 @@ TEST(Placement, ReplacementInALargerParent) {
   auto logo = add(std::make_shared<ImageView>(), {0.5, 0.5}, {480, 320}, {100, 100});
   logo->layout->percentPosXEnabled = logo->layout->percentPosYEnabled = true;
   auto off = add(std::make_shared<Panel>(), {0, 0}, {-56.7, 79.7}, {220, 110});
+  // Centred by its edges and anchored at its corner: its centre keeps its offset.
+  auto corner = add(std::make_shared<Panel>(), {0, 0}, {100, 300}, {50, 40});
+  corner->layout->horizontalEdge = corner->layout->verticalEdge = LayoutComponent::kCentre;
   for (auto& c : screen->children()) deriveLayout(*c, screen->size);
   full->layout->percentSize = {1, 1};
   logo->layout->percentPos = {0.5, 0.5};
@@ -179,9 +240,45 @@ TEST(Placement, ReplacementInALargerParent) {
   EXPECT_DOUBLE_EQ(logo->position.x, 568);
   EXPECT_DOUBLE_EQ(logo->position.y, 384);
   EXPECT_DOUBLE_EQ(off->layout->left, -56.7);  // negative margins are kept
+  EXPECT_DOUBLE_EQ(corner->position.x, 188);   // its centre 355 left of the centre, 568
+  EXPECT_DOUBLE_EQ(corner->position.y, 364);   // and on the centre line, 384
 }
 
-TEST(Rounding, FourDecimalsOfTheDecimalValue) {
+TEST(Geometry, PlacementAListStacksItsItemsFromTheTopAtItsGravity) {
+  // A list of 200 x 100 made by hand, its items a centred image of 40 x 20 and a panel of
+  // 60 x 30 anchored at its corner.
+  struct Row {
+    const char* what;
+    int direction, gravity;
+    Vec2 image, panel;
+  };
+  const Row rows[] = {
+      {"vertical, left", 1, 0, {20, 90}, {0, 50}},
+      {"vertical, right", 1, 1, {180, 90}, {140, 50}},
+      {"horizontal", 2, 0, {20, 90}, {40, 70}},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto list = std::make_shared<ListView>();
+    list->size = {200, 100};
+    list->direction = row.direction;
+    list->gravity = row.gravity;
+    auto image = std::make_shared<ImageView>();
+    image->size = {40, 20};
+    auto panel = std::make_shared<Panel>();
+    panel->size = {60, 30};
+    list->pushBackItem(image);
+    list->pushBackItem(panel);
+    EXPECT_EQ(image->position, row.image);
+    EXPECT_EQ(panel->position, row.panel);
+    image->position = panel->position = {-1, -1};
+    relayout(*list);  // stacked again
+    EXPECT_EQ(image->position, row.image);
+    EXPECT_EQ(panel->position, row.panel);
+  }
+}
+
+TEST(Geometry, RoundingFourDecimalsOfTheDecimalValue) {
   // A tween a sixth of the way to 18.4671 lands on 3.07785, which a double holds a hair
   // under the half.
   EXPECT_EQ(round4(18.4671 / 6), 3.0779);
@@ -192,7 +289,7 @@ TEST(Rounding, FourDecimalsOfTheDecimalValue) {
   EXPECT_FALSE(std::signbit(round4(-0.00001)));
 }
 
-TEST(Rounding, HalvesAwayFromZeroAsTheLibraryDoes) {
+TEST(Geometry, RoundingHalvesAwayFromZeroAsTheLibraryDoes) {
   // Halves and the doubles beside them, both signs, where the integer part has run out of
   // fraction bits, zeros, NaN and infinities, then a spread of magnitudes.
   std::vector<double> values = {0.0,
@@ -224,7 +321,7 @@ TEST(Rounding, HalvesAwayFromZeroAsTheLibraryDoes) {
   }
 }
 
-TEST(Rounding, FourDecimalsInWholeNumbersAsInDoubles) {
+TEST(Geometry, RoundingFourDecimalsInWholeNumbersAsInDoubles) {
   // The quick way round4 takes below 1e7 gives what rounding the doubles gives: at the halves
   // of the fourth and the eighth decimal and beside them, at tweens of key values, and far out.
   auto slow = [](double v) {

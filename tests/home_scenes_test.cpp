@@ -62,7 +62,7 @@ Look lookAt(Timeline& tl, int frame) {
 // ---------------------------------------------------------------------------------------
 // The boy at the table.
 
-TEST(DinnigBoy, EachSlotShowsAtMostOneSkinAndEmptiesOnlyWhereItShould) {
+TEST(HomeScenes, DinnigBoyEachSlotShowsAtMostOneSkinAndEmptiesOnlyWhereItShould) {
   auto r = create("common.dinnigBoy");
   for (int f = 0; f <= 131; ++f) {
     r.animation->gotoFrame(f);
@@ -87,7 +87,7 @@ TEST(DinnigBoy, EachSlotShowsAtMostOneSkinAndEmptiesOnlyWhereItShould) {
   EXPECT_EQ(seen.size(), 25u);
 }
 
-TEST(DinnigBoy, SeamsOfTheRepeatingClips) {
+TEST(HomeScenes, DinnigBoySeamsOfTheRepeatingClips) {
   auto r = create("common.dinnigBoy");
   auto& tl = *r.animation;
   // act3 and act4 end on their first pose; act2 ends on another face only.
@@ -101,7 +101,7 @@ TEST(DinnigBoy, SeamsOfTheRepeatingClips) {
   EXPECT_EQ(differ, (std::set<std::string>{"face", "qo_front_face_1", "qo_front_face_4"}));
 }
 
-TEST(DinnigBoy, NamesOfSharedFramesAndOfTheSlots) {
+TEST(HomeScenes, DinnigBoyNamesOfSharedFramesAndOfTheSlots) {
   auto r = create("common.dinnigBoy");
   std::set<std::string> names{r.root->name};
   for (auto& bone : r.root->children()) {
@@ -118,7 +118,7 @@ TEST(DinnigBoy, NamesOfSharedFramesAndOfTheSlots) {
   EXPECT_EQ(r.node("qo_front_body")->parent()->name, "left_h1");
 }
 
-TEST(DinnigBoy, SkinMarginsFollowTheFrameNotTheSkinsOwnScale) {
+TEST(HomeScenes, DinnigBoySkinMarginsFollowTheFrameNotTheSkinsOwnScale) {
   auto r = create("common.dinnigBoy");
   auto hand = r.node("qo_front_hand_7");
   ASSERT_TRUE(hand && hand->layout);
@@ -136,7 +136,7 @@ TEST(DinnigBoy, SkinMarginsFollowTheFrameNotTheSkinsOwnScale) {
   EXPECT_EQ(mirrored->layout->bottom, plain->layout->bottom);
 }
 
-TEST(DinnigBoy, ClipsPlayedInTheDiningRoomDeliverTheCueOncePerPass) {
+TEST(HomeScenes, DinnigBoyClipsPlayedInTheDiningRoomDeliverTheCueOncePerPass) {
   EXPECT_EQ(create("common.dinnigBoy").animation->timeSpeed, 0.5);
 
   auto scene = create("DinnigScene");
@@ -199,7 +199,7 @@ TEST(DinnigBoy, ClipsPlayedInTheDiningRoomDeliverTheCueOncePerPass) {
 // ---------------------------------------------------------------------------------------
 // The countdown clock and the closing card.
 
-TEST(CountdownClock, TheTurnEndsOnThePictureItStartsFrom) {
+TEST(HomeScenes, CountdownClockTheTurnEndsOnThePictureItStartsFrom) {
   auto r = create("common.countdownclock");
   auto marker = r.node("c2");
   auto matrix = [&](int frame) {

@@ -21,7 +21,7 @@ NodePtr panel(const char* name, Node& parent) {
 
 }  // namespace
 
-TEST(Lookup, ShallowestFirstInLevelOrderAndCachedForGood) {
+TEST(Layout, LookupShallowestFirstInLevelOrderAndCachedForGood) {
   // root: a(x(deep)), b(bg(target)), bg   -- bg at depth 1 wins over the one at depth 2
   auto root = std::make_shared<Node>(NodeKind::Scene);
   auto a = panel("a", *root);
@@ -47,7 +47,7 @@ TEST(Lookup, ShallowestFirstInLevelOrderAndCachedForGood) {
   EXPECT_EQ(findNode(*root, "renamed"), nullptr);
 }
 
-TEST(Lookup, RootAndAnimationNeverReachTheSearch) {
+TEST(Layout, LookupRootAndAnimationNeverReachTheSearch) {
   auto r = create("LogoScene");
   panel("root", *r.root);
   panel("animation", *r.root);
@@ -60,7 +60,7 @@ TEST(Lookup, RootAndAnimationNeverReachTheSearch) {
   EXPECT_EQ(tl, logo->runningTimeline());
 }
 
-TEST(Screens, LoadingAndLogo) {
+TEST(Layout, ScreensLoadingAndLogo) {
   auto loading = create("LoadingScene");
   EXPECT_EQ(loading.root->name, "Scene");
   EXPECT_EQ(loading.animation->duration, 0);
@@ -95,7 +95,7 @@ TEST(Screens, LoadingAndLogo) {
   EXPECT_EQ(logoAct->bgOpacity, 102);
 }
 
-TEST(Screens, EachCreateBuildsAnIndependentTree) {
+TEST(Layout, ScreensEachCreateBuildsAnIndependentTree) {
   auto one = create("LoadingScene"), two = create("LoadingScene");
   EXPECT_NE(one.root, two.root);
   EXPECT_NE(one.animation, two.animation);
@@ -104,7 +104,7 @@ TEST(Screens, EachCreateBuildsAnIndependentTree) {
             two.node("loading_candyLoading")->runningTimeline());
 }
 
-TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
+TEST(Layout, ErrorsBadModulesAndDescriptionsNameFilePlaceAndReason) {
   for (const char* path : {"../etc/passwd", "/abs", "a.b.c", "bedroom/TDoor", "", "x y"}) {
     SCOPED_TRACE(path);
     EXPECT_THROW(create(path), LayoutError);
@@ -147,7 +147,7 @@ TEST(Errors, BadModulesAndDescriptionsNameFilePlaceAndReason) {
   }
 }
 
-TEST(Atlases, LoadedOnceAndStrictModeNamesWhatIsMissing) {
+TEST(Layout, AtlasesLoadedOnceAndStrictModeNamesWhatIsMissing) {
   Library lib;  // a cache of its own
   auto& cache = innerOf(lib).frames();
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
@@ -175,7 +175,7 @@ TEST(Atlases, LoadedOnceAndStrictModeNamesWhatIsMissing) {
   }
 }
 
-TEST(Quilt, BuiltPoseAndFrameByFrameLooks) {
+TEST(Layout, QuiltBuiltPoseAndFrameByFrameLooks) {
   auto r = create("bedroom.TBeizi");
   auto& rig = *r.root;
   EXPECT_EQ(rig.name, "TBeizi");
@@ -221,7 +221,7 @@ TEST(Quilt, BuiltPoseAndFrameByFrameLooks) {
   }
 }
 
-TEST(Quilt, StagesInARowSoundThreeTimesWithoutAJump) {
+TEST(Layout, QuiltStagesInARowSoundThreeTimesWithoutAJump) {
   auto r = create("bedroom.TBeizi");
   std::vector<int> cues;
   r.animation->setEventListener([&](std::string_view n, int f) {
@@ -248,7 +248,7 @@ TEST(Quilt, StagesInARowSoundThreeTimesWithoutAJump) {
   EXPECT_FALSE(fresh.node("t_beizi_11")->visible);
 }
 
-TEST(Components, BuildWithoutAskingTheProviderAndRunNowhereUntilEmbedded) {
+TEST(Layout, ComponentsBuildWithoutAskingTheProviderAndRunNowhereUntilEmbedded) {
   int asked = 0;
   CallbackProvider failing = [&](const std::string&, Node&, const std::string&) -> Callback {
     ++asked;
@@ -265,7 +265,7 @@ TEST(Components, BuildWithoutAskingTheProviderAndRunNowhereUntilEmbedded) {
   EXPECT_FALSE(scene.animation->play("act1"));  // a scene's timeline has no clips
 }
 
-TEST(Texts, SelfSizingTextsKeepTheirRecordedSizeAndFixedOnesTheirArea) {
+TEST(Layout, TextsSelfSizingTextsKeepTheirRecordedSizeAndFixedOnesTheirArea) {
   pbtest::TempRes res(std::map<std::string, std::string>{
       {"T.yaml",
        "kind: view\nsize: [400, 200]\nnodes:\n"

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "description.h"
+#include "number.h"
 #include "picturebook/layout_error.h"
 #include "registry.h"
 #include "support.h"
@@ -45,6 +47,11 @@ std::string repeated(const std::string& s, std::size_t n) {
   out.reserve(s.size() * n);
   for (std::size_t i = 0; i < n; ++i) out += s;
   return out;
+}
+
+// `text` followed by a comment, `bytes` in all.
+std::string sized(const std::string& text, std::size_t bytes) {
+  return text + "#" + std::string(bytes - text.size() - 1, ' ');
 }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
@@ -288,6 +295,43 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "",
        3,
        "not UTF-8 text (byte 0xff)"},
+      {"a DEL byte",
+       {{"S.yaml", scene + "  - panel: p\x7f\n"}},
+       "S.yaml",
+       "",
+       3,
+       "a control character (byte 0x7f)"},
+      {"a second byte-order mark",
+       {{"S.yaml", "\xEF\xBB\xBF\xEF\xBB\xBFkind: scene\n"}},
+       "S.yaml",
+       "",
+       1,
+       "a byte-order mark (U+FEFF) past the start of the text: a file may begin with one, and "
+       "holds no other"},
+      {"line ends of carriage returns alone",
+       {{"S.yaml", "kind: scene\rnodes:\r  - panel: p\r"}},
+       "S.yaml",
+       "",
+       1,
+       "a carriage return that no line feed follows: end lines with LF or CR LF, not CR alone"},
+      {"lists nested 500 deep",
+       {{"S.yaml", "kind: scene\nnodes: " + std::string(500, '[') + std::string(500, ']') + "\n"}},
+       "S.yaml",
+       "",
+       2,
+       "lists and maps nest more than 256 levels deep"},
+      {"lists nested a level past the limit",
+       {{"S.yaml", "kind: scene\nnodes: " + std::string(256, '[') + std::string(256, ']') + "\n"}},
+       "S.yaml",
+       "",
+       2,
+       "lists and maps nest more than 256 levels deep"},
+      {"lists nested as deep as YAML is read",  // the root map and 255 lists
+       {{"S.yaml", "kind: scene\nnodes: " + std::string(255, '[') + std::string(255, ']') + "\n"}},
+       "S.yaml",
+       "nodes[0]",
+       2,
+       "a node is a map whose first key is its kind"},
       {"a NUL byte",
        {{"S.yaml", scene + std::string("  - panel: p\0\n", 14)}},
        "S.yaml",
@@ -379,6 +423,24 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `x.Y`",
        4,
        "`speed` is not a finite number"},
+      {"one number for a scale past any screen",
+       {{"S.yaml", scene + "  - panel: p\n    scale: 5000000\n"}},
+       "S.yaml",
+       "nodes[0] `p`",
+       4,
+       "`scale` is beyond 1000000 either way"},
+      {"one number for an embed's skew past any angle",
+       {{"S.yaml", scene + "  - embed: x.Y\n    skew: 1e300\n"}},
+       "S.yaml",
+       "nodes[0] `x.Y`",
+       4,
+       "`skew` is beyond 1000000 either way"},
+      {"one number for a skin's scale past any screen",
+       {{"S.yaml", rig("        scale: 9e9\n")}},
+       "S.yaml",
+       "skin `s`",
+       14,
+       "`scale` is beyond 1000000 either way"},
       // What is written is used, or refused.
       {"a size on a scene",
        {{"S.yaml", "kind: scene\nsize: [100, 100]\n"}},
@@ -508,6 +570,23 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `" + std::string(64, 'n') + "... (100 bytes)`",
        4,
        "unknown key `colour` for a panel; did you mean `color`?"},
+      {"a value that would drive a terminal, quoted escaped and cut",
+       {{"S.yaml",
+         scene + "  - panel: p\n    pos: [1, \"\\e[2J" + std::string(100, 'v') + "\"]\n"}},
+       "S.yaml",
+       "nodes[0] `p`",
+       4,
+       "`pos` expects [x, y], a list of 2 numbers: item 2, `\\x1b[2J" + std::string(57, 'v') +
+           "... (104 bytes)`, is not a number"},
+      {"a long clip name",
+       {{"S.yaml",
+         "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+         "    skins: [{skin: s, frame: s, size: [1, 1]}]\nclips: [[act1, 0, 0], [" +
+             std::string(100, 'c') + ", 0, -1]]\n"}},
+       "S.yaml",
+       "clip " + std::string(64, 'c') + "... (100 bytes)",
+       7,
+       "the frames must run from 0 upward, first <= last, at most 1000000"},
       // The stand-ins read as any description is.
       {"a stand-in twice",
        {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Y: component\n"}},
@@ -534,6 +613,50 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "",
        4,
        "the description holds more than 1000000 YAML values (scalars, lists and maps)"},
+      // Ten values before the list: the map, `kind`, `scene`, `nodes`, its list, the node's
+      // map, `panel`, `p`, `pos` and the list of `pos`.
+      {"a million values",
+       {{"S.yaml",
+         scene + "  - panel: p\n    pos: [" + repeated("1, ", kMaxYamlValues - 11) + "1]\n"}},
+       "S.yaml",
+       "nodes[0] `p`",
+       4,
+       "`pos` expects [x, y], a list of 2 numbers, not " + std::to_string(kMaxYamlValues - 10)},
+      {"a million values and one",
+       {{"S.yaml",
+         scene + "  - panel: p\n    pos: [" + repeated("1, ", kMaxYamlValues - 10) + "1]\n"}},
+       "S.yaml",
+       "",
+       4,
+       "the description holds more than 1000000 YAML values (scalars, lists and maps)"},
+      {"a file of the size limit",
+       {{"S.yaml", sized("kind: scene\nsize: [1, 1]\n", kMaxYamlBytes)}},
+       "S.yaml",
+       "size",
+       2,
+       "only views have this (a scene fills the design area, a rig's skins have their own)"},
+      {"a file a byte past the size limit",
+       {{"S.yaml", sized("kind: scene\nsize: [1, 1]\n", kMaxYamlBytes + 1)}},
+       "S.yaml",
+       "",
+       0,
+       "the file is larger than 8388608 bytes"},
+      // A text and its alias, each its length and one byte, and 18 bytes besides: the map (1),
+      // `kind` (5), `scene` (6), `size` (5) and its list (1).
+      {"a text repeated to the expanded size limit",
+       {{"S.yaml",
+         "kind: scene\nsize: [&a " + std::string((kMaxYamlBytes - 20) / 2, 'x') + ", *a]\n"}},
+       "S.yaml",
+       "size",
+       2,
+       "only views have this (a scene fills the design area, a rig's skins have their own)"},
+      {"a text repeated a byte past the expanded size limit",  // an empty text is one byte
+       {{"S.yaml",
+         "kind: scene\nsize: [&a " + std::string((kMaxYamlBytes - 20) / 2, 'x') + ", *a, '']\n"}},
+       "S.yaml",
+       "",
+       2,
+       "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
       {"a file past the size limit",
        {{"S.yaml", scene + std::string(kMaxYamlBytes, '#')}},
        "S.yaml",
@@ -642,6 +765,63 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
   }
 }
 
+TEST(Loader, WhatTheRulesTakeIsRead) {
+  const std::string scene = "kind: scene\nnodes:\n";
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes:\n  - panel: p\n";
+  // Every node of a tree below `n`, `name=tag` for those named `name`.
+  std::function<std::string(const Node&, const std::string&)> tags = [&](const Node& n,
+                                                                         const std::string& name) {
+    std::string out;
+    for (auto& c : n.children()) {
+      if (c->name == name) out += name + "=" + (c->tag ? std::to_string(*c->tag) : "none") + " ";
+      out += tags(*c, name);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // S.yaml is the module read
+    std::function<std::string(pbtest::TempRes&)> read;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"centred edges, spelt either way",
+       {{"S.yaml", scene + "  - panel: a\n    edges: centre\n  - panel: b\n    edges: center\n"}},
+       [](pbtest::TempRes& res) {
+         auto d = res.registry().description("S");
+         return std::to_string(d->nodes[0].centreEdges) + std::to_string(d->nodes[1].centreEdges);
+       },
+       "11"},
+      {"an embed's skews",
+       {{"S.yaml", scene + "  - embed: V\n    skewX: 3\n    skewY: 5\n"}, {"V.yaml", view}},
+       [](pbtest::TempRes& res) {
+         auto r = res.create("S");
+         auto& v = *r.root->children()[0];
+         return num(v.skewX) + " " + num(v.skewY);
+       },
+       "3 5"},
+      {"a fragment's tag on every node of the name",
+       {{"S.yaml", scene + "  - insert: fragments.a\n    tags: {x: 7}\n"},
+        {"fragments/a.yaml",
+         "kind: fragment\nnodes:\n  - panel: x\n  - panel: q\n    children:\n      - panel: x\n"}},
+       [&](pbtest::TempRes& res) { return tags(*res.create("S").root, "x"); },
+       "x=7 x=7 "},
+      {"an atlas named with underscores, in the area before the last",
+       {{"S.yaml", scene + "  - image: i\n    atlas: candy_boss_1\n    frame: f\n"}},
+       [](pbtest::TempRes& res) { return res.registry().description("S")->nodes[0].atlas; },
+       "candy_boss/texture/candy_boss_1.plist"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res(c.files);
+    try {
+      EXPECT_EQ(c.read(res), c.expect);
+    } catch (const LayoutError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
 TEST(Loader, AFileNamedWithADotIsNoModulesFile) {
   // `a.b.yaml` at the top would read as module `a.b`, whose file is `a/b.yaml`.
   pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {"a.b.yaml", "kind: scene\n"}});
@@ -693,5 +873,51 @@ TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {
     }
   }
   EXPECT_EQ(modules.size(), std::size(cases) + 2);  // sub.T and L2 besides
+  // A file, or a link that stays inside, made a link out of the folder after the folder was
+  // listed and before the file is read: refused when it is opened, as the listing refuses it.
+  for (const char* file : {"Late.yaml", "sub/Late.yaml"}) {
+    SCOPED_TRACE(file);
+    pbtest::TempRes later({{"S.yaml", "kind: scene\n"}, {"Late.yaml", "kind: scene\n"}});
+    fs::create_directories(later.path("sub"));
+    fs::create_symlink("../S.yaml", later.path("sub/Late.yaml"));
+    const std::string module = file == std::string("Late.yaml") ? "Late" : "sub.Late";
+    ASSERT_TRUE(later.registry().exists(module));  // listed, not read
+    fs::remove(later.path(file));
+    fs::create_symlink(outside, later.path(file));
+    try {
+      later.create(module);
+      ADD_FAILURE() << "read through a link out of the folder";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                later.path(file) + ": a link to a file outside the layout folder: not read");
+    }
+  }
   fs::remove(outside);
+}
+
+TEST(Loader, NamesThatHaveNoFileAreAnsweredAgainNotKept) {
+  // A long-lived library asked for many modules that are not there keeps no more for them
+  // than for a few, and answers a name asked again as it answered it first.
+  Library lib;
+  auto answer = [&](const std::string& module) {
+    try {
+      lib.create(module);
+    } catch (const LayoutError& e) {
+      return std::string(e.what());
+    }
+    return std::string("built");
+  };
+  auto named = [](std::string name, int i, std::size_t tail) {  // appended, for GCC's -Wrestrict
+    name += std::to_string(i);
+    name.append(tail, 'x');
+    return name;
+  };
+  const std::string near = answer("bedroom.TDor"), long0 = answer(named("m", 0, 4000));
+  EXPECT_EQ(near, "no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?");
+  const std::size_t kept = innerOf(lib).registry().rememberedBytes();
+  for (int i = 1; i < 300; ++i) answer(named("m", i, 4000));
+  for (int i = 0; i < 3000; ++i) answer(named("missing_", i, 0));
+  EXPECT_LT(innerOf(lib).registry().rememberedBytes(), kept + (64 << 10));
+  EXPECT_EQ(answer("bedroom.TDor"), near);
+  EXPECT_EQ(answer(named("m", 0, 4000)), long0);
 }

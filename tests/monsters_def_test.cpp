@@ -59,7 +59,7 @@ void playToEnd(Timeline& tl, const char* clip) {
 // A new monster stands in the pose of its saved frame and of no other frame of its timeline:
 // showing that frame changes nothing, any other frame changes something. A second instance
 // keeps its own pose while the first one plays.
-TEST(SweetMonstersDEF, BuiltPoseIsTheSavedFrameAndNoOther) {
+TEST(MonstersDef, SweetMonstersDEFBuiltPoseIsTheSavedFrameAndNoOther) {
   for (auto& m : kMonsters) {
     SCOPED_TRACE(m.module);
     auto r = create(m.module);
@@ -77,7 +77,7 @@ TEST(SweetMonstersDEF, BuiltPoseIsTheSavedFrameAndNoOther) {
 // Every clip's first frame sets the whole monster, whichever clip played before: after the
 // burst the hop brings it back whole, after the bubble dance any other clip hides the bubble
 // and gives f scale 1 again, after the hit the dance shows the main skins.
-TEST(SweetMonstersDEF, AnyClipStartsTheSameAfterAnyOther) {
+TEST(MonstersDef, SweetMonstersDEFAnyClipStartsTheSameAfterAnyOther) {
   for (auto& m : kMonsters) {
     for (const char* second : kClips) {
       auto fresh = create(m.module);
@@ -97,7 +97,7 @@ TEST(SweetMonstersDEF, AnyClipStartsTheSameAfterAnyOther) {
 // Driven as the scenes drive them (the timeline on the inner root at time speed 1.0, the
 // clips one after another), each monster delivers its appear cue in act2 and its hit cue
 // in act6, each once, and nothing else.
-TEST(SweetMonstersDEF, TheTwoCuesThroughTheRuntime) {
+TEST(MonstersDef, SweetMonstersDEFTheTwoCuesThroughTheRuntime) {
   struct Case {
     const char* module;
     std::vector<std::pair<int, std::string>> cues;
@@ -127,7 +127,7 @@ TEST(SweetMonstersDEF, TheTwoCuesThroughTheRuntime) {
 // What shows is the tweened alpha rounded down: monster D's mouth, trunk and rear limb fade
 // in over its first seven frames, and the burst clouds show their in-between alphas. D's
 // second cloud at 65 stands halfway between two whole alphas and is not pinned here.
-TEST(SweetMonstersDEF, ShownOpacityIsTheAlphaRoundedDown) {
+TEST(MonstersDef, SweetMonstersDEFShownOpacityIsTheAlphaRoundedDown) {
   {
     auto r = create("common.candyMonsterD");
     auto& tl = *r.animation;
@@ -171,7 +171,7 @@ TEST(SweetMonstersDEF, ShownOpacityIsTheAlphaRoundedDown) {
 // mouth pv_monster_f6 on f3, its body pv_monster_f3 on f4); frame paths, clip names and
 // names of no node find nothing and are not cached. Every skin sits with its anchor on its
 // bone's origin.
-TEST(SweetMonstersDEF, LookupsAndSkinPlacement) {
+TEST(MonstersDef, SweetMonstersDEFLookupsAndSkinPlacement) {
   struct Case {
     const char* module;
     const char* key;

@@ -26,46 +26,17 @@ void describeAll(const Node& n, std::vector<std::string>& out) {
   std::string layout;
   if (auto& l = n.layout)
     for (double v : {l->left, l->right, l->top, l->bottom, l->percentPos.x, l->percentPos.y,
-                     l->percentSize.x, l->percentSize.y})
-      layout += " " + num(v);
+                     l->percentSize.x, l->percentSize.y}) {
+      layout += ' ';  // appended: GCC 12 sees a false overlap (-Wrestrict) in `" " + num(v)`
+      layout += num(v);
+    }
   out.push_back(pathOf(n) + " " + describe(n) + layout);
   for (auto& c : n.children()) describeAll(*c, out);
 }
 
-// A bone with one skin and an event track, its clips played by a test.
-struct Player {
-  NodePtr bone = std::make_shared<Bone>();
-  Timeline tl;
-  std::vector<std::pair<int, std::string>> events;
-  Player(const char* ev, std::vector<Clip> clips) {
-    auto skin = std::make_shared<Sprite>();
-    bone->addChild(skin);
-    tl.addTrack(
-        {TrackKind::Alpha, skin, parseKeys("0: 0; 20: 200", TrackKind::Alpha, "test", "alpha")});
-    tl.addTrack({TrackKind::Event, bone, parseKeys(ev, TrackKind::Event, "test", "events")});
-    for (auto& c : clips) {
-      tl.addClip(c);
-      tl.duration = std::max(tl.duration, c.endIndex);
-    }
-    tl.timeSpeed = 1;
-    listen([](std::string_view, int) {});
-  }
-  void listen(std::function<void(std::string_view, int)> then) {
-    tl.setEventListener([this, then](std::string_view n, int f) {
-      events.push_back({f, std::string(n)});
-      then(n, f);
-    });
-  }
-  std::string heard() const {
-    std::string s;
-    for (auto& [f, n] : events) s += (s.empty() ? "" : "; ") + std::to_string(f) + " " + n;
-    return s;
-  }
-};
-
 }  // namespace
 
-TEST(RuntimeRelayout, EveryLayoutAsBuiltStaysAsBuilt) {
+TEST(Runtime, RelayoutEveryLayoutAsBuiltStaysAsBuilt) {
   for (auto& m : innerOf(Library::shared()).registry().modules()) {
     if (!m.error.empty()) continue;
     SCOPED_TRACE(m.path);
@@ -79,7 +50,7 @@ TEST(RuntimeRelayout, EveryLayoutAsBuiltStaysAsBuilt) {
   }
 }
 
-TEST(RuntimeRelayout, ASceneOfNoSizePlacesAgainstTheDesignArea) {
+TEST(Runtime, RelayoutASceneOfNoSizePlacesAgainstTheDesignArea) {
   struct Row {
     NodeKind kind;
     Size size;
@@ -88,10 +59,15 @@ TEST(RuntimeRelayout, ASceneOfNoSizePlacesAgainstTheDesignArea) {
   const Row rows[] = {
       {NodeKind::Scene, {0, 0}, {480, 320}},       // as built: the design area
       {NodeKind::Scene, {1136, 768}, {568, 384}},  // a real size counts
-      {NodeKind::Layer, {0, 0}, {0, 0}},           // only a Scene stands for the design area
+      {NodeKind::Scene, {1136, 0}, {568, 0}},      // and so does one side of it
+      {NodeKind::Scene, {0, 768}, {0, 384}},
+      {NodeKind::Layer, {0, 0}, {0, 0}},  // only a Scene stands for the design area
   };
   for (auto& row : rows) {
-    SCOPED_TRACE(kindName(row.kind) + (" " + num(row.size.w)));
+    std::string trace = kindName(row.kind);  // appended, as above
+    trace += ' ';
+    trace += num(row.size.w);
+    SCOPED_TRACE(trace);
     Node root(row.kind);
     root.size = row.size;
     auto logo = std::make_shared<ImageView>();
@@ -104,94 +80,7 @@ TEST(RuntimeRelayout, ASceneOfNoSizePlacesAgainstTheDesignArea) {
   }
 }
 
-TEST(RuntimeTimeline, AListenerThatPlaysOrStopsEndsTheStep) {
-  // act1 0..5 cues at 1 and 3; act2 10..15 cues at 10 and 11.
-  struct Row {
-    const char* what;
-    bool stops;                 // the listener stops at the cue of frame 1, else plays act2
-    std::vector<double> steps;  // in frames
-    std::vector<int> frames;    // after each step
-    const char* heard;
-    bool playing;
-  };
-  const Row rows[] = {
-      {"frame by frame", false, {1, 1, 1}, {10, 11, 12}, "1 a; 10 start2; 11 b", true},
-      {"a large step", false, {10, 1}, {10, 11}, "1 a; 10 start2; 11 b", true},
-      {"a stop", true, {1, 1}, {1, 1}, "1 a", false},
-      {"a stop in a large step", true, {10, 1}, {1, 1}, "1 a", false},
-  };
-  for (auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    Player p("1: a; 3: c; 10: start2; 11: b", {{"act1", 0, 5}, {"act2", 10, 15}});
-    bool once = false;
-    p.listen([&](std::string_view, int f) {
-      if (f != 1 || once) return;
-      once = true;
-      if (row.stops)
-        p.tl.stop();
-      else
-        p.tl.play("act2");
-    });
-    p.tl.play("act1");
-    for (std::size_t i = 0; i < row.steps.size(); ++i) {
-      p.tl.step(row.steps[i] / Timeline::kFramesPerSecond);
-      EXPECT_EQ(p.tl.currentFrame(), row.frames[i]) << "step " << i;
-    }
-    EXPECT_EQ(p.heard(), row.heard);
-    EXPECT_EQ(p.tl.playing(), row.playing);
-  }
-}
-
-TEST(RuntimeTimeline, HugeAndInvalidStepsStayBounded) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Row {
-    const char* clip;
-    bool loop;
-    double seconds;
-    int frame;
-    const char* heard;  // after the clip's own first-frame cue
-    bool playing;
-  };
-  const Row rows[] = {
-      // Once: to the end, each cue once.
-      {"act1", false, 1e6, 6, "1 a; 2 b; 3 ; 6 c", false},
-      {"act1", false, inf, 6, "1 a; 2 b; 3 ; 6 c", false},
-      {"act1", false, std::numeric_limits<double>::max(), 6, "1 a; 2 b; 3 ; 6 c", false},
-      // Nothing at all.
-      {"act1", false, nan, 0, "", true},
-      {"act1", false, -1, 0, "", true},
-      {"act1", false, -inf, 0, "", true},
-      {"act1", true, nan, 0, "", true},
-      // Looping: one pass, plus the remainder of the passes.
-      {"act1", true, inf, 0, "1 a; 2 b; 3 ; 6 c; 0 start", true},
-      {"act2", true, inf, 2, "3 ; 2 b", true},
-      {"act2", true, 1e6, 2, "3 ; 2 b", true},                 // a whole number of passes
-      {"act2", true, 1e6 + 1.5 / 60, 3, "3 ; 2 b; 3 ", true},  // and one frame more
-  };
-  for (auto& row : rows) {
-    std::ostringstream what;
-    what << row.clip << (row.loop ? " looping, " : ", ") << row.seconds << " s";
-    SCOPED_TRACE(what.str());
-    Player p("0: start; 1: a; 2: b; 3: \"\"; 6: c", {{"act1", 0, 6}, {"act2", 2, 3}});
-    p.tl.play(row.clip, row.loop);
-    p.events.clear();
-    p.tl.step(row.seconds);
-    EXPECT_EQ(p.tl.currentFrame(), row.frame);
-    EXPECT_EQ(p.heard(), row.heard);
-    EXPECT_EQ(p.tl.playing(), row.playing);
-  }
-  // A loop goes on from where a huge step left it.
-  Player p("0: start; 1: a", {{"act1", 0, 6}});
-  p.tl.play("act1", true);
-  p.tl.step(inf);
-  p.events.clear();
-  p.tl.step(1.0 / 60);
-  EXPECT_EQ(p.tl.currentFrame(), 1);
-  EXPECT_EQ(p.heard(), "1 a");
-}
-
-TEST(RuntimeCheck, PoseRangesBoneZOrdersAndPercentPins) {
+TEST(Runtime, CheckPoseRangesBoneZOrdersAndPercentPins) {
   auto rig = [](const std::string& pose, const std::string& alpha, const std::string& color) {
     return "kind: component\natlas: test_1\npose: " + pose +
            "\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: "
@@ -254,40 +143,7 @@ TEST(RuntimeCheck, PoseRangesBoneZOrdersAndPercentPins) {
   }
 }
 
-TEST(RuntimeCheck, AHoldingKeyWrittenToTweenHoldsInTheCheckAndTheRuntime) {
-  // A `t` on a visibility key is reported, and the key holds: the check's pose at frame 5
-  // and the runtime's agree.
-  auto rig = [](const char* at) {
-    return std::string(
-               "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
-               "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-               "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
-               "        visible: \"0: hidden t; 10: shown\"\n        alpha: \"0: 255\"\n"
-               "clips: [[act1, 0, 10]]\nexpect:\n  at:\n    - \"") +
-           at + "\"\n";
-  };
-  const std::string mustHold = "skin `s` visible: key at frame 0 must hold\n";
-  struct Row {
-    const char* at;
-    std::string findings;
-  };
-  const Row rows[] = {
-      {"5: s visible hidden", mustHold},
-      {"5: s visible shown",
-       mustHold + "expect at: at frame 5 `s` visible is hidden, stated shown\n"},
-  };
-  for (auto& row : rows) {
-    SCOPED_TRACE(row.at);
-    pbtest::TempRes res({{"test/Rig.yaml", rig(row.at)}});
-    EXPECT_EQ(findings(res, "test.Rig"), row.findings);
-    auto r = res.create("test.Rig");
-    r.animation->play("act1");
-    r.animation->step(5.0 / 60 / r.animation->timeSpeed);
-    EXPECT_FALSE(r.node("s")->visible);
-  }
-}
-
-TEST(RuntimeAtlases, StrictModeReportsPlaceholdersCachedBefore) {
+TEST(Runtime, AtlasesStrictModeReportsPlaceholdersCachedBefore) {
   Library lib;  // a cache of its own
   auto& cache = innerOf(lib).frames();
   auto art = std::filesystem::temp_directory_path() / "pb-art-runtime";

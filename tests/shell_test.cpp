@@ -193,7 +193,7 @@ const char* const kShellViews[] = {
 // ---------------------------------------------------------------------------------------
 // Lookup by name
 
-TEST(ShellLookup, FindsTheShallowestNodeOfEachName) {
+TEST(Shell, LookupFindsTheShallowestNodeOfEachName) {
   struct Row {
     const char* module;
     const char* key;
@@ -287,7 +287,7 @@ TEST(ShellLookup, FindsTheShallowestNodeOfEachName) {
   EXPECT_FALSE(mute->touch);
 }
 
-TEST(ShellLookup, MoreAppsPanelFindsItsOwnNodesAfterCardsAreAdded) {
+TEST(Shell, LookupMoreAppsPanelFindsItsOwnNodesAfterCardsAreAdded) {
   auto panel = create("common.ExtendView");
   auto page = panel.node("page");
   ASSERT_TRUE(page);
@@ -305,7 +305,7 @@ TEST(ShellLookup, MoreAppsPanelFindsItsOwnNodesAfterCardsAreAdded) {
   EXPECT_EQ(page->childNamed("Layer"), one.root);
 }
 
-TEST(ShellLookup, ButtonsShowOnePictureInEveryState) {
+TEST(Shell, LookupButtonsShowOnePictureInEveryState) {
   std::vector<Node*> stack;
   for (auto* module : kShellViews) {
     auto r = create(module);
@@ -329,7 +329,7 @@ TEST(ShellLookup, ButtonsShowOnePictureInEveryState) {
 // ---------------------------------------------------------------------------------------
 // Taps
 
-TEST(ShellTaps, ReachTheTopmostTouchNodeUnderThem) {
+TEST(Shell, TapsReachTheTopmostTouchNodeUnderThem) {
   struct Row {
     const char* module;
     const char* hide;  // paths hidden first, comma-separated
@@ -461,7 +461,7 @@ TEST(ShellTaps, ReachTheTopmostTouchNodeUnderThem) {
   }
 }
 
-TEST(ShellTaps, AViewMaskKeepsTapsFromTheSceneBehindIt) {
+TEST(Shell, TapsAViewMaskKeepsTapsFromTheSceneBehindIt) {
   auto scene = create("MainScene");
   hideAll(scene.root, "Scene/achieveView,Scene/healthView,Scene/setView,Scene/mapView");
   auto frame = create("bedroom.photoView");
@@ -479,7 +479,7 @@ TEST(ShellTaps, AViewMaskKeepsTapsFromTheSceneBehindIt) {
 // ---------------------------------------------------------------------------------------
 // Re-placing in a parent of another size
 
-TEST(ShellRelayout, PercentsAndCentreEdgesFollowEverythingElseStays) {
+TEST(Shell, RelayoutPercentsAndCentreEdgesFollowEverythingElseStays) {
   struct Row {
     const char* module;
     const char* resized;  // the node given the new size
@@ -597,7 +597,7 @@ const char* const kExtendSkins[] = {"main_extend_2", "main_extend_icon", "main_e
 const Vec2 kExtendRest[] = {{24, -23}, {-3, 1}, {-2, 2}};
 }  // namespace
 
-TEST(ShellMoreApps, FrameByFrame) {
+TEST(Shell, MoreAppsFrameByFrame) {
   auto r = create("common.extend");
   auto saved = snap(*r.root);
   // The saved pose, and every frame that shows it.
@@ -669,7 +669,7 @@ TEST(ShellMoreApps, FrameByFrame) {
   }
 }
 
-TEST(ShellMoreApps, EnterFromTheSavedPoseVanishesAndJumpsUpFirst) {
+TEST(Shell, MoreAppsEnterFromTheSavedPoseVanishesAndJumpsUpFirst) {
   auto btn = create("common.ExtendBtn");
   auto rig = btn.node("common_extend");
   ASSERT_TRUE(rig);
@@ -707,7 +707,7 @@ TEST(ShellMoreApps, EnterFromTheSavedPoseVanishesAndJumpsUpFirst) {
   EXPECT_EQ(joined(diff(saved, snap(*rig))), "");  // settled: the saved pose again
 }
 
-TEST(ShellMoreApps, AfterLeavingEverySkinIsShownYetNothingIsDrawn) {
+TEST(Shell, MoreAppsAfterLeavingEverySkinIsShownYetNothingIsDrawn) {
   auto r = create("common.extend");
   r.animation->timeSpeed = 1.0;
   ASSERT_TRUE(r.animation->play("act3"));
@@ -739,7 +739,7 @@ TEST(ShellMoreApps, AfterLeavingEverySkinIsShownYetNothingIsDrawn) {
 // ---------------------------------------------------------------------------------------
 // Cow
 
-TEST(ShellCow, SavedPoseIsTheStatedFrames) {
+TEST(Shell, CowSavedPoseIsTheStatedFrames) {
   auto r = create("common.candyCow");
   auto saved = snap(*r.root);
   for (int f : {0, 17, 34, 35, 49}) {
@@ -762,7 +762,7 @@ TEST(ShellCow, SavedPoseIsTheStatedFrames) {
   }
 }
 
-TEST(ShellCow, StatedPosesAtTheKeyFrames) {
+TEST(Shell, CowStatedPosesAtTheKeyFrames) {
   std::vector<Pose> poses = {
       // walk
       {4, "crow_head", {-24.8, 10.4}, rot(2.601), {}},  // halfway to frame 8
@@ -870,7 +870,7 @@ TEST(ShellCow, StatedPosesAtTheKeyFrames) {
        {"act5", all, "s"}});
 }
 
-TEST(ShellCow, HeadMouthAndShadowShowFrameByFrame) {
+TEST(Shell, CowHeadMouthAndShadowShowFrameByFrame) {
   auto r = create("common.candyCow");
   auto in = [](int f, std::initializer_list<std::pair<int, int>> ranges) {
     for (auto [a, b] : ranges)
@@ -893,7 +893,7 @@ TEST(ShellCow, HeadMouthAndShadowShowFrameByFrame) {
   }
 }
 
-TEST(ShellCow, OneCueOnlyInTheCall) {
+TEST(Shell, CowOneCueOnlyInTheCall) {
   using Cues = std::vector<std::pair<int, std::string>>;
   EXPECT_EQ(cuesOf("common.candyCow", "act3"), (Cues{{38, "music_s6Cow"}}));
   for (auto* clip : {"act2", "act4", "act1", "act5"})
@@ -913,7 +913,7 @@ TEST(ShellCow, OneCueOnlyInTheCall) {
   EXPECT_EQ(cues, (Cues{{38, "music_s6Cow"}, {38, "music_s6Cow"}, {38, "music_s6Cow"}}));
 }
 
-TEST(ShellCow, EveryClipEndsInThePoseItStartsIn) {
+TEST(Shell, CowEveryClipEndsInThePoseItStartsIn) {
   auto r = create("common.candyCow");
   auto saved = snap(*r.root);
   ASSERT_EQ(r.animation->clips().size(), 5u);
@@ -941,7 +941,7 @@ TEST(ShellCow, EveryClipEndsInThePoseItStartsIn) {
   for (auto& t : r.animation->tracks()) EXPECT_NE(t.node, r.root);
 }
 
-TEST(ShellCow, OnTheStartScreenFacesRightAndPlaysAtFullSpeed) {
+TEST(Shell, CowOnTheStartScreenFacesRightAndPlaysAtFullSpeed) {
   auto scene = create("MainScene");
   auto cow = scene.node("common_candyCow");
   auto sheep = scene.node("common_candySheep");
@@ -993,7 +993,7 @@ TEST(ShellCow, OnTheStartScreenFacesRightAndPlaysAtFullSpeed) {
 // ---------------------------------------------------------------------------------------
 // Sheep
 
-TEST(ShellSheep, SavedPoseIsTheStatedFrames) {
+TEST(Shell, SheepSavedPoseIsTheStatedFrames) {
   auto r = create("common.candySheep");
   auto saved = snap(*r.root);
   for (int f : {0, 17, 35, 36, 58, 59, 74}) {
@@ -1014,7 +1014,7 @@ TEST(ShellSheep, SavedPoseIsTheStatedFrames) {
   }
 }
 
-TEST(ShellSheep, StatedPosesAtTheKeyFrames) {
+TEST(Shell, SheepStatedPosesAtTheKeyFrames) {
   const Vec2 stretch{0.9933, 1.0716}, lean{9.1203, 0};
   std::vector<Pose> poses = {
       // walk
@@ -1124,7 +1124,7 @@ TEST(ShellSheep, StatedPosesAtTheKeyFrames) {
               {"act5", {"sheep7"}, "pr"}});
 }
 
-TEST(ShellSheep, HeadAndShadowShowFrameByFrame) {
+TEST(Shell, SheepHeadAndShadowShowFrameByFrame) {
   auto r = create("common.candySheep");
   const std::vector<const char*> skins = {"pv_sheep_2",  "pv_sheep_5",  "pv_sheep_4",
                                           "pv_sheep_3",  "pv_sheep_13", "pv_sheep_14",
@@ -1141,7 +1141,7 @@ TEST(ShellSheep, HeadAndShadowShowFrameByFrame) {
   }
 }
 
-TEST(ShellSheep, OneCueOnlyInTheCall) {
+TEST(Shell, SheepOneCueOnlyInTheCall) {
   using Cues = std::vector<std::pair<int, std::string>>;
   EXPECT_EQ(cuesOf("common.candySheep", "act3"), (Cues{{63, "music_s6Sheep"}}));
   for (auto* clip : {"act2", "act1", "act4", "act5"})
@@ -1156,7 +1156,7 @@ TEST(ShellSheep, OneCueOnlyInTheCall) {
   EXPECT_EQ(cues, (Cues{{63, "music_s6Sheep"}, {63, "music_s6Sheep"}}));
 }
 
-TEST(ShellSheep, LoopsAreSeamlessButThePranceTurnsItsHeadBack) {
+TEST(Shell, SheepLoopsAreSeamlessButThePranceTurnsItsHeadBack) {
   auto r = create("common.candySheep");
   auto saved = snap(*r.root);
   std::map<std::string, std::string> want = {

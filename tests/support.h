@@ -157,6 +157,39 @@ inline void recordCues(pb::Timeline& tl, Cues& got) {
 // ---------------------------------------------------------------------------------------
 // Trees, taps and lookups.
 
+// A new node of `kind`, of the class of its kind.
+inline pb::NodePtr nodeOfKind(pb::NodeKind kind) {
+  using pb::NodeKind;
+  switch (kind) {
+    case NodeKind::Scene:
+    case NodeKind::Layer:
+      return std::make_shared<pb::Node>(kind);
+    case NodeKind::Panel:
+      return std::make_shared<pb::Panel>();
+    case NodeKind::ImageView:
+      return std::make_shared<pb::ImageView>();
+    case NodeKind::Button:
+      return std::make_shared<pb::Button>();
+    case NodeKind::Text:
+      return std::make_shared<pb::Text>();
+    case NodeKind::ListView:
+      return std::make_shared<pb::ListView>();
+    case NodeKind::PageView:
+      return std::make_shared<pb::PageView>();
+    case NodeKind::ProgressBar:
+      return std::make_shared<pb::ProgressBar>();
+    case NodeKind::Sprite:
+      return std::make_shared<pb::Sprite>();
+    case NodeKind::ParticleEmitter:
+      return std::make_shared<pb::ParticleEmitter>();
+    case NodeKind::Skeleton:
+      return std::make_shared<pb::Skeleton>();
+    case NodeKind::Bone:
+      return std::make_shared<pb::Bone>();
+  }
+  return nullptr;
+}
+
 // Every node of a tree: the node, then each child's tree in child order.
 inline void collect(const pb::NodePtr& n, std::vector<pb::NodePtr>& out) {
   out.push_back(n);

@@ -28,7 +28,7 @@ Vec2 inBox(const Node& n, double fx, double fy) {
 // The four figures stand in their holders where the scene puts them: the boy's holder mirrors
 // him about its centre (origin 4 points left of it, drawn at x -0.5, y 0.5), the crow's inner
 // root halves it, the spider and the paper figure are drawn at full size.
-TEST(SweetGameScene, HoldersPlaceTheFiguresInTheScene) {
+TEST(SweetGame, SceneHoldersPlaceTheFiguresInTheScene) {
   auto r = create("SweetGameScene");
   struct Case {
     const char* inner;
@@ -63,7 +63,7 @@ TEST(SweetGameScene, HoldersPlaceTheFiguresInTheScene) {
 // The ten platforms, the ten sweets and the skip button take taps; a sweet lying on its
 // platform takes the tap over it; the holders, the starting platform, the clouds and the tree
 // take none, so a tap on a figure meets nothing.
-TEST(SweetGameScene, TapsReachPlatformsSweetsAndTheSkipButtonOnly) {
+TEST(SweetGame, SceneTapsReachPlatformsSweetsAndTheSkipButtonOnly) {
   auto r = create("SweetGameScene");
   Node& root = *r.root;
   std::vector<NodePtr> all;
@@ -109,7 +109,7 @@ TEST(SweetGameScene, TapsReachPlatformsSweetsAndTheSkipButtonOnly) {
 
 // The scene's 71 children and 76 nodes carry distinct names; an inner root answers to its
 // inner name only; the lookup reaches the boy's bones and skins below every node of the scene.
-TEST(SweetGameScene, LookupsByName) {
+TEST(SweetGame, SceneLookupsByName) {
   auto r = create("SweetGameScene");
   EXPECT_EQ(r.root->name, "Scene");
   EXPECT_EQ(r.root->children().size(), 71u);
@@ -150,7 +150,7 @@ TEST(SweetGameScene, LookupsByName) {
 // the same picture on the mouth slot in the idle loop), the two raised hands of the hop are
 // mirror images, and in the front view one hand and one foot of each pair show mirrored. The
 // sweet game's holder mirrors the whole boy once more.
-TEST(SweetGameBoy, RotationSkewPairsMirrorWithoutANegativeScale) {
+TEST(SweetGame, BoyRotationSkewPairsMirrorWithoutANegativeScale) {
   struct Case {
     int frame;
     const char* skin;
@@ -195,7 +195,7 @@ TEST(SweetGameBoy, RotationSkewPairsMirrorWithoutANegativeScale) {
 // update at speed 1, goes from its first frame to its last once, delivering no event; at
 // every frame every picture he shows has an invertible transform, and a tap on it meets
 // none of his nodes (they take no taps), only a platform or nothing.
-TEST(SweetGameBoy, ClipsPlayThroughTheSceneWithoutCuesOrTaps) {
+TEST(SweetGame, BoyClipsPlayThroughTheSceneWithoutCuesOrTaps) {
   auto r = create("SweetGameScene");
   auto boy = r.node("common_candyBoy");
   auto& tl = *boy->animation();
@@ -235,7 +235,7 @@ TEST(SweetGameBoy, ClipsPlayThroughTheSceneWithoutCuesOrTaps) {
 }
 
 // The paper figure's pick-up names its cue once as it plays through the scene at speed 1.
-TEST(SweetGameScene, PaperFigurePickUpCuesThroughTheScene) {
+TEST(SweetGame, ScenePaperFigurePickUpCuesThroughTheScene) {
   auto r = create("SweetGameScene");
   auto& tl = *r.node("common_gateZhiren")->animation();
   std::vector<std::pair<int, std::string>> cues;

@@ -11,6 +11,7 @@
 #include "library_inner.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
+#include "support.h"
 #include "timeline_data.h"
 
 using namespace pb;
@@ -41,7 +42,7 @@ struct Rig {
 
 }  // namespace
 
-TEST(Evaluate, FrameByFrame) {
+TEST(Timeline, EvaluateFrameByFrame) {
   auto alpha = keys("0: 0; 4: 255; 6: 100 h; 7: 200; 9: 50", TrackKind::Alpha);
   // frame -> alpha: tween 0->255 over 0..4, hold at 6, neighbouring keys 6/7 jump, the last
   // key (tweening) holds after it.
@@ -60,14 +61,14 @@ TEST(Evaluate, FrameByFrame) {
   EXPECT_DOUBLE_EQ(evaluate(*skew, 5).v[1], 270);
 }
 
-TEST(Evaluate, VisibilityChangesOnlyAtKeys) {
+TEST(Timeline, EvaluateVisibilityChangesOnlyAtKeys) {
   auto vis = keys("0: hidden; 3: shown; 5: hidden", TrackKind::Visibility);
   const int shown[] = {0, 0, 0, 1, 1, 0, 0};
   for (int f = 0; f < 7; ++f) EXPECT_EQ(evaluate(*vis, f).v[0], shown[f]) << "frame " << f;
   for (auto& k : vis->keys) EXPECT_FALSE(k.tween);
 }
 
-TEST(Evaluate, HoldingKindsHoldWhateverTheirFlags) {
+TEST(Timeline, EvaluateHoldingKindsHoldWhateverTheirFlags) {
   // `t` written on visibility and z-order keys is read, and the keys hold all the same, in
   // a gotoFrame and in a running clip; an alpha key's `t` tweens.
   auto node = std::make_shared<Sprite>();
@@ -92,7 +93,40 @@ TEST(Evaluate, HoldingKindsHoldWhateverTheirFlags) {
   EXPECT_EQ(node->localZ, 11);
 }
 
-TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
+TEST(Timeline, RuntimeCheckAHoldingKeyWrittenToTweenHoldsInTheCheckAndTheRuntime) {
+  // A `t` on a visibility key is reported, and the key holds: the check's pose at frame 5
+  // and the runtime's agree.
+  auto rig = [](const char* at) {
+    return std::string(
+               "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+               "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+               "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+               "        visible: \"0: hidden t; 10: shown\"\n        alpha: \"0: 255\"\n"
+               "clips: [[act1, 0, 10]]\nexpect:\n  at:\n    - \"") +
+           at + "\"\n";
+  };
+  const std::string mustHold = "skin `s` visible: key at frame 0 must hold\n";
+  struct Row {
+    const char* at;
+    std::string findings;
+  };
+  const Row rows[] = {
+      {"5: s visible hidden", mustHold},
+      {"5: s visible shown",
+       mustHold + "expect at: at frame 5 `s` visible is hidden, stated shown\n"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.at);
+    pbtest::TempRes res({{"test/Rig.yaml", rig(row.at)}});
+    EXPECT_EQ(findings(res, "test.Rig"), row.findings);
+    auto r = res.create("test.Rig");
+    r.animation->play("act1");
+    r.animation->step(5.0 / 60 / r.animation->timeSpeed);
+    EXPECT_FALSE(r.node("s")->visible);
+  }
+}
+
+TEST(Timeline, KeyListsReadHoldFlagsValuesAndReportErrors) {
   auto p = keys("0: (24, -23); 39: (24, -23); 63: (24, -23) hold; 64 = (24, -23) h",
                 TrackKind::Position);
   ASSERT_EQ(p->keys.size(), 4u);
@@ -100,6 +134,7 @@ TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
   EXPECT_FALSE(p->keys[2].tween);
   EXPECT_FALSE(p->keys[3].tween);
   EXPECT_EQ(p->keys[3].frame, 64);
+  EXPECT_EQ(keys("0: (0, 0); 1000000: (1, 1)", TrackKind::Position)->keys[1].frame, 1000000);
   auto c = keys("0: white; 4: (255, 0, 10) h", TrackKind::Color);
   EXPECT_EQ(c->keys[1].v[2], 10);
   auto e = keys("0: \"\"; 1: music_s1Robet", TrackKind::Event);
@@ -135,7 +170,7 @@ TEST(KeyLists, ReadHoldFlagsValuesAndReportErrors) {
   }
 }
 
-TEST(Play, StartsAtItsFirstFrameAndHoldsItsLast) {
+TEST(Timeline, PlayStartsAtItsFirstFrameAndHoldsItsLast) {
   Rig r("0: 0; 4: 255; 9: 255 h", "0: shown", "", {{"act1", 0, 4}, {"act2", 5, 9}});
   r.tl.timeSpeed = 1;
   r.tl.gotoFrame(7);
@@ -148,9 +183,45 @@ TEST(Play, StartsAtItsFirstFrameAndHoldsItsLast) {
   EXPECT_EQ(r.tl.currentFrame(), 4);  // holds its last frame, does not run into act2
   EXPECT_FALSE(r.tl.playing());
   EXPECT_FALSE(r.tl.play("act9"));
+  // Standing on the clip's first frame already, it shows that frame again: what driving code
+  // changed since is set back.
+  r.tl.gotoFrame(0);
+  r.skin->visible = false;
+  r.skin->opacity = 255;
+  ASSERT_TRUE(r.tl.play("act1"));
+  EXPECT_TRUE(r.skin->visible);
+  EXPECT_EQ(r.skin->opacity, 0);
 }
 
-TEST(Play, DeliversEveryEventOncePerPassInOrder) {
+TEST(Timeline, PlayAlphaIsShownAsTheWholeNumberItReaches) {
+  // Rounded down, but a tween that lands a hair under a whole number in doubles shows that
+  // number: 90 x 0.7 is 62.99999999999999, shown 63. Set by hand and by a running clip alike.
+  struct Row {
+    const char* alpha;
+    int frame;
+    double shown;
+  };
+  const Row rows[] = {
+      {"0: 0; 4: 255", 1, 63},    // 63.75
+      {"0: 0; 10: 90", 7, 63},    // 62.99999999999999
+      {"0: 255; 10: 0", 3, 178},  // 178.5
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(std::string(row.alpha) + " at frame " + std::to_string(row.frame));
+    auto node = std::make_shared<Sprite>();
+    Timeline tl;
+    tl.addTrack({TrackKind::Alpha, node, keys(row.alpha, TrackKind::Alpha)});
+    tl.addClip({"act", 0, 10});
+    tl.gotoFrame(row.frame);
+    EXPECT_EQ(node->opacity, row.shown);
+    tl.play("act");
+    tl.step(row.frame / Timeline::kFramesPerSecond);
+    EXPECT_EQ(tl.currentFrame(), row.frame);
+    EXPECT_EQ(node->opacity, row.shown);
+  }
+}
+
+TEST(Timeline, PlayDeliversEveryEventOncePerPassInOrder) {
   Rig r("0: 255", "0: shown", "0: start; 1: a; 2: b; 3: \"\"; 6: c",
         {{"act1", 0, 6}, {"act2", 2, 3}, {"act3", 6, 6}});
   r.tl.timeSpeed = 1;
@@ -181,7 +252,7 @@ TEST(Play, DeliversEveryEventOncePerPassInOrder) {
   EXPECT_EQ(r.events, (std::vector<std::pair<int, std::string>>{{6, "c"}, {6, "c"}, {6, "c"}}));
 }
 
-TEST(Play, TimeSpeedScalesTheClock) {
+TEST(Timeline, PlayTimeSpeedScalesTheClock) {
   Rig r("0: 0; 60: 255 h", "0: shown", "30: half", {{"act1", 0, 60}});
   r.tl.timeSpeed = 0.5;
   r.tl.play("act1");
@@ -236,7 +307,7 @@ struct Cues {
 
 }  // namespace
 
-TEST(HandMade, FramesAtTheEndsOfIntStaySound) {
+TEST(Timeline, HandMadeFramesAtTheEndsOfIntStaySound) {
   // Keys at both ends of int tween across the whole range.
   auto wide = handMade({{kMin, true, {0, 0, 0}}, {kMax, true, {100, 0, 0}}});
   EXPECT_EQ(evaluate(*wide, kMin).v[0], 0);
@@ -258,7 +329,7 @@ TEST(HandMade, FramesAtTheEndsOfIntStaySound) {
                          std::to_string(kMin) + " e0; ");
 }
 
-TEST(HandMade, ALongClipSteppedToItsEndDeliversItsCuesAlone) {
+TEST(Timeline, HandMadeALongClipSteppedToItsEndDeliversItsCuesAlone) {
   // Two billion frames: an infinite step goes from cue to cue, once or one pass looping.
   struct Row {
     bool loop;
@@ -281,7 +352,7 @@ TEST(HandMade, ALongClipSteppedToItsEndDeliversItsCuesAlone) {
   }
 }
 
-TEST(HandMade, ZOrdersOutsideIntAreClamped) {
+TEST(Timeline, HandMadeZOrdersOutsideIntAreClamped) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::pair<double, int> rows[] = {
       {1e20, kMax}, {-1e20, kMin}, {nan, 0}, {7.9, 7}, {-7.9, -7}};
@@ -295,7 +366,7 @@ TEST(HandMade, ZOrdersOutsideIntAreClamped) {
   }
 }
 
-TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
+TEST(Timeline, HandMadeTargetsWithoutBindingsDriveNothing) {
   // The shared data of a timeline of three targets, in an instance given one binding (or no
   // data at all).
   auto alpha = [] { return handMade({{0, true, {0, 0, 0}}, {4, false, {200, 0, 0}}}); };
@@ -318,6 +389,18 @@ TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
   EXPECT_EQ(lone->opacity, 200);
   EXPECT_EQ(other->opacity, 255);  // the instance made first binds it; this one does not
 
+  // A node that no shared pointer owns is bound as any other (the driving code keeps it
+  // alive while the timeline is used).
+  Sprite unowned;
+  TimelinePtr heldOnStack = TimelineAccess::bound(made.data(), {&unowned}, 0);
+  Timeline& onStack = *heldOnStack;
+  EXPECT_EQ(onStack.bound(0), &unowned);
+  EXPECT_EQ(onStack.bindings()[0], &unowned);
+  EXPECT_EQ(onStack.tracks()[0].node.get(), &unowned);
+  ASSERT_TRUE(onStack.play("act"));
+  onStack.step(1.0);
+  EXPECT_EQ(unowned.opacity, 200);
+
   TimelinePtr heldNone = TimelineAccess::bound(nullptr, {}, 0);
   Timeline& none = *heldNone;
   EXPECT_FALSE(none.play("act"));
@@ -325,7 +408,7 @@ TEST(HandMade, TargetsWithoutBindingsDriveNothing) {
   EXPECT_EQ(none.currentFrame(), 3);
 }
 
-TEST(HandMade, OnlyAPositiveStepAtAPositiveSpeedPlays) {
+TEST(Timeline, HandMadeOnlyAPositiveStepAtAPositiveSpeedPlays) {
   const double nan = std::numeric_limits<double>::quiet_NaN(),
                inf = std::numeric_limits<double>::infinity();
   struct Row {
@@ -383,7 +466,7 @@ const Clip* longest(const Timeline& t) {
 
 }  // namespace
 
-TEST(Play, EveryFrameShownIsTheFrameWorkedOutAfresh) {
+TEST(Timeline, PlayEveryFrameShownIsTheFrameWorkedOutAfresh) {
   // One instance of each layout plays (a running clip finds its keys from where the frame
   // before left it); another is set to the same frames from nothing. After a loop, jumps ahead,
   // replays from outside and from a listener, another clip and a frame set by hand, both hold

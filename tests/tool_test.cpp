@@ -74,6 +74,13 @@ TEST(Tool, UsageOnNoCommandOrAnUnknownOneWithTheNearestSuggested) {
       {"--bogus", 2, "picturebook: no option `--bogus`\n"},
       {"--verison", 2, "picturebook: no option `--verison`; did you mean `--version`?\n"},
       {"-V", 2, "picturebook: no option `-V`; did you mean `--version`?\n"},
+      // An empty word for the command, and an option before it without its value.
+      {"''", 2, "picturebook: no command `` (the command is an empty word)\n"},
+      {"help ''", 2, "picturebook: no command `` (the command is an empty word)\n"},
+      {"--res", 2, "picturebook: `--res` needs a value: --res DIR\n"},
+      {"--res list", 2, "picturebook: `--res` needs a value: --res DIR\n"},
+      {"--art=", 2, "picturebook: `--art` needs a value: --art DIR\n"},
+      {"--help --bogus", 2, "picturebook: no option `--bogus`\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -171,6 +178,14 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
       {"--json=1 list", 2, "picturebook list: no option `--json=1`; did you mean `--json`?"},
       {"list --res", 2, "picturebook list: `--res` needs a value: --res DIR"},
       {"tree MainScene bg", 2, "picturebook tree: one argument too many: `bg`"},
+      // `help` takes one word and no option.
+      {"help tree extra", 2, "picturebook help: one argument too many: `extra`"},
+      {"help --bogus", 2, "picturebook help: no option `--bogus`"},
+      {"help tree --json", 2, "picturebook help: help takes no `--json`"},
+      {"help tree --res /nonexistent", 2, "picturebook help: help takes no `--res`"},
+      // A word that only starts as a number is an option; the list of stand-ins is no module.
+      {"tap BedRoomScene -1x 0", 2, "picturebook tap: no option `-1x`"},
+      {"check standins", 1, "picturebook check: no layout module `standins`"},
       {"pose bedroom.TDoor", 2, "picturebook pose: FRAME is required"},
       {"tree bedroom.TDoor:d9", 1,
        "picturebook tree: no node `d9` in bedroom.TDoor; did you mean `d1` or `d2`?"},
@@ -356,6 +371,12 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "{\"node\":null,\"nearest\":[\"bg\",\"bg2\"]}\n");
   EXPECT_EQ(tool("--json find MainScene zzzzzz").out, "{\"node\":null,\"nearest\":[]}\n");
   EXPECT_TRUE(tool("--json find MainScene bg").out.ends_with(",\"path\":\"Scene/bg\"}\n"));
+  // The node found without its children, a tag of none null.
+  EXPECT_EQ(tool("--json find MainScene root").out,
+            "{\"node\":{\"name\":\"Scene\",\"kind\":\"scene\",\"tag\":null,\"visible\":true,"
+            "\"position\":[0,0],\"world\":[0,0],\"anchor\":[0,0],\"size\":[0,0],\"scale\":[1,1],"
+            "\"skew\":[0,0],\"opacity\":255,\"colour\":[255,255,255],\"zorder\":0,\"touch\":false},"
+            "\"path\":\"Scene\"}\n");
   // play: the clip, its first and last frame, its speed and the frame it ends on.
   EXPECT_EQ(tool("--json play bedroom.TDoor act2").out,
             "{\"events\":[[1,\"music_door\"]],\"clip\":\"act2\",\"first\":0,\"last\":8,\"speed\":0."
@@ -629,6 +650,14 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "res/standins.yaml: the list of stand-ins is not a layout module",
        ""},
+      {"a name to hide that would drive a terminal and forge a line, escaped and cut",
+       {},
+       {"tap", "BedRoomScene", "1", "1", "--hide", "\x1b[31m\n" + std::string(3000, 'x')},
+       1,
+       "picturebook tap: --hide \\x1b[31m\\n" + std::string(54, 'x') +
+           "... (3006 bytes): no node `\\x1b[31m\\n" + std::string(54, 'x') +
+           "... (3006 bytes)` in BedRoomScene",
+       ""},
       // Folders and files.
       {"an empty res folder",
        std::map<std::string, std::string>{},
@@ -779,6 +808,12 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "scene Scene\n  text t size=1x1 string=\"a\\nscene Scene\\n  panel "
        "forged\\x1b[31m\\u202e\"\n"},
+      {"a file name that would forge a line and drive a terminal, as the check files it",
+       std::map<std::string, std::string>{{"res/a\x1b[31mb\nc.yaml", "kind: scene\n"}},
+       {"check"},
+       1,
+       "",
+       "$RES/a\\x1b[31mb\\nc.yaml: the file's path is no module path\n"},
       {"a node named to forge lines",
        std::map<std::string, std::string>{
            {"res/S.yaml", "kind: scene\nnodes:\n  - panel: \"a\\nscene Scene\"\n"}},

@@ -109,7 +109,7 @@ Box filled(const ProgressBar& bar) {
 // ---------------------------------------------------------------------------------------
 // The toothpaste hero
 
-TEST(ToothpasteHero, CuesThroughTheRuntimeInBothScenes) {
+TEST(ToothgameLake, ToothpasteHeroCuesThroughTheRuntimeInBothScenes) {
   const std::map<std::string, Events> cues = {{"act5", {{1, "music_s9Plump"}}},
                                               {"act6", {{10, "music_s9Laser1"}}},
                                               {"act7", {{22, "music_s9Laser2"}}}};
@@ -129,7 +129,7 @@ TEST(ToothpasteHero, CuesThroughTheRuntimeInBothScenes) {
   }
 }
 
-TEST(ToothpasteHero, CuesOnTheSecondFrameOnly) {
+TEST(ToothgameLake, ToothpasteHeroCuesOnTheSecondFrameOnly) {
   auto r = create("ToothGameScene");
   auto hero = r.node("common_candyToothpaste");
   auto tl = hero->animation();
@@ -153,7 +153,7 @@ TEST(ToothpasteHero, CuesOnTheSecondFrameOnly) {
   EXPECT_EQ(got, (Events{{10, "music_s9Laser1"}}));
 }
 
-TEST(ToothpasteHero, AClipStartsOnItsFirstFrameAfterAnyClipAndHoldsItsLast) {
+TEST(ToothgameLake, ToothpasteHeroAClipStartsOnItsFirstFrameAfterAnyClipAndHoldsItsLast) {
   const int first[] = {0, 9, 21, 43, 75, 92, 108, 121, 135, 165, 199};
   const int last[] = {8, 20, 42, 74, 91, 107, 120, 134, 164, 198, 215};
   for (std::size_t i = 0; i < std::size(kClips); ++i) {
@@ -189,7 +189,7 @@ TEST(ToothpasteHero, AClipStartsOnItsFirstFrameAfterAnyClipAndHoldsItsLast) {
   }
 }
 
-TEST(ToothpasteHero, EveryFigureBoneShowsOneSkinAtEveryFrame) {
+TEST(ToothgameLake, ToothpasteHeroEveryFigureBoneShowsOneSkinAtEveryFrame) {
   auto r = create("common.candyToothpaste");
   for (int f = 0; f <= 215; ++f) {
     r.animation->gotoFrame(f);
@@ -208,7 +208,7 @@ TEST(ToothpasteHero, EveryFigureBoneShowsOneSkinAtEveryFrame) {
   }
 }
 
-TEST(ToothpasteHero, TheSecondStanceDrawsTheBandAndArmsMirroredAndUpright) {
+TEST(ToothgameLake, ToothpasteHeroTheSecondStanceDrawsTheBandAndArmsMirroredAndUpright) {
   auto r = create("LakeScene");
   auto hero = r.node("common_candyToothpaste");
   auto tl = hero->animation();
@@ -240,7 +240,7 @@ TEST(ToothpasteHero, TheSecondStanceDrawsTheBandAndArmsMirroredAndUpright) {
 // ---------------------------------------------------------------------------------------
 // The tooth-brushing game
 
-TEST(ToothGameScene, Lookups) {
+TEST(ToothgameLake, ToothGameSceneLookups) {
   auto r = create("ToothGameScene");
   // The holders run D, A, C, F, E, B.
   const std::pair<const char*, const char*> holders[] = {
@@ -309,7 +309,7 @@ TEST(ToothGameScene, Lookups) {
   EXPECT_EQ(inner, 13);
 }
 
-TEST(ToothGameScene, Taps) {
+TEST(ToothgameLake, ToothGameSceneTaps) {
   struct Tap {
     double x, y;
     const char* want;  // "" where nothing takes it
@@ -349,7 +349,7 @@ TEST(ToothGameScene, Taps) {
   for (auto& t : taps) EXPECT_EQ(hitName(r, t.x, t.y), t.want) << "(" << t.x << ", " << t.y << ")";
 }
 
-TEST(ToothGameScene, InnerRootsFlippedAndTurnedOnScreen) {
+TEST(ToothgameLake, ToothGameSceneInnerRootsFlippedAndTurnedOnScreen) {
   struct Case {
     const char* name;
     Vec2 origin;
@@ -394,7 +394,7 @@ TEST(ToothGameScene, InnerRootsFlippedAndTurnedOnScreen) {
   EXPECT_GT(shadow.x, origin.x);
 }
 
-TEST(ToothGameScene, TheBarFillsFromTheBottomUp) {
+TEST(ToothgameLake, ToothGameSceneTheBarFillsFromTheBottomUp) {
   auto r = create("ToothGameScene");
   auto bar = std::static_pointer_cast<ProgressBar>(r.node("bar"));
   ASSERT_TRUE(bar && bar->kind == NodeKind::ProgressBar);
@@ -429,7 +429,7 @@ TEST(ToothGameScene, TheBarFillsFromTheBottomUp) {
 // ---------------------------------------------------------------------------------------
 // The jam lake
 
-TEST(LakeScene, Lookups) {
+TEST(ToothgameLake, LakeSceneLookups) {
   auto r = create("LakeScene");
   EXPECT_EQ(r.root->children().size(), 32u);
   // The repeated plant names find the first holder in child order.
@@ -489,7 +489,7 @@ TEST(LakeScene, Lookups) {
   EXPECT_TRUE(r.animation->clips().empty());
 }
 
-TEST(LakeScene, Taps) {
+TEST(ToothgameLake, LakeSceneTaps) {
   struct Tap {
     double x, y;
     const char* want;
@@ -534,7 +534,7 @@ TEST(LakeScene, Taps) {
   }
 }
 
-TEST(LakeScene, InnerRootsOnTheLake) {
+TEST(ToothgameLake, LakeSceneInnerRootsOnTheLake) {
   struct Case {
     const char* holder;
     const char* name;

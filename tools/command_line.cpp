@@ -51,6 +51,7 @@ const Argument kTarget{"MODULE[:NODE]",
 
 const std::vector<Command> kCommands = {
     {"list",
+     listModules,
      "",
      "every module path and its kind",
      "Every module path and its kind (scene, view or component), stand-ins marked; a description "
@@ -61,6 +62,7 @@ const std::vector<Command> kCommands = {
      {},
      0},
     {"tree",
+     showTree,
      "MODULE[:NODE]",
      "the built tree, or a node's subtree",
      "The built tree, a node a line, indented by depth: its kind and name, then only what differs "
@@ -74,6 +76,7 @@ const std::vector<Command> kCommands = {
      {"MODULE[:NODE]"},
      1},
     {"find",
+     findKey,
      "MODULE KEY",
      "what the lookup by name answers for KEY",
      "What the layout result's lookup by name answers for KEY: the node's path and properties, the "
@@ -84,6 +87,7 @@ const std::vector<Command> kCommands = {
      {"MODULE", "KEY"},
      2},
     {"pose",
+     poseTree,
      "MODULE[:NODE] FRAME",
      "the tree at a frame of a timeline",
      "The whole tree at a frame of a component's timeline, or of the timeline of the inner root "
@@ -94,6 +98,7 @@ const std::vector<Command> kCommands = {
      {"MODULE[:NODE]", "FRAME"},
      2},
     {"play",
+     playClip,
      "MODULE[:NODE] CLIP",
      "plays a clip, printing its frame events",
      "Plays a clip once at 60 frames a second, printing each frame event with its frame.",
@@ -103,6 +108,7 @@ const std::vector<Command> kCommands = {
      {"MODULE[:NODE]", "CLIP"},
      2},
     {"tap",
+     tapAt,
      "MODULE X Y [--hide NAME]...",
      "the node that takes a tap at X, Y",
      "The node that takes a tap at a point of the design area, after hiding the nodes found by "
@@ -115,6 +121,7 @@ const std::vector<Command> kCommands = {
      {"MODULE", "X", "Y"},
      3},
     {"check",
+     checkModules,
      "[MODULE]...",
      "the layout check",
      "The layout check: every description against the layout model and every value it records, "
@@ -126,6 +133,7 @@ const std::vector<Command> kCommands = {
      0,
      true},
     {"help",
+     nullptr,
      "[COMMAND]",
      "this text, or what a command takes",
      "This text, or what a command takes, with examples.",
@@ -222,6 +230,7 @@ void help(std::ostream& out, const Command& c) {
 }
 
 UsageError noCommand(const std::string& name) {
+  if (name.empty()) return UsageError("", "no command `` (the command is an empty word)");
   return UsageError("",
                     "no command " + quote(name) + didYouMean(nearestNames(name, commandNames())));
 }
@@ -344,6 +353,19 @@ std::vector<std::string> wordsOf(const Words& w, const Command& c) {
   return given;
 }
 
+// Where no command is given: the first option the tool does not know, or the first option
+// that lacks its value (none follows it, or the word taken for it names a command, as in
+// `--res list`), as the options of a command are refused.
+void noCommandGiven(const Words& w) {
+  if (!w.unknown.empty())
+    throw UsageError(
+        "", "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), nullptr));
+  for (auto& [flag, value] : w.given)
+    if (flag->value && (value.empty() || command(value)))
+      throw UsageError(
+          "", quote(flag->name) + " needs a value: " + std::string(flag->name) + " " + flag->value);
+}
+
 }  // namespace
 
 const std::vector<Command>& commands() { return kCommands; }
@@ -358,18 +380,22 @@ Reading read(int argc, const char* const* argv) {
   Words w = split(argc, argv);
   Reading r;
   if (w.version) return {Reading::kVersion, {}};
-  const std::string name = w.words.empty() ? "" : w.words.front();
-  if (name == "help" || (w.help && name.empty())) {
-    if (w.words.size() < 2) return {Reading::kUsage, {}};
-    r.request.command = command(w.words[1]);
-    if (!r.request.command) throw noCommand(w.words[1]);
+  if (w.words.empty()) {
+    noCommandGiven(w);
+    if (w.help) return {Reading::kUsage, {}};
+    throw UsageError("", "");
+  }
+  const std::string& name = w.words.front();
+  if (name == "help") {
+    // `help` takes one word and no option, as every command takes what it says.
+    const Command& help = *command("help");
+    options(w, help);
+    auto words = wordsOf(w, help);
+    if (words.empty()) return {Reading::kUsage, {}};
+    r.request.command = command(words.front());
+    if (!r.request.command) throw noCommand(words.front());
     r.asks = Reading::kHelp;
     return r;
-  }
-  if (name.empty()) {
-    if (w.unknown.empty()) throw UsageError("", "");
-    throw UsageError(
-        "", "no option " + quote(w.unknown.front()) + nearestOption(w.unknown.front(), nullptr));
   }
   r.request.command = command(name);
   if (!r.request.command) throw noCommand(name);

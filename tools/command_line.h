@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace pb {
+class Library;
+}
+
 namespace pb::tool {
 
 // The options, and which commands take them.
@@ -17,8 +21,16 @@ struct Argument {
   const char* about;
 };
 
+struct Request;
+// What a command does: prints its answer and returns the exit code.
+using Run = int (*)(Library&, const Request&);
+
+// A command: its name and run side by side, so that no command is without its run (`help`
+// alone has none: the reading of the command line answers it), then what the usage and the
+// help say of it and the words it takes.
 struct Command {
   const char* name;
+  Run run;
   const char* args;  // as the usage line shows them
   const char* summary;
   const char* about;
@@ -33,6 +45,7 @@ struct Command {
 };
 
 const std::vector<Command>& commands();
+// The command named, or none.
 const Command* command(std::string_view name);
 
 // What the options say.
@@ -65,6 +78,15 @@ struct Reading {
 };
 // Throws UsageError for a command line the tool cannot take.
 Reading read(int argc, const char* const* argv);
+// The commands' runs (picturebook.cpp).
+int listModules(Library& lib, const Request& r);
+int showTree(Library& lib, const Request& r);
+int findKey(Library& lib, const Request& r);
+int poseTree(Library& lib, const Request& r);
+int playClip(Library& lib, const Request& r);
+int tapAt(Library& lib, const Request& r);
+int checkModules(Library& lib, const Request& r);
+
 // Prints the version, the usage or the command's help that `reading` asks for.
 void answer(std::ostream& out, const Reading& reading);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "node_kinds.h"
 #include "number.h"
 #include "picturebook/geometry.h"
 #include "picturebook/sprite_frame.h"
@@ -50,28 +51,9 @@ json toJson(const Node& n, bool children) {
              json::array({jsonNumber(n.color.r), jsonNumber(n.color.g), jsonNumber(n.color.b)})},
             {"zorder", n.localZ},
             {"touch", n.touch}};
-  switch (n.kind) {
-    case NodeKind::ImageView:
-      j["frame"] = static_cast<const ImageView&>(n).texture;
-      break;
-    case NodeKind::Button:
-      j["frame"] = static_cast<const Button&>(n).normalImage;
-      break;
-    case NodeKind::ProgressBar:
-      j["frame"] = static_cast<const ProgressBar&>(n).texture;
-      break;
-    case NodeKind::Sprite:
-      if (auto& f = static_cast<const Sprite&>(n).frame) j["frame"] = f->name;
-      break;
-    case NodeKind::ParticleEmitter:
-      j["frame"] = static_cast<const ParticleEmitter&>(n).file;
-      break;
-    case NodeKind::Text:
-      j["text"] = static_cast<const Text&>(n).string;
-      break;
-    default:
-      break;
-  }
+  if (auto art = kindRow(n.kind).art)
+    if (ArtName a = art(n); a.name) j["frame"] = *a.name;
+  if (n.kind == NodeKind::Text) j["text"] = static_cast<const Text&>(n).string;
   if (n.kind == NodeKind::Button && !static_cast<const Button&>(n).title.empty())
     j["text"] = static_cast<const Button&>(n).title;
   if (n.blend) j["blend"] = json::array({n.blend->src, n.blend->dst});

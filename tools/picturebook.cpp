@@ -79,7 +79,9 @@ struct Target {
   LayoutResult result;
   NodePtr holder;
   TimelinePtr timeline;
-  std::string name() const { return node.empty() ? module : module + ":" + node; }
+  std::string name() const {
+    return node.empty() ? shown(module) : shown(module) + ":" + shown(node);
+  }
 };
 
 // The module built and the node named in it, which must be there.
@@ -136,6 +138,11 @@ void print(const json& j) {
   std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
 }
 
+}  // namespace
+
+// The runs of the commands, as their table (command_line.cpp) names them.
+namespace pb::tool {
+
 int listModules(Library& lib, const Request& r) {
   auto modules = innerOf(lib).registry().modules();
   if (r.options.asJson) {
@@ -163,7 +170,7 @@ int listModules(Library& lib, const Request& r) {
 }
 
 // The whole tree of a layout result, with the result's own timeline.
-void printWhole(const Target& t, const Request& r) {
+static void printWhole(const Target& t, const Request& r) {
   if (r.options.asJson)
     print({{"module", t.module},
            {"root", toJson(*t.result.root)},
@@ -222,7 +229,7 @@ int findKey(Library& lib, const Request& r) {
 }
 
 // The clip named in the timeline driven, or why there is none.
-const Clip& clipOf(const Target& t, const Request& r) {
+static const Clip& clipOf(const Target& t, const Request& r) {
   if (const Clip* c = t.timeline->clip(r.word(1))) return *c;
   std::vector<std::string> clips;
   for (auto& k : t.timeline->clips()) clips.push_back(k.name);
@@ -276,7 +283,8 @@ int tapAt(Library& lib, const Request& r) {
   auto result = lib.create(r.word(0));
   for (auto& name : r.options.hide) {
     auto n = result.node(name);
-    if (!n) throw Refusal(r, "--hide " + name + ": " + noNode(r.word(0), *result.root, name));
+    if (!n)
+      throw Refusal(r, "--hide " + shown(name) + ": " + noNode(r.word(0), *result.root, name));
     n->visible = false;
   }
   Node* hit = hitTest(*result.root, point);
@@ -318,11 +326,9 @@ int checkModules(Library& lib, const Request& r) {
   return findings.empty() ? 0 : 1;
 }
 
-using Run = int (*)(Library&, const Request&);
-const std::pair<const char*, Run> kRuns[] = {
-    {"list", listModules}, {"tree", showTree}, {"find", findKey},       {"pose", poseTree},
-    {"play", playClip},    {"tap", tapAt},     {"check", checkModules},
-};
+}  // namespace pb::tool
+
+namespace {
 
 // The shared library, reading from the folders the options name.
 Library& library(const Options& o) {
@@ -341,8 +347,7 @@ Library& library(const Options& o) {
 int run(const Request& r) {
   try {
     Library& lib = library(r.options);
-    for (auto& [name, command] : kRuns)
-      if (r.command->name == std::string_view(name)) return command(lib, r);
+    return r.command->run(lib, r);
   } catch (const UsageError& e) {
     return refuse(std::cerr, e);
   } catch (const Refusal& e) {
@@ -354,10 +359,10 @@ int run(const Request& r) {
               << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "picturebook " << r.command->name << ": " << e.what() << "\n";
+    std::cerr << "picturebook " << r.command->name << ": " << shown(e.what(), kShownPathBytes)
+              << "\n";
     return 1;
   }
-  return 2;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "defaults.h"
+#include "node_kinds.h"
 #include "number.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/sprite_frame.h"
@@ -73,9 +74,10 @@ int indexIn(const Node& n, Known* known) {
     if (siblings[i].get() == &n) return static_cast<int>(i);
   return 0;
 }
-// The z-order a rig gives a bone: N down to 1 in creation order.
+// The z-order a rig gives a bone.
 int boneZ(const Node& bone, Known* known) {
-  return static_cast<int>(bone.parent()->children().size()) - indexIn(bone, known);
+  return boneZOrder(static_cast<std::size_t>(indexIn(bone, known)),
+                    bone.parent()->children().size());
 }
 
 // The blend every skin of a rig shares, where they share one.
@@ -208,7 +210,8 @@ Place placeOf(const Node& n, Known* known) {
 // its bone's z-order shows none.
 int placeZ(const Node& n, const Place& place) {
   if (place.bone && n.localZ == boneZ(*place.bone, place.known)) return n.localZ;
-  if (n.parent() && n.parent()->kind == NodeKind::ListView) return indexIn(n, place.known);
+  if (n.parent() && n.parent()->kind == NodeKind::ListView)
+    return itemZOrder(static_cast<std::size_t>(indexIn(n, place.known)));
   if (place.rig && n.kind == NodeKind::Bone) return boneZ(n, place.known);
   return 0;
 }
@@ -235,14 +238,14 @@ void transformWords(const Node& n, Words& w) {
 std::optional<BlendFunc> usualBlend(const Node& n, const Place& place) {
   if (place.bone)
     return skinBlend(*place.bone->parent(), place.known).value_or(kRigDefaults.skinBlend);
-  return builtDefaults(n.kind).blend;
+  return kindRow(n.kind).blend;
 }
 
 // Opacity, colour, touch and blends, where they differ from the kind's.
 void lookWords(const Node& n, const Place& place, Words& w) {
   if (n.opacity != 255) w.push_back("opacity=" + num(n.opacity));
   if (n.color != Color{}) w.push_back("color=" + colour(n.color));
-  if (n.touch != builtDefaults(n.kind).touch && takesTaps(n.kind))
+  if (n.touch != kindRow(n.kind).touch && takesTaps(n.kind))
     w.push_back(n.touch ? "touch" : "no touch");
   if (n.kind == NodeKind::Skeleton)
     if (auto b = skinBlend(n, place.known); b && *b != kRigDefaults.skinBlend)
@@ -255,21 +258,15 @@ void lookWords(const Node& n, const Place& place, Words& w) {
 void panelWords(const Node& n, Words& w) {
   auto& p = static_cast<const Panel&>(n);
   if (p.drawsBackground()) w.push_back("bg=" + colour(p.bgColor));
-  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity)
+  if (p.bgOpacity != kindRow(n.kind).bgOpacity)
     w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
-}
-
-void imageWords(const Node& n, Words& w) {
-  auto& p = static_cast<const ImageView&>(n);
-  w.push_back((p.source == 0 ? "file=" : "frame=") + quoted(p.texture));
 }
 
 void buttonWords(const Node& n, Words& w) {
   auto& p = static_cast<const Button&>(n);
-  w.push_back("frame=" + quoted(p.normalImage));
   if (!p.title.empty()) w.push_back("title=" + quoted(p.title));
   if (p.titleFont) w.push_back("titleFont=" + quoted(*p.titleFont));
-  if (p.titleSize != builtDefaults(n.kind).titleSize) w.push_back("titleSize=" + num(p.titleSize));
+  if (p.titleSize != ButtonProps{}.titleSize) w.push_back("titleSize=" + num(p.titleSize));
   if (p.titleColor) w.push_back("titleColor=" + colour(*p.titleColor));
   if (p.nineSlice)
     w.push_back("capInsets=" +
@@ -292,43 +289,31 @@ void listWords(const Node& n, Words& w) {
   auto& p = static_cast<const ListView&>(n);
   if (p.direction != 1) w.push_back("direction=" + std::to_string(p.direction));
   if (p.gravity != 0) w.push_back("gravity=" + std::to_string(p.gravity));
-  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity)
+  if (p.bgOpacity != kindRow(n.kind).bgOpacity)
     w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void pageWords(const Node& n, Words& w) {
   auto& p = static_cast<const PageView&>(n);
-  if (p.bgOpacity != builtDefaults(n.kind).bgOpacity)
+  if (p.bgOpacity != kindRow(n.kind).bgOpacity)
     w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
 }
 
 void progressWords(const Node& n, Words& w) {
   auto& p = static_cast<const ProgressBar&>(n);
-  w.push_back("frame=" + quoted(p.texture));
   if (p.percent != 100) w.push_back("percent=" + num(p.percent));
 }
 
-void spriteWords(const Node& n, Words& w) {
-  if (auto& f = static_cast<const Sprite&>(n).frame) w.push_back("frame=" + quoted(f->name));
-}
-
-void particleWords(const Node& n, Words& w) {
-  w.push_back("file=" + quoted(static_cast<const ParticleEmitter&>(n).file));
-}
-
 constexpr std::pair<NodeKind, void (*)(const Node&, Words&)> kKindWords[] = {
-    {NodeKind::Panel, panelWords},
-    {NodeKind::ImageView, imageWords},
-    {NodeKind::Button, buttonWords},
-    {NodeKind::Text, textWords},
-    {NodeKind::ListView, listWords},
-    {NodeKind::PageView, pageWords},
-    {NodeKind::ProgressBar, progressWords},
-    {NodeKind::Sprite, spriteWords},
-    {NodeKind::ParticleEmitter, particleWords},
+    {NodeKind::Panel, panelWords},   {NodeKind::Button, buttonWords},
+    {NodeKind::Text, textWords},     {NodeKind::ListView, listWords},
+    {NodeKind::PageView, pageWords}, {NodeKind::ProgressBar, progressWords},
 };
 
+// The artwork first (as its kind's row names it), then what is the kind's own.
 void kindWords(const Node& n, Words& w) {
+  if (auto art = kindRow(n.kind).art)
+    if (ArtName a = art(n); a.name) w.push_back(a.key + ("=" + quoted(*a.name)));
   for (auto& [kind, words] : kKindWords)
     if (kind == n.kind) words(n, w);
 }

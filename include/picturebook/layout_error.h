@@ -28,26 +28,10 @@ class LayoutError : public std::runtime_error {
   // Where the fragment that holds the place was inserted; empty: the file is the layout's own.
   const std::string& insertedAt() const { return insertedAt_; }
 
+  // The file and where it was inserted are shown escaped (file() and insertedAt() keep them as
+  // they are), so that the message stays one line whatever the name of a file holds.
   static std::string format(const std::string& file, int line, const std::string& place,
-                            const std::string& reason, const std::string& insertedAt = {}) {
-    std::string s = file;
-    if (line > 0) {
-      s += ':';
-      s += std::to_string(line);
-    }
-    if (!s.empty()) s += ": ";
-    if (!place.empty()) {
-      s += place;
-      s += ": ";
-    }
-    s += reason;
-    if (!insertedAt.empty()) {
-      s += " (inserted at ";
-      s += insertedAt;
-      s += ')';
-    }
-    return s;
-  }
+                            const std::string& reason, const std::string& insertedAt = {});
 
  private:
   std::string file_, place_, reason_, insertedAt_;

@@ -25,7 +25,10 @@ class Library {
   // The library of pb::create and of the check's functions without a library.
   static Library& shared();
 
-  // Builds a new, independent tree and timeline of a module. Throws LayoutError.
+  // Builds a new, independent tree and timeline of a module. Throws LayoutError. A module that
+  // is not there is answered afresh each time it is asked for, the same way: a library keeps
+  // the errors of the descriptions it has that do not read, and for names that have no file
+  // no more than the suggestions of the last few hundred.
   LayoutResult create(std::string_view module, const CallbackProvider& provider = {});
 
   // The res/ folder descriptions are read from (as YAML, at run time); empty: the descriptions

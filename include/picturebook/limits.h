@@ -28,6 +28,11 @@ inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
 // of the text, bounds the memory a description takes as it is read: it is checked first,
 // without building anything.
 inline constexpr std::size_t kMaxYamlValues = 1000000;
+// Lists and maps of one description nested in one another: past this the text is refused as it
+// is scanned (the YAML library itself gives up, without a reason, somewhat deeper). A node
+// takes two levels (its map and its `children`), so nodes nested as deep as the reader takes
+// them stay well within.
+inline constexpr std::size_t kMaxYamlDepth = 256;
 // Nodes, bones and skins of one description (aliases and inserts expanded), and of one
 // `create` (embedded layouts included).
 inline constexpr std::size_t kMaxNodes = 100000;
@@ -52,6 +57,13 @@ inline constexpr std::uintmax_t kMaxAtlasBytes = 64u << 20;
 // Messages.
 // A name in an error is cut after this many bytes, with its length.
 inline constexpr std::size_t kShownBytes = 64;
+// A file name in an error is cut only past this, the longest path a file is opened by.
+inline constexpr std::size_t kShownPathBytes = 4096;
+// A list of events a finding of the check quotes is cut after this many bytes, with its
+// length.
+inline constexpr std::size_t kMaxQuoted = 256;
+// Names that have no file: the suggestions of at most this many are kept.
+inline constexpr std::size_t kRememberedNames = 256;
 // Words longer than this are no slip of typing: they get no spelling suggestions.
 inline constexpr std::size_t kLongestSuggested = 256;
 

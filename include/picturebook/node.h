@@ -17,6 +17,8 @@ struct SpriteFrame;
 // The design area, landscape, in points: the children of a `Scene` root are placed against it.
 inline constexpr Size kDesignArea{960, 640};
 
+// The kinds of node. The library keeps what each kind decides in one row a kind, in this
+// order, `Bone` last.
 enum class NodeKind {
   Scene,
   Layer,
@@ -95,27 +97,33 @@ struct NodeProps {
   Color color;
   bool cascadeColor = false, cascadeOpacity = false;
   std::optional<BlendFunc> blend;
-  bool touch = false;
-  Size size;  // content size
+  bool touch = false;  // on as made for buttons, lists and pages
+  Size size;           // content size
   std::optional<LayoutComponent> layout;
 };
 
 // A node: its properties (NodeProps, and those of its kind in the kind's own props struct),
 // its place in a tree, its named values and the timeline it runs.
+//
+// A node's kind and its class always agree: a plain Node is a `Scene` or a `Layer`, and a node
+// of any other kind is made as the class of its kind (a `ListView` for a list, and so on).
 class Node : public NodeProps, public std::enable_shared_from_this<Node> {
  public:
+  // A plain node of `kind`, a `Scene` or a `Layer`; any other kind is refused with
+  // std::invalid_argument (its node is made as its own class).
   explicit Node(NodeKind kind);
   virtual ~Node();
-  // A copy has the node's properties only: no parent, children, named values or timeline.
-  Node(const Node& other)
-      : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
   Node& operator=(const Node&) = delete;
-  // A new node of the same kind with the same properties (see the copy constructor).
+  // A new node of the same kind and class with the same properties, and nothing else: no
+  // parent, children, named values or timeline.
   virtual NodePtr copy() const;
 
   const NodeKind kind;
   // Named values: what the lookup by name found below this node (its cache) and what the
   // driving code stores. The named value `animation` is the node's own timeline, animation().
+  // A node is freed without recursion whatever its children and named values hold. A named
+  // value that holds this node or one above it keeps both alive for good (addChild refuses
+  // the like): storing one is the driving code's to avoid.
   std::unordered_map<std::string, NamedValue> values;
   // The node's own timeline, its named value `animation`: an inner root's, the timeline of
   // the layout embedded there (see setAnimation); none for other nodes.
@@ -145,6 +153,9 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   // The node keeps its own timeline (animation()) while it runs another.
   void runTimeline(TimelinePtr t);
   const TimelinePtr& runningTimeline() const { return running_; }
+  // The nodes of this subtree, this one among them, that run a timeline: update() walks
+  // only into the subtrees that hold one.
+  long runners() const { return runners_; }
   // Makes `t` the node's own timeline and runs it, as an embedding layout does with the root
   // of the layout it embeds; a null `t` leaves the node without either.
   void setAnimation(TimelinePtr t);
@@ -160,6 +171,19 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   double displayedOpacity() const;
   Color displayedColor() const;
   bool visibleInTree() const;
+
+ protected:
+  // The constructor of the kind classes, each giving its own kind. A class of the driving
+  // code's derived from Node is a plain node (see Node(NodeKind)): one that claims a kind
+  // here that is not its own is the driving code's to avoid.
+  struct OwnClass {
+    NodeKind kind;
+  };
+  explicit Node(OwnClass own);
+  // A copy has the node's properties only: the kind classes' copies, which copy() makes
+  // (a copy as a plain Node would carry the kind of a class it is not).
+  Node(const Node& other)
+      : NodeProps(other), std::enable_shared_from_this<Node>(), kind(other.kind) {}
 
  private:
   void advance(double seconds);
@@ -181,10 +205,12 @@ struct PanelProps {
   bool clipping = false;
   int bgColorType = 0;  // 1: solid colour
   Color bgColor;
+  // 255 as made; a built panel, list or page has what its layout records (102 unless it
+  // says otherwise).
   int bgOpacity = 255;
 };
 struct Panel : Node, PanelProps {
-  Panel() : Node(NodeKind::Panel) {}
+  Panel() : Node(OwnClass{NodeKind::Panel}) {}
   NodePtr copy() const override;
   // A panel draws only with a colour type set.
   bool drawsBackground() const { return bgColorType == 1; }
@@ -196,7 +222,7 @@ struct ImageViewProps {
   std::shared_ptr<const SpriteFrame> frame;
 };
 struct ImageView : Node, ImageViewProps {
-  ImageView() : Node(NodeKind::ImageView) {}
+  ImageView() : Node(OwnClass{NodeKind::ImageView}) {}
   NodePtr copy() const override;
 };
 
@@ -204,14 +230,14 @@ struct ButtonProps {
   std::string normalImage, pressedImage, disabledImage;
   std::shared_ptr<const SpriteFrame> normalFrame, pressedFrame, disabledFrame;
   std::optional<std::string> titleFont;  // empty: the default font
-  double titleSize = 14;
+  double titleSize = 14;                 // made by hand and built alike
   std::string title;
   std::optional<Color> titleColor;
   bool nineSlice = false;
   double capInsets[4] = {0, 0, 0, 0};  // x, y, width, height
 };
 struct Button : Node, ButtonProps {
-  Button() : Node(NodeKind::Button) { touch = true; }
+  Button() : Node(OwnClass{NodeKind::Button}) {}
   NodePtr copy() const override;
 };
 
@@ -222,12 +248,13 @@ struct TextProps {
   std::string string;
   struct Outline {
     double r, g, b, a, width;
+    friend bool operator==(const Outline&, const Outline&) = default;
   };
   std::optional<Outline> outline;
   std::optional<Color> textColor;
 };
 struct Text : Node, TextProps {
-  Text() : Node(NodeKind::Text) {}
+  Text() : Node(OwnClass{NodeKind::Text}) {}
   NodePtr copy() const override;
 };
 
@@ -238,7 +265,7 @@ struct ListViewProps {
   int bgOpacity = 255;
 };
 struct ListView : Node, ListViewProps {
-  ListView() : Node(NodeKind::ListView) { touch = true; }
+  ListView() : Node(OwnClass{NodeKind::ListView}) {}
   NodePtr copy() const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
@@ -252,7 +279,7 @@ struct PageViewProps {
   int bgOpacity = 255;
 };
 struct PageView : Node, PageViewProps {
-  PageView() : Node(NodeKind::PageView) { touch = true; }
+  PageView() : Node(OwnClass{NodeKind::PageView}) {}
   NodePtr copy() const override;
 };
 
@@ -262,7 +289,7 @@ struct ProgressBarProps {
   double percent = 100;
 };
 struct ProgressBar : Node, ProgressBarProps {
-  ProgressBar() : Node(NodeKind::ProgressBar) {}
+  ProgressBar() : Node(OwnClass{NodeKind::ProgressBar}) {}
   NodePtr copy() const override;
 };
 
@@ -270,7 +297,7 @@ struct SpriteProps {
   std::shared_ptr<const SpriteFrame> frame;
 };
 struct Sprite : Node, SpriteProps {
-  Sprite() : Node(NodeKind::Sprite) {}
+  Sprite() : Node(OwnClass{NodeKind::Sprite}) {}
   NodePtr copy() const override;
 };
 
@@ -278,7 +305,7 @@ struct ParticleEmitterProps {
   std::string file;
 };
 struct ParticleEmitter : Node, ParticleEmitterProps {
-  ParticleEmitter() : Node(NodeKind::ParticleEmitter) {}
+  ParticleEmitter() : Node(OwnClass{NodeKind::ParticleEmitter}) {}
   NodePtr copy() const override;
 };
 
@@ -287,11 +314,11 @@ struct RigProps {
   double debugDrawLength = 0;
 };
 struct Skeleton : Node, RigProps {
-  Skeleton() : Node(NodeKind::Skeleton) {}
+  Skeleton() : Node(OwnClass{NodeKind::Skeleton}) {}
   NodePtr copy() const override;
 };
 struct Bone : Node, RigProps {
-  Bone() : Node(NodeKind::Bone) {}
+  Bone() : Node(OwnClass{NodeKind::Bone}) {}
   NodePtr copy() const override;
 };
 

@@ -81,7 +81,7 @@ struct TimelineDataWriter;
 // A track as the timeline shows it: its kind, the node it is bound to and its keys.
 struct Track {
   TrackKind kind;
-  NodeRef node;  // bound to the node object itself, not to its name; not owned
+  NodeRef node;  // bound to the node object itself, not to its name; not owned (null: gone)
   KeyListPtr keys;
 };
 
@@ -114,15 +114,19 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // Tracks and clips added to one timeline are its own (shared data is copied first).
   void addTrack(Track t);
   void addClip(Clip c);
-  // The tracks in order, each with the node it is bound to: a view made when first asked for
-  // (and again after a track is added); creating and playing never make it.
+  // The tracks in order, each with the node it is bound to as bound() tells it at the call
+  // (null where that node is gone): a view made when first asked for (and again after a track
+  // is added), its nodes brought up to date at each call; creating and playing never make it.
+  // A node read from an earlier answer may be gone since: ask again.
   const std::vector<Track>& tracks() const;
   const std::vector<Clip>& clips() const { return data_->clips(); }
   const TimelineDataPtr& data() const { return data_; }
-  // The nodes bound as the timeline was made (null where a created timeline's node is gone);
-  // see bound() for those still there.
+  // The node of each binding, one per target, as bound() tells it at the call: null where
+  // it is gone. The vector is made again at each call.
   const std::vector<Node*>& bindings() const;
-  // The node of a binding, or null where it is gone.
+  // The node of a binding, or null where it is gone (removed from its tree and dropped). A
+  // node that no shared pointer owns is never told gone: one dropped while the timeline is
+  // used is the driving code's to avoid.
   Node* bound(std::uint32_t target) const;
   const Clip* clip(std::string_view name) const;
 
@@ -184,8 +188,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // another timeline has them here, each watched.
   const NodeBlock* block_ = nullptr;
   std::shared_ptr<const std::vector<std::uint32_t>> indices_;
-  mutable std::vector<Node*> bindings_;     // a created timeline's: made when asked for
+  std::vector<Node*> bindings_;             // watched each: the nodes as they were bound
   std::vector<std::weak_ptr<Node>> alive_;  // of each binding, to tell when it is gone
+  mutable std::vector<Node*> answered_;     // what bindings() gives, made when asked for
   mutable std::vector<Track> view_;         // the view tracks() gives, made on demand
   std::weak_ptr<Node> tree_;
   bool guarded_ = false;
