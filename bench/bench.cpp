@@ -25,6 +25,7 @@
 #include "library_inner.h"
 #include "picturebook/layout.h"
 #include "registry.h"
+#include "timeline_data.h"
 
 extern char** environ;
 
@@ -122,7 +123,7 @@ class Clone {
     std::vector<Node*> nodes;
     nodes.reserve(t.bindings().size());
     for (Node* n : t.bindings()) nodes.push_back(bound(n));
-    auto c = std::make_shared<Timeline>(t.data(), std::move(nodes), t.currentFrame(), tree);
+    auto c = TimelineAccess::bound(t.data(), std::move(nodes), t.currentFrame(), tree);
     c->duration = t.duration;
     c->timeSpeed = t.timeSpeed;
     return c;
@@ -338,7 +339,7 @@ void writeChainAndFan(const std::filesystem::path& dir) {
 }  // namespace
 
 static void AtlasReload(benchmark::State& state) {
-  auto& cache = Library::shared().inner().frames();
+  auto& cache = innerOf(Library::shared()).frames();
   cache.loadAtlas("common/texture/common_2.plist", "bench");
   for (auto _ : state) cache.loadAtlas("common/texture/common_2.plist", "bench");
 }
@@ -451,7 +452,7 @@ static void registerModule(const std::string& path, Description::Kind kind) {
     timelines(*r.root, all);
     double tracks = 0, fixed = 0, evaluated = 0;
     for (auto& t : all) {
-      evaluated += static_cast<double>(t->liveTracks());
+      evaluated += static_cast<double>(TimelineAccess::liveTracks(*t));
       const Clip* longest = nullptr;
       for (auto& c : t->clips())
         if (!longest || c.endIndex - c.startIndex > longest->endIndex - longest->startIndex)
@@ -515,7 +516,7 @@ static void registerChainAndFan(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && argv[1] == kFirstFrame) return firstFrame(argv[2]);
-  for (auto& m : Library::shared().inner().registry().modules()) {
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
     registerModule(m.path, m.kind);
   }

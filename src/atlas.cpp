@@ -4,6 +4,7 @@
 
 #include "paths.h"
 #include "picturebook/layout_error.h"
+#include "utf8.h"
 
 namespace pb {
 

@@ -7,12 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "picturebook/limits.h"
 #include "picturebook/sprite_frame.h"
 
 namespace pb {
-
-// The largest atlas file (a sprite sheet's property list) the cache reads.
-inline constexpr std::uintmax_t kMaxAtlasBytes = 64u << 20;
 
 // The sprite-frame cache that every layout shares. No artwork ships with the library: an
 // atlas whose file is absent becomes a placeholder atlas whose frames are made on first use

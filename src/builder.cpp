@@ -9,7 +9,9 @@
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "pins.h"
+#include "placement.h"
 #include "scoped.h"
+#include "utf8.h"
 
 namespace pb {
 
@@ -37,7 +39,7 @@ const Node* beyondMagnitude(const Node& n) {
 
 class Builder {
  public:
-  Builder(Library::Inner& lib, const Description& d, std::uint64_t& bytes)
+  Builder(LibraryInner& lib, const Description& d, std::uint64_t& bytes)
       : lib_(lib), d_(d), bytes_(bytes) {}
 
   // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
@@ -286,7 +288,7 @@ class Builder {
     for (auto& c : d.children) build(c, *n, n->size, depth + 1);
   }
 
-  Library::Inner& lib_;
+  LibraryInner& lib_;
   const Description& d_;
   std::uint64_t& bytes_;
   std::size_t count_ = 0;  // nodes of this layout, those it embeds included
@@ -294,7 +296,7 @@ class Builder {
 
 }  // namespace
 
-NodePtr buildPrototype(Library::Inner& library, const Description& d, Timeline& timeline,
+NodePtr buildPrototype(LibraryInner& library, const Description& d, Timeline& timeline,
                        std::uint64_t& bytes) {
   return Builder(library, d, bytes).build(timeline);
 }

@@ -19,19 +19,20 @@
 #include "picturebook/layout.h"
 #include "picturebook/layout_check.h"
 #include "picturebook/layout_error.h"
+#include "picturebook/limits.h"
 #include "pins.h"
+#include "placement.h"
 #include "standins.h"
+#include "track_kinds.h"
+#include "utf8.h"
 
 namespace pb {
 
 namespace {
 
-// The bytes of a list of events that a finding quotes, of the list delivered or stated.
-constexpr std::size_t kMaxQuoted = 256;
-
 class Checker {
  public:
-  Checker(Library::Inner& lib, const Description& d, std::vector<Finding>& out)
+  Checker(LibraryInner& lib, const Description& d, std::vector<Finding>& out)
       : lib_(lib), d_(d), out_(out) {}
 
   void run() {
@@ -542,7 +543,7 @@ class Checker {
     }
   }
 
-  Library::Inner& lib_;
+  LibraryInner& lib_;
   const Description& d_;
   std::vector<Finding>& out_;
   LayoutDataPtr data_;
@@ -556,8 +557,8 @@ class Checker {
 std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   std::vector<Finding> out;
   try {
-    auto d = lib.inner().registry().description(module);
-    Checker(lib.inner(), *d, out).run();
+    auto d = innerOf(lib).registry().description(module);
+    Checker(innerOf(lib), *d, out).run();
   } catch (const LayoutError& e) {
     out.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
   }
@@ -587,7 +588,7 @@ std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& 
 std::vector<Finding> checkAll(Library& lib) {
   std::vector<Finding> out;
   std::unordered_set<std::string> seen;
-  auto& registry = lib.inner().registry();
+  auto& registry = innerOf(lib).registry();
   for (auto& file : registry.files()) {
     if (file == kStandinsFile) continue;
     auto module = moduleOfFile(file);

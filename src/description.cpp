@@ -1,6 +1,7 @@
 #include "description.h"
 
 #include "picturebook/layout_error.h"
+#include "utf8.h"
 
 namespace pb {
 

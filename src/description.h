@@ -12,6 +12,7 @@
 
 #include "defaults.h"
 #include "node_kinds.h"
+#include "picturebook/limits.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
 
@@ -211,25 +212,5 @@ void forEachRigTrack(const Description& d, F&& f) {
     if (i == 0) f(RigTrack{TrackKind::Event, i, nullptr, b.events, false});
   }
 }
-
-// Fragments inserting fragments: at most this many levels below the layout.
-inline constexpr std::size_t kMaxFragmentDepth = 8;
-// Nodes, bones and skins of one description (aliases and inserts expanded), and of one
-// `create` (embedded layouts included).
-inline constexpr std::size_t kMaxNodes = 100000;
-// Bytes of one description's YAML with its aliases and inserts expanded, and of all the
-// descriptions one `create` is made of (each embedded layout counted as often as it is
-// embedded).
-inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
-// YAML values (scalars, lists and maps as written; an alias is none) of one description. The
-// YAML library takes some hundreds of bytes for each value it holds, so this, not the bytes
-// of the text, bounds the memory a description takes as it is read: it is checked first,
-// without building anything.
-inline constexpr std::size_t kMaxYamlValues = 1000000;
-// Lists and maps of one description nested in one another: past this the text is refused as it
-// is scanned (the YAML library itself gives up, without a reason, somewhat deeper). A node
-// takes two levels (its map and its `children`), so nodes nested as deep as the reader takes
-// them stay well within.
-inline constexpr std::size_t kMaxYamlDepth = 256;
 
 }  // namespace pb

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scoped.h"
+#include "utf8.h"
 
 namespace pb {
 

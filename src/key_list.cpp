@@ -7,6 +7,8 @@
 
 #include "number.h"
 #include "picturebook/layout_error.h"
+#include "track_kinds.h"
+#include "utf8.h"
 
 namespace pb {
 
@@ -68,10 +70,16 @@ static int anyValue(std::string_view text, TrackKind kind, double out[3]) {
   return 0;
 }
 
+const char* trackKindName(TrackKind k) { return trackKindInfo(k).name; }
+bool alwaysHolds(TrackKind k) { return trackKindInfo(k).holds; }
+
 const char* outOfRange(TrackKind kind, double v) {
   const TrackKindInfo& k = trackKindInfo(kind);
   if (!std::isfinite(v)) return "is not a finite number";
-  if (std::fabs(v) > kMaxMagnitude) return "is beyond 1000000 either way";
+  if (std::fabs(v) > kMaxMagnitude) {
+    static const std::string beyond = "is beyond " + num(kMaxMagnitude) + " either way";
+    return beyond.c_str();
+  }
   if (!(v >= k.lo && v <= k.hi)) return k.outside;
   if (k.whole && v != std::floor(v)) return "is not a whole number";
   return nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "picturebook/limits.h"
 #include "picturebook/timeline.h"
 
 namespace pb {
@@ -25,12 +26,10 @@ std::string_view trim(std::string_view s);
 // Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
 // (alwaysHolds): the reader takes the mark as written, a track added makes the key hold, and
 // the check finds it.
-constexpr bool tweensWhereHeld(TrackKind kind, const Key& k) {
+inline bool tweensWhereHeld(TrackKind kind, const Key& k) {
   return alwaysHolds(kind) && k.tween;
 }
 
-// Frames of timelines, key lists and clips: 0 to this (over four hours at 60 frames a second).
-inline constexpr int kMaxFrame = 1000000;
 // A frame as a key list or a check statement writes it ("12", "12.0"): the whole text one
 // whole number from 0 to kMaxFrame; none where it is anything else ("1.9", "2abc", "0x7").
 std::optional<int> frameNumber(std::string_view text);

@@ -11,7 +11,7 @@
 
 namespace pb {
 
-Library::Library() : inner_(std::make_unique<Inner>()) {}
+Library::Library() : state_(std::make_unique<State>()) {}
 Library::~Library() = default;
 
 Library& Library::shared() {
@@ -26,25 +26,25 @@ LayoutResult create(std::string_view module, const CallbackProvider& provider) {
 // The provider is only handed on to embedded layouts, and no layout calls it: the resolved
 // data needs none of it.
 LayoutResult Library::create(std::string_view module, const CallbackProvider&) {
-  return instantiate(*inner_->layout(module));
+  return instantiate(*state_->layout(module));
 }
 
 void Library::setResourceDir(std::filesystem::path dir) {
-  inner_->registry().setResourceDir(std::move(dir));
+  state_->registry().setResourceDir(std::move(dir));
 }
 const std::filesystem::path& Library::resourceDir() const {
-  return inner_->registry().resourceDir();
+  return state_->registry().resourceDir();
 }
-void Library::setStrict(bool strict) { inner_->frames().setStrict(strict); }
-bool Library::strict() const { return inner_->frames().strict(); }
+void Library::setStrict(bool strict) { state_->frames().setStrict(strict); }
+bool Library::strict() const { return state_->frames().strict(); }
 void Library::setArtDirectory(std::filesystem::path dir) {
-  inner_->frames().setArtDirectory(std::move(dir));
+  state_->frames().setArtDirectory(std::move(dir));
 }
 const std::filesystem::path& Library::artDirectory() const {
-  return inner_->frames().artDirectory();
+  return state_->frames().artDirectory();
 }
 
-void Library::Inner::dropStale() {
+void LibraryInner::dropStale() {
   if (registry_.generation() == registryGeneration_ && frames_.generation() == framesGeneration_)
     return;
   resolved_.clear();
@@ -52,11 +52,11 @@ void Library::Inner::dropStale() {
   framesGeneration_ = frames_.generation();
 }
 
-std::string Library::Inner::resolvingChain(std::string_view next) const {
+std::string LibraryInner::resolvingChain(std::string_view next) const {
   return chainText(resolving_.begin(), resolving_.end(), next);
 }
 
-LayoutDataPtr Library::Inner::embedded(std::string_view module, std::size_t depth) {
+LayoutDataPtr LibraryInner::embedded(std::string_view module, std::size_t depth) {
   std::lock_guard lock(mutex_);
   const std::size_t above = depthAbove_;
   depthAbove_ += depth;
@@ -70,7 +70,7 @@ LayoutDataPtr Library::Inner::embedded(std::string_view module, std::size_t dept
   }
 }
 
-LayoutDataPtr Library::Inner::layout(std::string_view module) {
+LayoutDataPtr LibraryInner::layout(std::string_view module) {
   // One resolution at a time: the registry's first load, its parsed descriptions, the frame
   // cache and the resolved layouts are the library's, shared by every thread that creates.
   // The builder comes back here for the layouts it embeds, on the same thread.
@@ -138,7 +138,7 @@ class Flattener {
 
 }  // namespace
 
-LayoutDataPtr Library::Inner::resolve(std::string_view module) {
+LayoutDataPtr LibraryInner::resolve(std::string_view module) {
   auto data = std::make_shared<LayoutData>();
   data->module = std::string(module);
   Timeline own;
@@ -171,7 +171,7 @@ LayoutResult instantiate(const LayoutData& d) {
   NodeBlock::Hold block(NodeBlock::make(bytes, static_cast<std::uint32_t>(d.nodes.size())));
   LayoutResult r;
   for (auto& nd : d.nodes) {
-    NodePtr n = nd.proto->copy(&*block);
+    NodePtr n = copyInto(*block, *nd.proto);
     n->reserveChildren(nd.children);
     if (nd.parent < 0)
       r.root = std::move(n);
@@ -179,7 +179,7 @@ LayoutResult instantiate(const LayoutData& d) {
       block->node(static_cast<std::uint32_t>(nd.parent))->addChild(std::move(n));
   }
   auto bind = [&](const LayoutData::TimelineBinding& b, std::uint32_t tree) {
-    auto t = std::make_shared<Timeline>(b.data, *block, b.bind, *block->node(tree), b.frame);
+    auto t = TimelineAccess::created(b.data, *block, b.bind, *block->node(tree), b.frame);
     t->timeSpeed = b.timeSpeed;
     return t;
   };

@@ -17,7 +17,7 @@ namespace pb {
 // every layout shares, and each module resolved once. A resolution is dropped when the
 // registry reads other descriptions, or the frame cache is cleared or its strict mode or art
 // folder changes.
-class Library::Inner {
+class LibraryInner {
  public:
   Registry& registry() { return registry_; }
   SpriteFrameCache& frames() { return frames_; }
@@ -47,5 +47,14 @@ class Library::Inner {
   std::uint64_t registryGeneration_ = 0, framesGeneration_ = 0;
   std::recursive_mutex mutex_;  // held while layouts are resolved (embedded ones re-enter)
 };
+
+// What a Library holds.
+struct Library::State : LibraryInner {};
+
+// The insides of a library, for the library's own code, its tool, its tests and its benchmark.
+struct LibraryAccess {
+  static LibraryInner& inner(Library& library) { return *library.state_; }
+};
+inline LibraryInner& innerOf(Library& library) { return LibraryAccess::inner(library); }
 
 }  // namespace pb

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "picturebook/layout_error.h"
+#include "utf8.h"
 
 namespace pb {
 

@@ -3,10 +3,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pb {
+#include "picturebook/limits.h"
 
-// Words longer than this are no slip of typing: they get no suggestions.
-inline constexpr std::size_t kLongestSuggested = 256;
+namespace pb {
 
 // The candidates spelt nearest to `word`, nearest first (ties in the candidates' order), at
 // most `most` of them, none an edit farther than the nearest and none farther than a third

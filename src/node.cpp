@@ -10,7 +10,9 @@
 
 #include "node_block.h"
 #include "node_kinds.h"
+#include "number.h"
 #include "picturebook/timeline.h"
+#include "placement.h"
 
 namespace pb {
 
@@ -31,29 +33,24 @@ Node::Node(OwnClass own) : kind(own.kind) {
   touch = kindRow(kind).touch;
 }
 
-template <class T>
-static NodePtr copyOf(const T& n, NodeBlock* block) {
-  return block ? block->copy(n) : std::make_shared<T>(n);
-}
-
-NodePtr Node::copy(NodeBlock* b) const {
+NodePtr Node::copy() const {
   // A plain node made anew with this one's properties: its copy constructor is the kind
   // classes' alone.
-  NodePtr n = b ? b->make<Node>(kind) : std::make_shared<Node>(kind);
+  NodePtr n = std::make_shared<Node>(kind);
   static_cast<NodeProps&>(*n) = *this;
   return n;
 }
-NodePtr Panel::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr ImageView::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr Button::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr Text::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr ListView::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr PageView::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr ProgressBar::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr Sprite::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr ParticleEmitter::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr Skeleton::copy(NodeBlock* b) const { return copyOf(*this, b); }
-NodePtr Bone::copy(NodeBlock* b) const { return copyOf(*this, b); }
+NodePtr Panel::copy() const { return std::make_shared<Panel>(*this); }
+NodePtr ImageView::copy() const { return std::make_shared<ImageView>(*this); }
+NodePtr Button::copy() const { return std::make_shared<Button>(*this); }
+NodePtr Text::copy() const { return std::make_shared<Text>(*this); }
+NodePtr ListView::copy() const { return std::make_shared<ListView>(*this); }
+NodePtr PageView::copy() const { return std::make_shared<PageView>(*this); }
+NodePtr ProgressBar::copy() const { return std::make_shared<ProgressBar>(*this); }
+NodePtr Sprite::copy() const { return std::make_shared<Sprite>(*this); }
+NodePtr ParticleEmitter::copy() const { return std::make_shared<ParticleEmitter>(*this); }
+NodePtr Skeleton::copy() const { return std::make_shared<Skeleton>(*this); }
+NodePtr Bone::copy() const { return std::make_shared<Bone>(*this); }
 
 Node::~Node() {
   // What dies with this node is taken apart here, a node at a time, so that a tree of any
@@ -389,7 +386,7 @@ void deriveLayout(Node& n, Size parent) {
   lc.right = round4(rule.right);
   lc.bottom = round4(rule.bottom);
   lc.top = round4(rule.top);
-  lc.derivedIn = parent;
+  LayoutAccess::derivedIn(lc) = parent;
 }
 
 // Places the children of `node` by their layout components (see relayout).
@@ -418,7 +415,8 @@ static void placeChildren(Node& node) {
       } else if (lc.verticalEdge == LayoutComponent::kCentre) {
         c->position.y = parent.h / 2 + (lc.bottom - lc.top) / 2 + (c->anchor.y - 0.5) * c->size.h;
       }
-      if (c->position != pos || c->size != size || lc.derivedIn != parent) deriveLayout(*c, parent);
+      if (c->position != pos || c->size != size || derivedIn(lc) != parent)
+        deriveLayout(*c, parent);
     }
   }
 }

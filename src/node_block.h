@@ -106,4 +106,7 @@ class NodeBlock {
   std::atomic<std::size_t> holds_{1};
 };
 
+// A copy of a node made by the builder (each of its kind's class), the next node of `block`.
+NodePtr copyInto(NodeBlock& block, const Node& proto);
+
 }  // namespace pb

@@ -10,6 +10,7 @@
 #include "paths.h"
 #include "pins.h"
 #include "reader.h"
+#include "utf8.h"
 
 namespace pb {
 

@@ -8,13 +8,13 @@
 #include "node_kinds.h"
 #include "paths.h"
 #include "scoped.h"
+#include "track_kinds.h"
+#include "utf8.h"
 #include "yaml_scan.h"
 
 namespace pb {
 
 namespace {
-
-constexpr int kMaxDepth = 100;  // levels of `children` / `items`
 
 std::optional<Description::Kind> kindNamed(std::string_view k) {
   if (k == "scene") return Description::Kind::Scene;
@@ -506,8 +506,8 @@ std::vector<NodeDesc> Reader::nodeList(const YAML::Node& n, const std::string& p
   if (!n.IsSequence()) fail(n, place, "expected a list of nodes");
   for (auto& outer : lists_)
     if (n.is(outer)) fail(n, place, "an alias names a node list that holds it");
-  if (depth > kMaxDepth)
-    fail(n, place, "nodes nest more than " + std::to_string(kMaxDepth) + " levels deep");
+  if (depth > kMaxChildrenDepth)
+    fail(n, place, "nodes nest more than " + std::to_string(kMaxChildrenDepth) + " levels deep");
   ScopedPush<YAML::Node> inProgress(lists_, n);
   std::vector<NodeDesc> out;
   int i = 0;

@@ -17,6 +17,7 @@
 #include "reader.h"
 #include "scoped.h"
 #include "standins.h"
+#include "utf8.h"
 
 namespace pb {
 
@@ -254,8 +255,7 @@ std::optional<Description::Kind> Registry::kindOf(const std::string& file, const
     std::string holder;
     if (f.size <= kMaxYamlBytes) return describedKind(text(file, f, holder));
     // A file past the limit is never read whole: its kind, if it says one near the top.
-    constexpr std::size_t kHead = 64 << 10;
-    return describedKind(readInside(file, f, kHead));
+    return describedKind(readInside(file, f, kKindHeadBytes));
   } catch (const std::exception&) {
     return std::nullopt;
   }

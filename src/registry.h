@@ -103,7 +103,6 @@ class Registry {
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first
   // The module paths, listed when first asked for, and the nearest of them to the names
   // last asked for (at most kRememberedNames; a name too long for suggestions is not kept).
-  static constexpr std::size_t kRememberedNames = 256;
   bool pathsListed_ = false;
   std::vector<std::string> modulePaths_;
   std::map<std::string, std::vector<std::string>, std::less<>> nearest_;

@@ -6,6 +6,7 @@
 
 #include "key_list.h"
 #include "node_block.h"
+#include "number.h"
 #include "timeline_data.h"
 
 namespace pb {
@@ -108,8 +109,13 @@ static std::vector<std::weak_ptr<Node>> watch(const std::vector<Node*>& nodes) {
   return out;
 }
 
+// What the library's data holds beside what it shows (every TimelineData is the library's).
+static const TimelineDataWriter& insides(const TimelineDataPtr& d) {
+  return TimelineDataWriter::of(*d);
+}
+
 static const TimelineDataPtr& emptyData() {
-  static const TimelineDataPtr empty = std::make_shared<const TimelineData>();
+  static const TimelineDataPtr empty = std::make_shared<const TimelineDataWriter>();
   return empty;
 }
 
@@ -121,27 +127,36 @@ static std::vector<Node*> forEveryTarget(std::vector<Node*> bindings, std::uint3
 
 Timeline::Timeline() : data_(emptyData()) {}
 
-Timeline::Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
-                   const NodePtr& tree)
-    : duration(data ? data->duration() : 0),
-      timeSpeed(data ? data->timeSpeed() : 1.0),
-      data_(data ? std::move(data) : emptyData()),
-      bindings_(forEveryTarget(std::move(bindings), data_->targets())),
-      alive_(watch(bindings_)),
-      tree_(tree),
-      guarded_(tree != nullptr),
-      frame_(frame) {}
+TimelinePtr TimelineAccess::bound(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
+                                  const NodePtr& tree) {
+  auto t = std::make_shared<Timeline>();
+  if (data) t->data_ = std::move(data);
+  t->duration = t->data_->duration();
+  t->timeSpeed = t->data_->timeSpeed();
+  t->bindings_ = forEveryTarget(std::move(bindings), insides(t->data_).targets());
+  t->alive_ = watch(t->bindings_);
+  t->tree_ = tree;
+  t->guarded_ = tree != nullptr;
+  t->frame_ = frame;
+  return t;
+}
 
-Timeline::Timeline(TimelineDataPtr data, const NodeBlock& block,
-                   std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame)
-    : duration(data->duration()),
-      timeSpeed(data->timeSpeed()),
-      data_(std::move(data)),
-      block_(&block),
-      indices_(std::move(indices)),
-      tree_(tree.weak_from_this()),
+Timeline::Timeline(Made&& m)
+    : duration(m.data->duration()),
+      timeSpeed(m.data->timeSpeed()),
+      data_(std::move(m.data)),
+      block_(&m.block),
+      indices_(std::move(m.indices)),
+      tree_(m.tree.weak_from_this()),
       guarded_(true),
-      frame_(frame) {}
+      frame_(m.frame) {}
+
+TimelinePtr TimelineAccess::created(TimelineDataPtr data, const NodeBlock& block,
+                                    std::shared_ptr<const std::vector<std::uint32_t>> indices,
+                                    Node& tree, int frame) {
+  return std::make_shared<Timeline>(
+      Timeline::Made{std::move(data), block, std::move(indices), tree, frame});
+}
 
 const std::vector<Node*>& Timeline::bindings() const {
   answered_.resize(block_ ? indices_->size() : bindings_.size());
@@ -261,7 +276,7 @@ void Timeline::gotoFrame(int frame) {
 void Timeline::show(int frame) {
   frame_ = frame;
   if (!bound()) return;
-  auto& changing = data_->changing();
+  auto& changing = insides(data_).changing();
   if (cursors_.size() != changing.size()) cursors_.assign(changing.size(), 0);  // tracks added
   for (std::size_t i = 0; i < changing.size(); ++i) {
     auto& c = changing[i];
@@ -275,7 +290,7 @@ bool Timeline::deliver(int frame) {
   if (!listener_) return true;
   const TimelineDataPtr data = data_;  // a listener that adds tracks or clips leaves these be
   const unsigned long plays = plays_, stops = stops_;
-  for (std::uint32_t i : data->events()) {
+  for (std::uint32_t i : insides(data).events()) {
     const KeyListPtr& keys = data->tracks()[i].keys;
     if (!keys) continue;
     // The keys of this frame, found by frame: keys ascend by frame.
@@ -299,7 +314,7 @@ bool Timeline::deliver(int frame) {
 
 int Timeline::nextEventFrame(int frame, int last) const {
   int next = last;
-  for (std::uint32_t i : data_->events()) {
+  for (std::uint32_t i : insides(data_).events()) {
     const KeyListPtr& keys = data_->tracks()[i].keys;
     if (!keys) continue;
     auto& k = keys->keys;
@@ -340,7 +355,8 @@ bool Timeline::play(std::string_view name, bool loop) {
   playing_ = loop ? length > 0 : length > 1;
   // Room for the cursors of the running clip, made here so that the steps that show its frames
   // take no memory.
-  if (cursors_.size() != data_->changing().size()) cursors_.assign(data_->changing().size(), 0);
+  if (cursors_.size() != insides(data_).changing().size())
+    cursors_.assign(insides(data_).changing().size(), 0);
   gotoFrame(clip_.startIndex);
   Busy busy(busy_);
   deliver(clip_.startIndex);
@@ -376,7 +392,7 @@ void Timeline::step(double seconds) {
   // The next count to stop at: a frame with event keys, the first frame of the next pass or
   // the target; the frames between deliver nothing and show nothing.
   auto nextStop = [&]() -> long {
-    if (!listener_ || data_->events().empty()) return target;
+    if (!listener_ || insides(data_).events().empty()) return target;
     const long first = shown_ - shown_ % length;  // the count of this pass's first frame
     long stop = first + (long(nextEventFrame(frameAt(shown_), clip_.endIndex)) - clip_.startIndex);
     if (stop <= shown_) stop = shown_ + 1;  // at the pass's last frame: the next pass's first

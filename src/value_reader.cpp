@@ -4,6 +4,7 @@
 
 #include "number.h"
 #include "paths.h"
+#include "utf8.h"
 
 namespace pb {
 

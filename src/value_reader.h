@@ -13,6 +13,7 @@
 #include "nearest.h"
 #include "picturebook/geometry.h"
 #include "picturebook/layout_error.h"
+#include "utf8.h"
 
 namespace pb {
 

@@ -18,6 +18,7 @@
 #include "library_inner.h"
 #include "picturebook/layout.h"
 #include "support.h"
+#include "timeline_data.h"
 
 using namespace pb;
 
@@ -309,7 +310,7 @@ TEST(Api, CreateOnOneLibraryFromSeveralThreads) {
   Library reference;
   std::vector<std::string> modules;
   std::map<std::string, std::size_t> nodes;
-  for (auto& m : reference.inner().registry().modules()) {
+  for (auto& m : innerOf(reference).registry().modules()) {
     if (!m.error.empty()) continue;
     modules.push_back(m.path);
     std::vector<NodePtr> all;
@@ -508,7 +509,7 @@ TEST(Api, ATimelineNeverHandsOutANodeThatIsGone) {
       {"made by hand",
        [](Door& d) {
          auto& a = *d.r.animation;
-         return std::make_shared<Timeline>(a.data(), a.bindings(), a.currentFrame(), d.r.root);
+         return TimelineAccess::bound(a.data(), a.bindings(), a.currentFrame(), d.r.root);
        }},
   };
   for (auto& row : rows) {
@@ -906,7 +907,7 @@ class Stress {
 
 TEST(Api, SeededStressStaysSound) {
   std::vector<std::string> modules;
-  for (auto& m : Library::shared().inner().registry().modules())
+  for (auto& m : innerOf(Library::shared()).registry().modules())
     if (m.error.empty()) modules.push_back(m.path);
   ASSERT_FALSE(modules.empty());
   for (unsigned seed = 1; seed <= 150; ++seed) {

@@ -7,7 +7,9 @@
 
 #include "picturebook/layout.h"
 #include "picturebook/timeline.h"
+#include "placement.h"
 #include "support.h"
+#include "utf8.h"
 
 using namespace pb;
 
@@ -787,7 +789,7 @@ TEST(Bedroom, SceneTestListsStackTheirButtonsFromTheTop) {
       // the list's origin, where it stands before the list stacks it, half its width to the
       // list's right edge.
       ASSERT_TRUE(b.layout);
-      EXPECT_EQ(b.layout->derivedIn, list.size);
+      EXPECT_EQ(derivedIn(*b.layout), list.size);
       EXPECT_EQ(b.layout->percentSize.x, 1);
       EXPECT_EQ(b.layout->right, 86);
       // Item k's top-left corner is 49 k points below the list's top-left corner.

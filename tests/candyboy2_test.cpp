@@ -8,6 +8,7 @@
 #include "atlas.h"
 #include "picturebook/layout.h"
 #include "picturebook/timeline.h"
+#include "utf8.h"
 
 using namespace pb;
 

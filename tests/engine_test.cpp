@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
+#include <string>
 
 #include "compiled.h"
 #include "inserts.h"
@@ -13,6 +19,7 @@
 #include "paths.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
+#include "picturebook/limits.h"
 #include "print.h"
 #include "reader.h"
 #include "registry.h"
@@ -31,6 +38,25 @@ std::map<std::string, std::string> fragmentChain(int last) {
     files["fragments/f" + std::to_string(i) + ".yaml"] = "kind: fragment\nnodes:\n" + body;
   }
   return files;
+}
+
+// The format reference, res/README.md.
+std::string readmeText() {
+  std::ifstream in(std::filesystem::path(PB_RES_DIR) / "README.md", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  // One space for every run of white space, so that a sentence reads the same however the
+  // lines of the text are broken.
+  return std::regex_replace(s.str(), std::regex("\\s+"), " ");
+}
+
+// A number as the text writes it: in digits, or in words up to twelve.
+double numberIn(const std::string& written) {
+  static const char* const kWords[] = {"zero",  "one",   "two",  "three", "four",   "five",  "six",
+                                       "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+  for (std::size_t i = 0; i < std::size(kWords); ++i)
+    if (written == kWords[i]) return static_cast<double>(i);
+  return std::stod(written);
 }
 
 }  // namespace
@@ -120,13 +146,13 @@ TEST(Engine, LibraryAClearedFrameCacheOrAnotherStrictModeResolvesAgain) {
   Library lib;
   const std::string atlas = "bedroom/texture/bedroom_4.plist";
   lib.create("bedroom.TBeizi");
-  EXPECT_TRUE(lib.inner().frames().holdsAtlas(atlas));
-  lib.inner().frames().clear();
+  EXPECT_TRUE(innerOf(lib).frames().holdsAtlas(atlas));
+  innerOf(lib).frames().clear();
   lib.create("bedroom.TBeizi");  // loads its atlas again
-  EXPECT_TRUE(lib.inner().frames().holdsAtlas(atlas));
-  lib.inner().frames().setStrict(true);  // no atlas files at all: every frame is missing
+  EXPECT_TRUE(innerOf(lib).frames().holdsAtlas(atlas));
+  innerOf(lib).frames().setStrict(true);  // no atlas files at all: every frame is missing
   EXPECT_THROW(lib.create("bedroom.TBeizi"), LayoutError);
-  lib.inner().frames().setStrict(false);
+  innerOf(lib).frames().setStrict(false);
   EXPECT_NO_THROW(lib.create("bedroom.TBeizi"));
 }
 
@@ -147,17 +173,17 @@ TEST(Engine, LibraryReadyFormsAndYamlBuildTheSame) {
   // Every compiled-in description, read from its ready form, against its YAML text.
   Library ready;
   std::size_t records = 0;
-  for (auto& m : ready.inner().registry().modules()) {
+  for (auto& m : innerOf(ready).registry().modules()) {
     if (m.standin || !m.error.empty()) continue;
     SCOPED_TRACE(m.path);
-    auto a = ready.inner().registry().description(m.path);
-    auto text = ready.inner().registry().sources();
+    auto a = innerOf(ready).registry().description(m.path);
+    auto text = innerOf(ready).registry().sources();
     auto it = std::find_if(text.begin(), text.end(),
                            [&](auto& s) { return s.first == moduleFile(m.path); });
     ASSERT_NE(it, text.end());
     auto b = parseDescription(m.path, it->second);
     expandInserts(*b,
-                  [&](const std::string& f) { return ready.inner().registry().description(f); });
+                  [&](const std::string& f) { return innerOf(ready).registry().description(f); });
     EXPECT_EQ(compileDescription(*a), compileDescription(*b));
     // What only the check reads, field by field rather than through the ready form's own
     // list of fields, which could leave one out of both readings alike.
@@ -168,7 +194,7 @@ TEST(Engine, LibraryReadyFormsAndYamlBuildTheSame) {
       ++moved.clipLines.back();
       EXPECT_EQ(recordsDiffer(*a, moved), "the lines of its keys");
     }
-    EXPECT_EQ(ready.inner().registry().yamlReading(m.path) != nullptr, true);
+    EXPECT_EQ(innerOf(ready).registry().yamlReading(m.path) != nullptr, true);
     records += b->expect.at.size() + b->expect.plays.size();
     for (auto& bone : b->bones) {
       records += bone.built.any();
@@ -177,7 +203,7 @@ TEST(Engine, LibraryReadyFormsAndYamlBuildTheSame) {
   }
   EXPECT_GT(records, 0u);  // the shipped layouts state values for the check
   EXPECT_THROW(loadCompiled("nonsense", "res/x.yaml"), LayoutError);
-  auto good = compileDescription(*ready.inner().registry().description("bedroom.TDoor"));
+  auto good = compileDescription(*innerOf(ready).registry().description("bedroom.TDoor"));
   EXPECT_THROW(loadCompiled(std::string_view(good).substr(0, good.size() / 2), "res/x.yaml"),
                LayoutError);
 }
@@ -337,5 +363,44 @@ TEST(Engine, LimitsTheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
     EXPECT_EQ(e.place(), "`deeper`");
     EXPECT_NE(e.reason().find("nodes nest more than 256 levels deep in one create: S -> a.V1 -> "),
               std::string::npos);
+  }
+}
+
+// Every number the format reference states of a limit is the library's constant: each
+// sentence below is found in res/README.md at least once, and every time with that number.
+TEST(Engine, LimitsResReadmeStatesTheConstants) {
+  constexpr std::uint64_t kMiB = 1u << 20;
+  struct Row {
+    const char* sentence;  // a regular expression whose one group is the number
+    double value;          // the constant, in the unit the sentence gives
+  };
+  const Row rows[] = {
+      {"names in errors are shown escaped \\(`a\\\\nb`\\) and cut after (\\d+) bytes",
+       double(pb::kShownBytes)},
+      {"Numbers that are not finite, or beyond (\\d+) either way", pb::kMaxMagnitude},
+      {"a file over (\\d+) MiB \\(told by its size", double(pb::kMaxYamlBytes / kMiB)},
+      {"expanding to more than (\\d+) MiB once its aliases and inserts are expanded",
+       double(pb::kMaxYamlBytes / kMiB)},
+      {"more than (\\d+) YAML values", double(pb::kMaxYamlValues)},
+      {"lists and maps nested in one another more than (\\d+) levels", double(pb::kMaxYamlDepth)},
+      {"more than (\\d+) nodes, bones and skins", double(pb::kMaxNodes)},
+      {"`children` nested more than (\\d+) deep", double(pb::kMaxChildrenDepth)},
+      {"fragments inserting fragments more than (\\d+) deep", double(pb::kMaxFragmentDepth)},
+      {"Fragments may insert fragments, (\\w+) levels deep at most", double(pb::kMaxFragmentDepth)},
+      {"layouts embedding one another more than (\\d+) deep", double(pb::kMaxEmbedDepth)},
+      {"nodes nesting more than (\\d+) levels below the root", double(pb::kMaxTreeDepth)},
+      {"more than (\\d+) nodes in one `create`", double(pb::kMaxNodes)},
+      {"more than (\\d+) MiB of expanded YAML", double(pb::kMaxCreateBytes / kMiB)},
+      {"percent sizes multiply past (\\d+) points", pb::kMaxMagnitude},
+      {"each list cut after (\\d+) bytes", double(pb::kMaxQuoted)},
+  };
+  const std::string text = readmeText();
+  for (const Row& row : rows) {
+    const std::regex re(row.sentence);
+    int found = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it, ++found)
+      EXPECT_EQ(numberIn((*it)[1].str()), row.value) << row.sentence;
+    EXPECT_GT(found, 0) << "res/README.md no longer says: " << row.sentence;
   }
 }

@@ -4,8 +4,10 @@
 #include <limits>
 #include <vector>
 
+#include "number.h"
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
+#include "placement.h"
 #include "support.h"
 
 using namespace pb;
@@ -242,7 +244,7 @@ TEST(Geometry, PlacementReplacementInALargerParent) {
   EXPECT_DOUBLE_EQ(corner->position.y, 364);   // and on the centre line, 384
 }
 
-TEST(Placement, AListStacksItsItemsFromTheTopAtItsGravity) {
+TEST(Geometry, PlacementAListStacksItsItemsFromTheTopAtItsGravity) {
   // A list of 200 x 100 made by hand, its items a centred image of 40 x 20 and a panel of
   // 60 x 30 anchored at its corner.
   struct Row {

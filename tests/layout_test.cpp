@@ -6,6 +6,7 @@
 #include "library_inner.h"
 #include "picturebook/layout_error.h"
 #include "support.h"
+#include "utf8.h"
 
 using namespace pb;
 
@@ -148,7 +149,7 @@ TEST(Layout, ErrorsBadModulesAndDescriptionsNameFilePlaceAndReason) {
 
 TEST(Layout, AtlasesLoadedOnceAndStrictModeNamesWhatIsMissing) {
   Library lib;  // a cache of its own
-  auto& cache = lib.inner().frames();
+  auto& cache = innerOf(lib).frames();
   cache.loadAtlas("bedroom/texture/bedroom_4.plist", "test");
   auto f1 =
       cache.frame("bedroom/texture/bedroom_4.plist", "bedroom/texture/a.png", {10, 20}, "test");

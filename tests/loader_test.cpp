@@ -945,10 +945,10 @@ TEST(Loader, NamesThatHaveNoFileAreAnsweredAgainNotKept) {
   };
   const std::string near = answer("bedroom.TDor"), long0 = answer(named("m", 0, 4000));
   EXPECT_EQ(near, "no layout module `bedroom.TDor`; did you mean `bedroom.TDoor`?");
-  const std::size_t kept = lib.inner().registry().rememberedBytes();
+  const std::size_t kept = innerOf(lib).registry().rememberedBytes();
   for (int i = 1; i < 300; ++i) answer(named("m", i, 4000));
   for (int i = 0; i < 3000; ++i) answer(named("missing_", i, 0));
-  EXPECT_LT(lib.inner().registry().rememberedBytes(), kept + (64 << 10));
+  EXPECT_LT(innerOf(lib).registry().rememberedBytes(), kept + (64 << 10));
   EXPECT_EQ(answer("bedroom.TDor"), near);
   EXPECT_EQ(answer(named("m", 0, 4000)), long0);
 }

@@ -37,7 +37,7 @@ void describeAll(const Node& n, std::vector<std::string>& out) {
 }  // namespace
 
 TEST(Runtime, RelayoutEveryLayoutAsBuiltStaysAsBuilt) {
-  for (auto& m : Library::shared().inner().registry().modules()) {
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
     if (!m.error.empty()) continue;
     SCOPED_TRACE(m.path);
     auto r = create(m.path);
@@ -145,7 +145,7 @@ TEST(Runtime, CheckPoseRangesBoneZOrdersAndPercentPins) {
 
 TEST(Runtime, AtlasesStrictModeReportsPlaceholdersCachedBefore) {
   Library lib;  // a cache of its own
-  auto& cache = lib.inner().frames();
+  auto& cache = innerOf(lib).frames();
   auto art = std::filesystem::temp_directory_path() / "pb-art-runtime";
   std::filesystem::create_directories(art / "real/texture");
   std::ofstream(art / "real/texture/real_1.plist")

@@ -32,7 +32,7 @@ class TempRes {
       std::filesystem::create_directories(p.parent_path());
       std::ofstream(p) << text;
     }
-    lib_.inner().registry().setResourceDir(dir_);
+    innerOf(lib_).registry().setResourceDir(dir_);
   }
   ~TempRes() { std::filesystem::remove_all(dir_); }
   TempRes(const TempRes&) = delete;
@@ -43,7 +43,7 @@ class TempRes {
     return (dir_ / file).lexically_normal().string();
   }
   pb::Library& library() { return lib_; }
-  pb::Registry& registry() { return lib_.inner().registry(); }
+  pb::Registry& registry() { return innerOf(lib_).registry(); }
   pb::LayoutResult create(std::string_view module) { return lib_.create(module); }
   std::vector<pb::Finding> check(const std::string& module) {
     return pb::checkModule(lib_, module);

@@ -12,6 +12,7 @@
 #include "picturebook/layout.h"
 #include "picturebook/layout_error.h"
 #include "support.h"
+#include "timeline_data.h"
 
 using namespace pb;
 
@@ -192,7 +193,7 @@ TEST(Timeline, PlayStartsAtItsFirstFrameAndHoldsItsLast) {
   EXPECT_EQ(r.skin->opacity, 0);
 }
 
-TEST(Play, AlphaIsShownAsTheWholeNumberItReaches) {
+TEST(Timeline, PlayAlphaIsShownAsTheWholeNumberItReaches) {
   // Rounded down, but a tween that lands a hair under a whole number in doubles shows that
   // number: 90 x 0.7 is 62.99999999999999, shown 63. Set by hand and by a running clip alike.
   struct Row {
@@ -376,7 +377,8 @@ TEST(Timeline, HandMadeTargetsWithoutBindingsDriveNothing) {
   made.addTrack({TrackKind::Alpha, other, alpha()});
   made.addClip({"act", 0, 4});
   auto lone = std::make_shared<Sprite>();
-  Timeline tl(made.data(), {lone.get()}, 0);
+  TimelinePtr held = TimelineAccess::bound(made.data(), {lone.get()}, 0);
+  Timeline& tl = *held;
   EXPECT_EQ(tl.bindings().size(), 3u);
   EXPECT_EQ(tl.bound(2), nullptr);
   EXPECT_EQ(tl.bound(7), nullptr);
@@ -389,16 +391,18 @@ TEST(Timeline, HandMadeTargetsWithoutBindingsDriveNothing) {
 
   // A node that no shared pointer owns is bound as any other (the driving code keeps it
   // alive while the timeline is used).
-  Sprite held;
-  Timeline onStack(made.data(), {&held}, 0);
-  EXPECT_EQ(onStack.bound(0), &held);
-  EXPECT_EQ(onStack.bindings()[0], &held);
-  EXPECT_EQ(onStack.tracks()[0].node.get(), &held);
+  Sprite unowned;
+  TimelinePtr heldOnStack = TimelineAccess::bound(made.data(), {&unowned}, 0);
+  Timeline& onStack = *heldOnStack;
+  EXPECT_EQ(onStack.bound(0), &unowned);
+  EXPECT_EQ(onStack.bindings()[0], &unowned);
+  EXPECT_EQ(onStack.tracks()[0].node.get(), &unowned);
   ASSERT_TRUE(onStack.play("act"));
   onStack.step(1.0);
-  EXPECT_EQ(held.opacity, 200);
+  EXPECT_EQ(unowned.opacity, 200);
 
-  Timeline none(nullptr, {}, 0);
+  TimelinePtr heldNone = TimelineAccess::bound(nullptr, {}, 0);
+  Timeline& none = *heldNone;
   EXPECT_FALSE(none.play("act"));
   none.gotoFrame(3);
   EXPECT_EQ(none.currentFrame(), 3);
@@ -467,7 +471,7 @@ TEST(Timeline, PlayEveryFrameShownIsTheFrameWorkedOutAfresh) {
   // before left it); another is set to the same frames from nothing. After a loop, jumps ahead,
   // replays from outside and from a listener, another clip and a frame set by hand, both hold
   // the same values on every node.
-  for (auto& m : Library::shared().inner().registry().modules()) {
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
     if (!m.error.empty()) continue;
     SCOPED_TRACE(m.path);
     auto played = create(m.path), fresh = create(m.path);

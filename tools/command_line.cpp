@@ -6,6 +6,7 @@
 #include "nearest.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/version.h"
+#include "utf8.h"
 
 namespace pb::tool {
 

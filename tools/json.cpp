@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "node_kinds.h"
+#include "number.h"
 #include "picturebook/geometry.h"
 #include "picturebook/sprite_frame.h"
 

@@ -16,6 +16,7 @@
 #include "library_inner.h"
 #include "nearest.h"
 #include "print.h"
+#include "utf8.h"
 
 using namespace pb;
 using namespace pb::tool;
@@ -150,7 +151,7 @@ void print(const json& j) {
 namespace pb::tool {
 
 int listModules(Library& lib, const Request& r) {
-  auto modules = lib.inner().registry().modules();
+  auto modules = innerOf(lib).registry().modules();
   if (r.options.asJson) {
     json mods = json::array();
     for (auto& m : modules)
@@ -309,11 +310,11 @@ int checkModules(Library& lib, const Request& r) {
     findings = checkAll(lib);
   } else {
     for (auto& m : r.words)
-      if (!lib.inner().registry().exists(m))
-        throw Refusal(r, lib.inner().registry().unknownModule(m));
+      if (!innerOf(lib).registry().exists(m))
+        throw Refusal(r, innerOf(lib).registry().unknownModule(m));
     findings = checkModules(lib, r.words);
   }
-  std::size_t count = r.words.empty() ? lib.inner().registry().modules().size() : r.words.size();
+  std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size() : r.words.size();
   if (r.options.asJson) {
     json list = json::array();
     for (auto& f : findings)

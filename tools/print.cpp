@@ -8,10 +8,13 @@
 
 #include "defaults.h"
 #include "node_kinds.h"
+#include "number.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/sprite_frame.h"
 #include "picturebook/timeline.h"
 #include "pins.h"
+#include "placement.h"
+#include "utf8.h"
 
 namespace pb {
 
@@ -107,7 +110,7 @@ void layoutWords(const Node& n, std::vector<std::string>& w) {
   // A root is placed by nothing (an embedding places it again); a list places its items
   // itself and leaves their layout components as they were.
   if (!n.parent() || n.parent()->kind == NodeKind::ListView) return;
-  LayoutComponent rule = placementRule(n.position, n.anchor, n.size, l.derivedIn);
+  LayoutComponent rule = placementRule(n.position, n.anchor, n.size, derivedIn(l));
   std::string pins;
   for (const Pin& pin : kPins) {
     bool followsParent =

@@ -44,13 +44,12 @@ class Library {
   void setArtDirectory(std::filesystem::path dir);
   const std::filesystem::path& artDirectory() const;
 
-  // The library's insides, for the library itself, its tool and its tests (src/library_inner.h:
-  // the registry of descriptions, the frame cache and the resolved layouts); not an interface.
-  class Inner;
-  Inner& inner() { return *inner_; }
-
  private:
-  std::unique_ptr<Inner> inner_;
+  // The library's insides (the registry of descriptions, the frame cache and the resolved
+  // layouts), which its own code reaches through LibraryAccess.
+  friend struct LibraryAccess;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace pb

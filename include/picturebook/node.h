@@ -53,12 +53,13 @@ struct LayoutComponent {
   Size size;
   int horizontalEdge = 0, verticalEdge = 0;
   double left = 0, right = 0, top = 0, bottom = 0;
-  // The parent size the values above were derived against (by deriveLayout).
-  Size derivedIn;
+
+ private:
+  friend struct LayoutAccess;  // the library's placement (src/placement.h)
+  Size derivedIn_;             // the parent size the values above were derived against
 };
 
 class Node;
-class NodeBlock;
 using NodePtr = std::shared_ptr<Node>;
 using TimelinePtr = std::shared_ptr<Timeline>;
 // What a node can hold under a name: a node (the lookup cache) or a timeline.
@@ -129,9 +130,8 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   virtual ~Node();
   Node& operator=(const Node&) = delete;
   // A new node of the same kind and class with the same properties, and nothing else: no
-  // parent, children, named values or timeline. Made in `block` (the memory of one instance's
-  // nodes, where create makes them) where one is given.
-  virtual NodePtr copy(NodeBlock* block = nullptr) const;
+  // parent, children, named values or timeline.
+  virtual NodePtr copy() const;
 
   const NodeKind kind;
   // Named values: what the lookup by name found below this node (its cache) and what the
@@ -230,7 +230,7 @@ struct PanelProps {
 };
 struct Panel : Node, PanelProps {
   Panel() : Node(OwnClass{NodeKind::Panel}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
   // A panel draws only with a colour type set.
   bool drawsBackground() const { return bgColorType == 1; }
 };
@@ -242,7 +242,7 @@ struct ImageViewProps {
 };
 struct ImageView : Node, ImageViewProps {
   ImageView() : Node(OwnClass{NodeKind::ImageView}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ButtonProps {
@@ -257,7 +257,7 @@ struct ButtonProps {
 };
 struct Button : Node, ButtonProps {
   Button() : Node(OwnClass{NodeKind::Button}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct TextProps {
@@ -274,7 +274,7 @@ struct TextProps {
 };
 struct Text : Node, TextProps {
   Text() : Node(OwnClass{NodeKind::Text}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ListViewProps {
@@ -285,7 +285,7 @@ struct ListViewProps {
 };
 struct ListView : Node, ListViewProps {
   ListView() : Node(OwnClass{NodeKind::ListView}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
   // Refused as addChild refuses (a null item among them).
   void pushBackItem(NodePtr item);
@@ -299,7 +299,7 @@ struct PageViewProps {
 };
 struct PageView : Node, PageViewProps {
   PageView() : Node(OwnClass{NodeKind::PageView}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ProgressBarProps {
@@ -309,7 +309,7 @@ struct ProgressBarProps {
 };
 struct ProgressBar : Node, ProgressBarProps {
   ProgressBar() : Node(OwnClass{NodeKind::ProgressBar}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct SpriteProps {
@@ -317,7 +317,7 @@ struct SpriteProps {
 };
 struct Sprite : Node, SpriteProps {
   Sprite() : Node(OwnClass{NodeKind::Sprite}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 struct ParticleEmitterProps {
@@ -325,7 +325,7 @@ struct ParticleEmitterProps {
 };
 struct ParticleEmitter : Node, ParticleEmitterProps {
   ParticleEmitter() : Node(OwnClass{NodeKind::ParticleEmitter}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 // Rigs and bones: the length of the line a debug drawing gives them.
@@ -334,11 +334,11 @@ struct RigProps {
 };
 struct Skeleton : Node, RigProps {
   Skeleton() : Node(OwnClass{NodeKind::Skeleton}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 struct Bone : Node, RigProps {
   Bone() : Node(OwnClass{NodeKind::Bone}) {}
-  NodePtr copy(NodeBlock* block = nullptr) const override;
+  NodePtr copy() const override;
 };
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
@@ -347,14 +347,6 @@ struct Bone : Node, RigProps {
 // Null where none does. It only points: the node is the tree's, valid while the tree keeps
 // it (hit->shared_from_this() to keep it).
 Node* hitTest(Node& root, Vec2 point);
-
-// The placement rule: the margins and percents of a node at `pos` with `anchor` and `size` in
-// a parent of `parent` (percents 0 where the parent has no size), unrounded. The builder and
-// the check both use it.
-LayoutComponent placementRule(Vec2 pos, Vec2 anchor, Size size, Size parent);
-// Sets percents and margins of `node`'s layout component by the rule (four decimals);
-// enabled percents keep their values.
-void deriveLayout(Node& node, Size parentSize);
 
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size; a

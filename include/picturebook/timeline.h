@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "picturebook/limits.h"
 #include "picturebook/node.h"
 #include "picturebook/track_kind.h"
 
@@ -48,44 +49,34 @@ struct TrackData {
 };
 
 // What every instance of a timeline shares, immutable once made: the duration and time speed
-// it starts with, the tracks in the order they were added, the clips in declared order, and
-// what follows from them: which tracks change value over the timeline (the others hold one
-// value, which the builder has set already) and which deliver events. Only the library makes
-// it (a timeline's tracks and clips, the resolution of a layout).
+// it starts with, the tracks in the order they were added and the clips in declared order.
+// Only the library makes it (a timeline's tracks and clips, the resolution of a layout).
 class TimelineData {
  public:
   int duration() const { return duration_; }
   double timeSpeed() const { return timeSpeed_; }
   const std::vector<TrackData>& tracks() const { return tracks_; }
   const std::vector<Clip>& clips() const { return clips_; }
-  std::uint32_t targets() const { return targets_; }  // bindings an instance holds
-  // The value tracks whose value changes, in the order they were added, as a running clip
-  // reads them: the binding, the kind and the keys (those of the track's key list, which the
-  // data holds).
-  struct Changing {
-    std::uint32_t target;
-    TrackKind kind;
-    const Key* keys;
-    std::size_t count;
-  };
-  const std::vector<Changing>& changing() const { return changing_; }
-  const std::vector<std::uint32_t>& events() const { return events_; }  // event tracks
   // The first clip of that name, or null.
   const Clip* clip(std::string_view name) const;
 
  protected:
+  TimelineData() = default;
+  TimelineData(const TimelineData&) = default;
+  TimelineData& operator=(const TimelineData&) = default;
+  ~TimelineData() = default;
+
   int duration_ = 0;
   double timeSpeed_ = 1.0;
   std::vector<TrackData> tracks_;
   std::vector<Clip> clips_;
-  std::uint32_t targets_ = 0;
-  std::vector<Changing> changing_;
-  std::vector<std::uint32_t> events_;
   std::map<std::string, std::uint32_t, std::less<>> clipIndex_;  // the first clip of each name
 };
 using TimelineDataPtr = std::shared_ptr<const TimelineData>;
 
-struct TimelineDataWriter;  // inside the library
+// Inside the library: what a timeline's private members below point to.
+class NodeBlock;
+struct TimelineDataWriter;
 
 // A track as the timeline shows it: its kind, the node it is bound to and its keys.
 struct Track {
@@ -93,10 +84,6 @@ struct Track {
   NodeRef node;  // bound to the node object itself, not to its name; not owned (null: gone)
   KeyListPtr keys;
 };
-
-// Sets a node to a value of a track of `kind` (opacity rounded down to a whole number;
-// positions, scales and skews to four decimals). Events and blend tracks set nothing.
-void applyValue(TrackKind kind, Node& node, const Value3& value);
 
 // An instance of a timeline: shared data, the nodes its tracks drive and its playhead.
 //
@@ -110,19 +97,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 
   // An empty timeline: duration 0, time speed 1.0, no tracks, no clips.
   Timeline();
-  // An instance of `data` (none: empty data) whose tracks drive `bindings` (one per target;
-  // targets beyond them are bound to nothing), standing at `frame`, whose values the nodes
-  // hold already. `tree`, where given, is the node whose subtree holds every binding: once
-  // it is gone the timeline sets nothing. A binding does
-  // not own its node: a bound node that is gone (removed from its tree and dropped) is no
-  // longer set; one that no shared pointer owns is set as long as the timeline is used.
-  Timeline(TimelineDataPtr data, std::vector<Node*> bindings, int frame,
-           const NodePtr& tree = nullptr);
-  // What create makes: an instance of `data` whose tracks drive the nodes of `block` at
-  // `indices` (one per target), standing at `frame`. `tree`, a node of the block, holds every
-  // binding; once it is gone the timeline sets nothing. The block tells the bound nodes gone.
-  Timeline(TimelineDataPtr data, const NodeBlock& block,
-           std::shared_ptr<const std::vector<std::uint32_t>> indices, Node& tree, int frame);
+  // What create makes, of what only the library holds.
+  struct Made;
+  explicit Timeline(Made&& made);
   // Copied, not moved: a created timeline's block lives as long as its hold on the tree.
   Timeline(const Timeline&) = default;
   Timeline& operator=(const Timeline&) = default;
@@ -132,7 +109,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // NaN time speed holds the playhead, whatever the sign of the step).
   double timeSpeed = 1.0;
   static constexpr double kFramesPerSecond = 60.0;
-  static constexpr double kMaxLoopFrames = 1e6;  // over four hours at 60 frames a second
+  static constexpr double kMaxLoopFrames = pb::kMaxLoopFrames;  // picturebook/limits.h
 
   // Tracks and clips added to one timeline are its own (shared data is copied first).
   void addTrack(Track t);
@@ -159,8 +136,6 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 
   // Sets every bound node to its value at `frame`.
   void gotoFrame(int frame);
-  // The tracks that take part in a frame shown by a running clip: those whose value changes.
-  std::size_t liveTracks() const { return data_->changing().size(); }
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
   // False where the timeline has no such clip. A listener may play a clip in turn; one that
@@ -189,6 +164,8 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   int currentFrame() const { return frame_; }
 
  private:
+  friend struct TimelineAccess;  // what the library makes timelines of (src/timeline_data.h)
+
   // Delivers the events of `frame`; false as soon as a listener plays a clip or stops.
   bool deliver(int frame);
   // The first frame after `frame` and at most `last` that has an event key, or `last`.

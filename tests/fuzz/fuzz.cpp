@@ -232,7 +232,7 @@ bool one(Library& lib, const Corpus& c, const std::string& file, const std::stri
       } catch (const LayoutError&) {
       }
     }
-    lib.inner().registry().setResourceDir(c.work);  // reads the folder again, as --res does
+    innerOf(lib).registry().setResourceDir(c.work);  // reads the folder again, as --res does
     if (file == "standins.yaml") {
       for (std::size_t i = 0; i < c.modules.size() && i < 3; ++i) exercise(lib, c.modules[i]);
     } else {

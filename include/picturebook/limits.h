@@ -1,0 +1,70 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace pb {
+
+// Every limit of the library, in one place: what a description, one `create` and the files
+// they are read from may hold, so that input past them is refused with one clear error long
+// before it could exhaust memory or stack, and nothing built from it comes near an overflow.
+// res/README.md states them; every message that names one is built from its constant.
+
+// Numbers.
+// Numbers of descriptions and key lists stay within a million either way (points, frames,
+// degrees, scale factors).
+inline constexpr double kMaxMagnitude = 1e6;
+// Frames of timelines, key lists and clips: 0 to this (over four hours at 60 frames a second).
+inline constexpr int kMaxFrame = 1000000;
+// The frames of a step whose every pass a looping clip delivers (Timeline::step); a longer
+// step runs one pass and its remainder.
+inline constexpr double kMaxLoopFrames = 1e6;
+
+// One description.
+// Bytes of one description's YAML with its aliases and inserts expanded, and of a file read
+// as one (told by its size, before it is read).
+inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
+// YAML values (scalars, lists and maps as written; an alias is none) of one description. The
+// YAML library takes some hundreds of bytes for each value it holds, so this, not the bytes
+// of the text, bounds the memory a description takes as it is read: it is checked first,
+// without building anything.
+inline constexpr std::size_t kMaxYamlValues = 1000000;
+// Lists and maps of one description nested in one another: past this the text is refused as it
+// is scanned (the YAML library itself gives up, without a reason, somewhat deeper). A node
+// takes two levels (its map and its `children`), so nodes nested as deep as the reader takes
+// them stay well within.
+inline constexpr std::size_t kMaxYamlDepth = 256;
+// Nodes, bones and skins of one description (aliases and inserts expanded), and of one
+// `create` (embedded layouts included).
+inline constexpr std::size_t kMaxNodes = 100000;
+// Levels of `children` / `items` in one description.
+inline constexpr int kMaxChildrenDepth = 100;
+// Fragments inserting fragments: at most this many levels below the layout.
+inline constexpr std::size_t kMaxFragmentDepth = 8;
+// Of a file past kMaxYamlBytes, the bytes at its top read for the kind it says.
+inline constexpr std::size_t kKindHeadBytes = 64u << 10;
+
+// One `create`, over every layout it embeds: layouts embedding one another at most this deep,
+// nodes nesting at most kMaxTreeDepth levels below the root (so that no walk of a tree built
+// here runs out of stack), at most kMaxNodes nodes, and at most kMaxCreateBytes of expanded
+// YAML (each embedded layout counted as often as it is embedded).
+inline constexpr std::size_t kMaxEmbedDepth = 16;
+inline constexpr std::size_t kMaxTreeDepth = 256;
+inline constexpr std::uint64_t kMaxCreateBytes = 64u << 20;
+
+// Artwork: the largest atlas file (a sprite sheet's property list) the frame cache reads.
+inline constexpr std::uintmax_t kMaxAtlasBytes = 64u << 20;
+
+// Messages.
+// A name in an error is cut after this many bytes, with its length.
+inline constexpr std::size_t kShownBytes = 64;
+// A file name in an error is cut only past this, the longest path a file is opened by.
+inline constexpr std::size_t kShownPathBytes = 4096;
+// A list of events a finding of the check quotes is cut after this many bytes, with its
+// length.
+inline constexpr std::size_t kMaxQuoted = 256;
+// Names that have no file: the suggestions of at most this many are kept.
+inline constexpr std::size_t kRememberedNames = 256;
+// Words longer than this are no slip of typing: they get no spelling suggestions.
+inline constexpr std::size_t kLongestSuggested = 256;
+
+}  // namespace pb
