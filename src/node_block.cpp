@@ -1,5 +1,7 @@
 #include "node_block.h"
 
+#include "node_kinds.h"
+
 namespace pb {
 
 namespace {
@@ -53,43 +55,6 @@ void NodeBlock::release() noexcept {
   ::operator delete (memory, std::align_val_t{kStorageAlign});
 }
 
-// A plain node (a scene or a layer) made anew with the properties of `n`: its copy constructor
-// is the kind classes' alone.
-static NodePtr plainCopy(NodeBlock& block, const Node& n) {
-  NodePtr c = block.make<Node>(n.kind);
-  static_cast<NodeProps&>(*c) = n;
-  return c;
-}
-
-NodePtr copyInto(NodeBlock& block, const Node& n) {
-  switch (n.kind) {
-    case NodeKind::Scene:
-    case NodeKind::Layer:
-      return plainCopy(block, n);
-    case NodeKind::Panel:
-      return block.copy(static_cast<const Panel&>(n));
-    case NodeKind::ImageView:
-      return block.copy(static_cast<const ImageView&>(n));
-    case NodeKind::Button:
-      return block.copy(static_cast<const Button&>(n));
-    case NodeKind::Text:
-      return block.copy(static_cast<const Text&>(n));
-    case NodeKind::ListView:
-      return block.copy(static_cast<const ListView&>(n));
-    case NodeKind::PageView:
-      return block.copy(static_cast<const PageView&>(n));
-    case NodeKind::ProgressBar:
-      return block.copy(static_cast<const ProgressBar&>(n));
-    case NodeKind::Sprite:
-      return block.copy(static_cast<const Sprite&>(n));
-    case NodeKind::ParticleEmitter:
-      return block.copy(static_cast<const ParticleEmitter&>(n));
-    case NodeKind::Skeleton:
-      return block.copy(static_cast<const Skeleton&>(n));
-    case NodeKind::Bone:
-      return block.copy(static_cast<const Bone&>(n));
-  }
-  return plainCopy(block, n);
-}
+NodePtr copyInto(NodeBlock& block, const Node& n) { return kindRow(n.kind).copyInto(block, n); }
 
 }  // namespace pb

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "description.h"
+#include "node_block.h"
 
 namespace pb {
 
@@ -12,6 +13,18 @@ namespace {
 template <class T>
 NodePtr made() {
   return std::make_shared<T>();
+}
+
+template <class T>
+NodePtr copiedInto(NodeBlock& block, const Node& n) {
+  return block.copy(static_cast<const T&>(n));
+}
+// A scene or a layer, a plain Node, made anew with the properties of `n`: its copy constructor
+// is the kind classes' alone.
+NodePtr plainCopiedInto(NodeBlock& block, const Node& n) {
+  NodePtr c = block.make<Node>(n.kind);
+  static_cast<NodeProps&>(*c) = n;
+  return c;
 }
 
 template <class T>
@@ -78,20 +91,20 @@ constexpr std::nullopt_t none = std::nullopt;
 
 // clang-format off
 constexpr NodeKindRow kNodeKinds[] = {
-    // kind                     name        written anchor   taps   touch  blend               bgOpacity make                    resolve      art
-    {NodeKind::Scene,           "scene",    false,  kCorner, false, false, none,               none, nullptr,                nullptr,     nullptr},
-    {NodeKind::Layer,           "layer",    false,  kCorner, false, false, none,               none, nullptr,                nullptr,     nullptr},
-    {NodeKind::Panel,           "panel",    true,   kCorner, true,  false, none,               102,  made<Panel>,            nullptr,     nullptr},
-    {NodeKind::ImageView,       "image",    true,   kCentre, true,  false, none,               none, made<ImageView>,        imageArt,    imageName},
-    {NodeKind::Button,          "button",   true,   kCentre, true,  true,  none,               none, made<Button>,           buttonArt,   buttonName},
-    {NodeKind::Text,            "text",     true,   kCentre, true,  false, none,               none, made<Text>,             nullptr,     nullptr},
-    {NodeKind::ListView,        "list",     true,   kCorner, true,  true,  none,               102,  made<ListView>,         nullptr,     nullptr},
-    {NodeKind::PageView,        "page",     true,   kCorner, true,  true,  none,               102,  made<PageView>,         nullptr,     nullptr},
-    {NodeKind::ProgressBar,     "progress", true,   kCentre, true,  false, none,               none, made<ProgressBar>,      progressArt, progressName},
-    {NodeKind::Sprite,          "sprite",   true,   kCentre, true,  false, BlendFunc{1, 771},  none, made<Sprite>,           spriteArt,   spriteName},
-    {NodeKind::ParticleEmitter, "particle", true,   kCentre, true,  false, BlendFunc{770, 1},  none, made<ParticleEmitter>,  particleArt, particleName},
-    {NodeKind::Skeleton,        "skeleton", false,  kCorner, false, false, none,               none, nullptr,                nullptr,     nullptr},
-    {NodeKind::Bone,            "bone",     false,  kCorner, true,  false, none,               none, nullptr,                nullptr,     nullptr},
+    // kind                     name        written anchor   taps   touch  blend              bgOpacity make                   copyInto                     resolve      art
+    {NodeKind::Scene,           "scene",    false,  kCorner, false, false, none,              none,     nullptr,               plainCopiedInto,             nullptr,     nullptr},
+    {NodeKind::Layer,           "layer",    false,  kCorner, false, false, none,              none,     nullptr,               plainCopiedInto,             nullptr,     nullptr},
+    {NodeKind::Panel,           "panel",    true,   kCorner, true,  false, none,              102,      made<Panel>,           copiedInto<Panel>,           nullptr,     nullptr},
+    {NodeKind::ImageView,       "image",    true,   kCentre, true,  false, none,              none,     made<ImageView>,       copiedInto<ImageView>,       imageArt,    imageName},
+    {NodeKind::Button,          "button",   true,   kCentre, true,  true,  none,              none,     made<Button>,          copiedInto<Button>,          buttonArt,   buttonName},
+    {NodeKind::Text,            "text",     true,   kCentre, true,  false, none,              none,     made<Text>,            copiedInto<Text>,            nullptr,     nullptr},
+    {NodeKind::ListView,        "list",     true,   kCorner, true,  true,  none,              102,      made<ListView>,        copiedInto<ListView>,        nullptr,     nullptr},
+    {NodeKind::PageView,        "page",     true,   kCorner, true,  true,  none,              102,      made<PageView>,        copiedInto<PageView>,        nullptr,     nullptr},
+    {NodeKind::ProgressBar,     "progress", true,   kCentre, true,  false, none,              none,     made<ProgressBar>,     copiedInto<ProgressBar>,     progressArt, progressName},
+    {NodeKind::Sprite,          "sprite",   true,   kCentre, true,  false, BlendFunc{1, 771}, none,     made<Sprite>,          copiedInto<Sprite>,          spriteArt,   spriteName},
+    {NodeKind::ParticleEmitter, "particle", true,   kCentre, true,  false, BlendFunc{770, 1}, none,     made<ParticleEmitter>, copiedInto<ParticleEmitter>, particleArt, particleName},
+    {NodeKind::Skeleton,        "skeleton", false,  kCorner, false, false, none,              none,     nullptr,               copiedInto<Skeleton>,        nullptr,     nullptr},
+    {NodeKind::Bone,            "bone",     false,  kCorner, true,  false, none,              none,     nullptr,               copiedInto<Bone>,            nullptr,     nullptr},
 };
 // clang-format on
 

@@ -13,6 +13,7 @@
 namespace pb {
 
 struct NodeDesc;
+class NodeBlock;
 
 // What the builder asks the frame cache for a node's artwork, on behalf of the entry that
 // names it (an error names the entry).
@@ -47,6 +48,9 @@ struct NodeKindRow {
   std::optional<int> bgOpacity;
   // A new node of the kind's class, for the builder (none: the layout makes it, not an entry).
   NodePtr (*make)();
+  // A copy of `n`, a node of the kind's class, made in `block` (the memory of one instance's
+  // nodes), as create makes every node from the builder's.
+  NodePtr (*copyInto)(NodeBlock& block, const Node& n);
   // Sets its artwork from the frame cache (none: it has none).
   void (*resolve)(Node& n, const NodeDesc& d, ArtSource& art);
   // Its artwork as the tool prints it (none: it has none).
