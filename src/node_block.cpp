@@ -1,7 +1,5 @@
 #include "node_block.h"
 
-#include "node_kinds.h"
-
 namespace pb {
 
 namespace {
@@ -54,7 +52,5 @@ void NodeBlock::release() noexcept {
   this->~NodeBlock();
   ::operator delete (memory, std::align_val_t{kStorageAlign});
 }
-
-NodePtr copyInto(NodeBlock& block, const Node& n) { return kindRow(n.kind).copyInto(block, n); }
 
 }  // namespace pb

@@ -119,6 +119,11 @@ static_assert(inOrder(), "kNodeKinds has one row a kind, in the order of NodeKin
 
 const NodeKindRow& kindRow(NodeKind k) { return kNodeKinds[static_cast<std::size_t>(k)]; }
 
+// Beside the table, so that create's copy of each node reaches its row's copy in one step.
+NodePtr copyInto(NodeBlock& block, const Node& n) {
+  return kNodeKinds[static_cast<std::size_t>(n.kind)].copyInto(block, n);
+}
+
 const NodeKindRow* writtenKind(std::string_view key) {
   for (auto& row : kNodeKinds)
     if (row.written && key == row.name) return &row;
