@@ -12,6 +12,7 @@
 #include "description.h"
 #include "key_list.h"
 #include "library_inner.h"
+#include "lookup.h"
 #include "nearest.h"
 #include "node_properties.h"
 #include "number.h"
@@ -87,16 +88,10 @@ class Checker {
     auto& own = data_->timeline;
     for (auto& tr : own.data->tracks())
       tracks_[{data_->nodes[(*own.bind)[tr.target]].proto, tr.kind}] = &tr;
-    std::vector<const Node*> level{data_->prototype.get()}, next;
-    while (!level.empty()) {
-      next.clear();
-      for (const Node* parent : level)
-        for (auto& c : parent->children()) {
-          named_.emplace(c->name, c.get());  // the first one of a name stays
-          next.push_back(c.get());
-        }
-      level.swap(next);
-    }
+    visitByLevels(*data_->prototype, [&](const NodePtr& c) {
+      named_.emplace(c->name, c.get());  // the first one of a name stays
+      return false;
+    });
   }
 
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.

@@ -1,28 +1,24 @@
 // The lookup by name: what a layout result answers for a key, and the shallowest node of a
 // name. The check's statements find their nodes by the same rule, from an index of the names
-// that it makes once (check.cpp).
+// that it makes once in the same order (lookup.h).
+#include "lookup.h"
+
 #include <string>
 
 #include "picturebook/layout.h"
 
 namespace pb {
 
-// The shallowest child named `key`, level by level in child order.
+// The shallowest child named `key`, in the lookup's order.
 static Node* searchLevels(const Node& root, std::string_view key, NodePtr* found) {
-  std::vector<const Node*> level{&root}, next;
-  while (!level.empty()) {
-    next.clear();
-    for (const Node* parent : level) {
-      for (auto& c : parent->children())
-        if (c->name == key) {
-          if (found) *found = c;
-          return c.get();
-        }
-      for (auto& c : parent->children()) next.push_back(c.get());
-    }
-    level.swap(next);
-  }
-  return nullptr;
+  Node* hit = nullptr;
+  visitByLevels(root, [&](const NodePtr& c) {
+    if (c->name != key) return false;
+    if (found) *found = c;
+    hit = c.get();
+    return true;
+  });
+  return hit;
 }
 
 const Node* search(const Node& root, std::string_view name) {

@@ -1,6 +1,7 @@
 #include "value_reader.h"
 
 #include <cmath>
+#include <optional>
 
 #include "number.h"
 #include "paths.h"
@@ -15,20 +16,25 @@ std::string asWritten(const YAML::Node& n) {
   return quote(n.Scalar());
 }
 
+// The number a scalar writes, or none where the value is no scalar or no number.
+static std::optional<double> scalarNumber(const YAML::Node& n) {
+  if (!n.IsScalar()) return std::nullopt;
+  try {
+    return n.as<double>();
+  } catch (const YAML::Exception&) {
+    return std::nullopt;
+  }
+}
+
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what) {
   return number(n, place, what, std::string("`") + what + "` expects a number");
 }
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
                            const std::string& expected) {
-  double v = 0;
-  bool ok = n.IsScalar();
-  try {
-    if (ok) v = n.as<double>();
-  } catch (const YAML::Exception&) {
-    ok = false;
-  }
-  if (!ok) fail(n, place, expected + ", not " + asWritten(n));
+  const std::optional<double> read = scalarNumber(n);
+  if (!read) fail(n, place, expected + ", not " + asWritten(n));
+  const double v = *read;
   if (const char* why = outOfRange(TrackKind::Position, v))
     fail(n, place, std::string("`") + what + "` " + why);
   return v;
@@ -44,15 +50,10 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 
 int ValueReader::whole(const YAML::Node& n, const std::string& place, const char* what, double lo,
                        double hi) {
-  double v = 0;
-  bool ok = n.IsScalar();
-  try {
-    if (ok) v = n.as<double>();
-  } catch (const YAML::Exception&) {
-    ok = false;
-  }
-  if (!ok)
+  const std::optional<double> read = scalarNumber(n);
+  if (!read)
     fail(n, place, std::string("`") + what + "` expects a whole number, not " + asWritten(n));
+  const double v = *read;
   if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` is not a finite number");
   if (v != std::floor(v))
     fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
