@@ -34,6 +34,9 @@ enum class NodeKind {
   Skeleton,
   Bone
 };
+// What the library says of each kind. A number cast to NodeKind that is none of the kinds
+// (below 0 or past `Bone`) is refused by each of these with std::invalid_argument naming it,
+// as Node(NodeKind) refuses it.
 const char* kindName(NodeKind k);
 // Whether a node of the kind can take a tap where its touch is on: plain nodes (`Scene`,
 // `Layer`) and skeleton rigs never do, whatever their touch flag, and let taps through to
