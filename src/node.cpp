@@ -353,8 +353,7 @@ class Drawn {
       const std::size_t at = entries_.size();
       entries_.push_back({t.node, t.at, false, Affine{}});
       auto order = t.node->drawOrder();
-      auto above =
-          std::find_if(order.begin(), order.end(), [](Node* c) { return c->localZ >= 0; });
+      auto above = std::find_if(order.begin(), order.end(), [](Node* c) { return c->localZ >= 0; });
       // Last out first: the children above, the node, the children below, in reverse.
       for (auto it = order.rbegin(); it != std::make_reverse_iterator(above); ++it)
         todo.push_back({*it, at, false});
@@ -389,8 +388,8 @@ class Drawn {
     bool known = false;  // whether `world` is worked out
     Affine world;
   };
-  std::vector<Entry> entries_;       // each shown node, parents before their children
-  std::vector<std::size_t> order_;   // the entries in drawing order
+  std::vector<Entry> entries_;        // each shown node, parents before their children
+  std::vector<std::size_t> order_;    // the entries in drawing order
   std::vector<std::size_t> unknown_;  // entries whose transform is being worked out
 };
 

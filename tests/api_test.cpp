@@ -206,9 +206,9 @@ TEST(Api, ATimelineCopiedWhileItDeliversStartsIdle) {
     bool intoItself;  // the timeline that delivers is assigned to
   };
   const Row rows[] = {
-      {"copied", [](const TimelinePtr& tl, TimelinePtr& other) {
-         other = std::make_shared<Timeline>(*tl);
-       }, false},
+      {"copied",
+       [](const TimelinePtr& tl, TimelinePtr& other) { other = std::make_shared<Timeline>(*tl); },
+       false},
       {"assigned to another", [](const TimelinePtr& tl, TimelinePtr& other) { *other = *tl; },
        false},
       {"assigned to", [](const TimelinePtr& tl, TimelinePtr& other) { *tl = *other; }, true},
@@ -336,7 +336,8 @@ TEST(Api, FreeingAChainLinkedThroughListenersTakesNoStack) {
   const Row rows[] = {
       {"a named value", [](Node& n, TimelinePtr t) { n.values["t"] = std::move(t); }},
       {"the timeline it runs", [](Node& n, TimelinePtr t) { n.runTimeline(std::move(t)); }},
-      {"its own, run by another", [](Node& n, TimelinePtr t) {
+      {"its own, run by another",
+       [](Node& n, TimelinePtr t) {
          n.setAnimation(std::move(t));
          n.runTimeline(std::make_shared<Timeline>());
        }},
@@ -455,28 +456,24 @@ TEST(Api, ANumberThatIsNoKindIsRefusedNamingIt) {
   // far past it and below the first: every call that takes a kind refuses each with
   // std::invalid_argument naming it, and a refused track leaves the timeline as it was.
   const int nodeKinds = static_cast<int>(NodeKind::Bone) + 1, trackKinds = kTrackKinds;
+  const std::vector<int> noNodeKind{nodeKinds, nodeKinds + 1, 200, -1},
+      noTrackKind{trackKinds, trackKinds + 40, -1};
   Timeline tl;
   // A key written to tween: a track kind that always holds would have it hold.
   auto keys = std::make_shared<KeyList>(KeyList{{Key{0, true, {1, 0, 0}}}, {}});
   struct Row {
     const char* what;
-    std::vector<int> numbers;
+    const std::vector<int>& numbers;
     std::function<void(int)> call;
   };
   const Row rows[] = {
-      {"Node", {nodeKinds, nodeKinds + 1, 200, -1},
-       [](int k) { Node{static_cast<NodeKind>(k)}; }},
-      {"kindName", {nodeKinds, nodeKinds + 1, 200, -1},
-       [](int k) { kindName(static_cast<NodeKind>(k)); }},
-      {"takesTaps", {nodeKinds, nodeKinds + 1, 200, -1},
-       [](int k) { takesTaps(static_cast<NodeKind>(k)); }},
-      {"defaultAnchor", {nodeKinds, nodeKinds + 1, 200, -1},
-       [](int k) { defaultAnchor(static_cast<NodeKind>(k)); }},
-      {"trackKindName", {trackKinds, trackKinds + 40, -1},
-       [](int k) { trackKindName(static_cast<TrackKind>(k)); }},
-      {"alwaysHolds", {trackKinds, trackKinds + 40, -1},
-       [](int k) { alwaysHolds(static_cast<TrackKind>(k)); }},
-      {"addTrack", {trackKinds, trackKinds + 40, -1},
+      {"Node", noNodeKind, [](int k) { Node{static_cast<NodeKind>(k)}; }},
+      {"kindName", noNodeKind, [](int k) { kindName(static_cast<NodeKind>(k)); }},
+      {"takesTaps", noNodeKind, [](int k) { takesTaps(static_cast<NodeKind>(k)); }},
+      {"defaultAnchor", noNodeKind, [](int k) { defaultAnchor(static_cast<NodeKind>(k)); }},
+      {"trackKindName", noTrackKind, [](int k) { trackKindName(static_cast<TrackKind>(k)); }},
+      {"alwaysHolds", noTrackKind, [](int k) { alwaysHolds(static_cast<TrackKind>(k)); }},
+      {"addTrack", noTrackKind,
        [&](int k) {
          tl.addTrack({static_cast<TrackKind>(k), std::make_shared<Node>(NodeKind::Layer), keys});
        }},

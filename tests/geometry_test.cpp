@@ -192,8 +192,14 @@ TEST(Geometry, TouchADeepChainTakesTheTapAtEveryDepth) {
     int depth;  // -1: none
   };
   const Row rows[] = {
-      {0.5, 0},           {9.5, 9},       {12345.5, 12345},   {12346.5, 12346},
-      {kDepth + 0.5, kDepth}, {kDepth + 9.5, kDepth}, {kDepth + 10.5, -1}, {-0.5, -1},
+      {0.5, 0},
+      {9.5, 9},
+      {12345.5, 12345},
+      {12346.5, 12346},
+      {kDepth + 0.5, kDepth},
+      {kDepth + 9.5, kDepth},
+      {kDepth + 10.5, -1},
+      {-0.5, -1},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.x);

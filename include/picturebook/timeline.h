@@ -204,9 +204,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   Clip clip_;
   bool playing_ = false, loop_ = false;
   int frame_ = 0;
-  double elapsed_ = 0;                   // frames since the clip's first frame
-  long shown_ = 0;                       // whole frames of `elapsed_` already shown
-  std::vector<std::uint32_t> cursors_;   // of each changing track: where its next key was found
+  double elapsed_ = 0;                  // frames since the clip's first frame
+  long shown_ = 0;                      // whole frames of `elapsed_` already shown
+  std::vector<std::uint32_t> cursors_;  // of each changing track: where its next key was found
   // The call under way (a step, or the delivery of `play`), which no copy takes: a copy starts
   // idle, and a timeline assigned to keeps its own, counted as a play (see the copy above).
   struct Call {
