@@ -353,7 +353,8 @@ struct Bone : Node, RigProps {
 // node in drawing order that has touch on and is of a kind that takes taps, is shown with
 // all its ancestors, and contains the point. Nodes with a singular transform take nothing.
 // Null where none does. It only points: the node is the tree's, valid while the tree keeps
-// it (hit->shared_from_this() to keep it).
+// it (hit->shared_from_this() to keep it). Its work grows with the shown nodes, not with their
+// depth: each transform it needs is worked out once, from the parent's.
 Node* hitTest(Node& root, Vec2 point);
 
 // Re-places the children of `node` by their layout components after its size changed:
