@@ -354,6 +354,25 @@ static void LookupUncached(benchmark::State& state) {
 }
 BENCHMARK(LookupUncached);
 
+// A tap on a chain of touch panels made through the API, each inside its parent, that none of
+// them takes, so that every one is tried: the cost grows with the depth, one transform a panel.
+static void HitTestDeepChain(benchmark::State& state) {
+  auto top = std::make_shared<Panel>();
+  Node* at = top.get();
+  for (std::int64_t i = 0;; ++i) {
+    at->touch = true;
+    at->size = {10, 10};
+    if (i + 1 == state.range(0)) break;
+    auto c = std::make_shared<Panel>();
+    c->position = {1, 0};
+    at->addChild(c);
+    at = c.get();
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(hitTest(*top, {-5, 5}));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(HitTestDeepChain)->Arg(1000)->Arg(25000)->Arg(40000)->Complexity(benchmark::oN);
+
 static void registerModule(const std::string& path, Description::Kind kind) {
   // Descriptions parsed once, then each create builds a new tree and timeline. `bytes` is
   // what one more instance costs.

@@ -16,15 +16,12 @@
 
 namespace pb {
 
-// The kinds of a plain Node: those that have no class of their own.
+// The kinds of a plain Node: those that have no class of their own (a number that is no kind
+// is refused by kindName as such).
 static NodeKind plainKind(NodeKind k) {
   if (k == NodeKind::Scene || k == NodeKind::Layer) return k;
-  const auto n = static_cast<int>(k);
-  const bool named = n >= 0 && n < static_cast<int>(kNodeKindCount);
-  throw std::invalid_argument(
-      std::string("a plain Node is a scene or a layer: a node of kind ") +
-      (named ? "`" + std::string(kindName(k)) + "`" : "number " + std::to_string(n)) +
-      " is made as the class of its kind");
+  throw std::invalid_argument(std::string("a plain Node is a scene or a layer: a node of kind `") +
+                              kindName(k) + "` is made as the class of its kind");
 }
 
 Node::Node(NodeKind k) : Node(OwnClass{plainKind(k)}) {}
@@ -52,28 +49,37 @@ NodePtr ParticleEmitter::copy() const { return std::make_shared<ParticleEmitter>
 NodePtr Skeleton::copy() const { return std::make_shared<Skeleton>(*this); }
 NodePtr Bone::copy() const { return std::make_shared<Bone>(*this); }
 
+namespace {
+// What the node destructors running on this thread let go, each thing in turn: the nodes and
+// timelines that nodes destroyed held. The outermost of them owns it; null while none runs.
+thread_local std::vector<NamedValue>* tLettingGo = nullptr;
+}  // namespace
+
 Node::~Node() {
-  // What dies with this node is taken apart here, a node at a time, so that a tree of any
-  // depth is freed without recursion: the children and the nodes the named values hold (a
-  // lookup cache holds nodes below) are let go one by one, and a node let go for the last
-  // time gives up what it holds first. Those held elsewhere live on, children without a
-  // parent.
-  std::vector<NodePtr> held;
-  auto takeApart = [&held](Node& n) {
-    for (auto& c : n.children_) {
-      c->parent_ = nullptr;
-      held.push_back(std::move(c));
-    }
-    n.children_.clear();
-    for (auto& [_, v] : n.values)
-      if (auto* p = std::get_if<NodePtr>(&v); p && *p) held.push_back(std::move(*p));
-  };
-  takeApart(*this);
-  while (!held.empty()) {
-    NodePtr n = std::move(held.back());
-    held.pop_back();
-    if (n.use_count() == 1) takeApart(*n);  // it goes now, holding nothing
+  // What dies with this node is let go a thing at a time, so that a tree of any depth is freed
+  // without recursion: its timelines, named values and children are handed to the outermost
+  // node destructor running on this thread, which lets each go in turn. A node that goes as
+  // one of them goes (its last hold let go, or one captured by a listener let go with its
+  // timeline) hands on what it holds in turn and returns. Those held elsewhere live on,
+  // children without a parent.
+  std::vector<NamedValue> mine;
+  std::vector<NamedValue>& held = tLettingGo ? *tLettingGo : mine;
+  // Last in, first let go: the nodes before the timelines, as they went before.
+  for (TimelinePtr* t : {&own_, &running_})
+    if (*t) held.emplace_back(std::move(*t));
+  for (auto& [_, v] : values)
+    if (std::visit([](auto& p) { return p != nullptr; }, v)) held.push_back(std::move(v));
+  for (auto& c : children_) {
+    c->parent_ = nullptr;
+    held.emplace_back(std::move(c));
   }
+  if (&held != &mine) return;  // the outermost lets them go
+  tLettingGo = &mine;
+  while (!mine.empty()) {
+    NamedValue v = std::move(mine.back());
+    mine.pop_back();
+  }  // `v` goes here, and whatever goes with it hands on what it held
+  tLettingGo = nullptr;
 }
 
 // Whether `target` is among the nodes that `from` keeps alive: its children and the nodes its
@@ -322,43 +328,82 @@ void ListView::arrangeItems() {
   }
 }
 
-// Collects the shown nodes in drawing order: children below zero, the node, the rest; walked
-// without recursion, so that a tree of any depth is.
-static void collectDrawn(Node& root, std::vector<Node*>& out) {
-  struct Todo {
-    Node* node;
-    bool draw;  // draw the node itself, its children placed already
-  };
-  std::vector<Todo> todo{{&root, false}};
-  while (!todo.empty()) {
-    Todo t = todo.back();
-    todo.pop_back();
-    if (t.draw) {
-      out.push_back(t.node);
-      continue;
+namespace {
+
+// The shown nodes of a tree in drawing order (children below zero, the node, the rest), found
+// without recursion, so that a tree of any depth is; and the world transform of each, worked
+// out from its parent's when first asked for: each costs one product, whatever the depth.
+class Drawn {
+ public:
+  explicit Drawn(Node& root) {
+    struct Todo {
+      Node* node;
+      std::size_t at;  // to place: its parent's entry; to draw: its own, its children placed
+      bool draw;
+    };
+    std::vector<Todo> todo{{&root, kNone, false}};
+    while (!todo.empty()) {
+      Todo t = todo.back();
+      todo.pop_back();
+      if (t.draw) {
+        order_.push_back(t.at);
+        continue;
+      }
+      if (!t.node->visible) continue;
+      const std::size_t at = entries_.size();
+      entries_.push_back({t.node, t.at, false, Affine{}});
+      auto order = t.node->drawOrder();
+      auto above = std::find_if(order.begin(), order.end(), [](Node* c) { return c->localZ >= 0; });
+      // Last out first: the children above, the node, the children below, in reverse.
+      for (auto it = order.rbegin(); it != std::make_reverse_iterator(above); ++it)
+        todo.push_back({*it, at, false});
+      todo.push_back({t.node, at, true});
+      for (auto it = std::make_reverse_iterator(above); it != order.rend(); ++it)
+        todo.push_back({*it, at, false});
     }
-    if (!t.node->visible) continue;
-    auto order = t.node->drawOrder();
-    auto above = std::find_if(order.begin(), order.end(), [](Node* c) { return c->localZ >= 0; });
-    // Last out first: the children above, the node, the children below, in reverse.
-    for (auto it = order.rbegin(); it != std::make_reverse_iterator(above); ++it)
-      todo.push_back({*it, false});
-    todo.push_back({t.node, true});
-    for (auto it = std::make_reverse_iterator(above); it != order.rend(); ++it)
-      todo.push_back({*it, false});
   }
-}
+  std::size_t size() const { return order_.size(); }
+  // The `i`-th node drawn.
+  Node& node(std::size_t i) const { return *entries_[order_[i]].node; }
+  // The world transform of the `i`-th node drawn: the root's own (with what lies above it),
+  // every other node's its parent's after its local one.
+  const Affine& world(std::size_t i) {
+    std::size_t at = order_[i];
+    for (std::size_t e = at; e != kNone && !entries_[e].known; e = entries_[e].parent)
+      unknown_.push_back(e);
+    for (; !unknown_.empty(); unknown_.pop_back()) {
+      Entry& e = entries_[unknown_.back()];
+      e.world = e.parent == kNone ? e.node->worldTransform()
+                                  : entries_[e.parent].world * e.node->localTransform();
+      e.known = true;
+    }
+    return entries_[at].world;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Entry {
+    Node* node;
+    std::size_t parent;  // its parent's entry; kNone for the root
+    bool known = false;  // whether `world` is worked out
+    Affine world;
+  };
+  std::vector<Entry> entries_;        // each shown node, parents before their children
+  std::vector<std::size_t> order_;    // the entries in drawing order
+  std::vector<std::size_t> unknown_;  // entries whose transform is being worked out
+};
+
+}  // namespace
 
 Node* hitTest(Node& root, Vec2 point) {
   if (!root.visibleInTree()) return nullptr;
-  std::vector<Node*> drawn;
-  collectDrawn(root, drawn);
-  for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-    Node* n = *it;
-    if (!n->touch || !takesTaps(n->kind)) continue;
+  Drawn drawn(root);
+  for (std::size_t i = drawn.size(); i-- > 0;) {
+    Node& n = drawn.node(i);
+    if (!n.touch || !takesTaps(n.kind)) continue;
     Vec2 local;
-    if (!n->worldTransform().invert(point, local)) continue;
-    if (local.x >= 0 && local.x <= n->size.w && local.y >= 0 && local.y <= n->size.h) return n;
+    if (!drawn.world(i).invert(point, local)) continue;
+    if (local.x >= 0 && local.x <= n.size.w && local.y >= 0 && local.y <= n.size.h) return &n;
   }
   return nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 
 #include "description.h"
 #include "node_block.h"
@@ -117,7 +119,17 @@ static_assert(inOrder(), "kNodeKinds has one row a kind, in the order of NodeKin
 
 }  // namespace
 
-const NodeKindRow& kindRow(NodeKind k) { return kNodeKinds[static_cast<std::size_t>(k)]; }
+const NodeKindRow& kindRow(NodeKind k) {
+  // A number cast to NodeKind may be any int: what has no row is refused, not read past the
+  // table (negative numbers wrap to the top of std::size_t).
+  const auto i = static_cast<std::size_t>(k);
+  if (i >= kNodeKindCount)
+    throw std::invalid_argument("number " + std::to_string(static_cast<int>(k)) +
+                                " is no node kind: the kinds are 0 (`" + kNodeKinds[0].name +
+                                "`) to " + std::to_string(kNodeKindCount - 1) + " (`" +
+                                kNodeKinds[kNodeKindCount - 1].name + "`)");
+  return kNodeKinds[i];
+}
 
 // Beside the table, so that create's copy of each node reaches its row's copy in one step.
 NodePtr copyInto(NodeBlock& block, const Node& n) {

@@ -8,6 +8,7 @@
 #include "node_block.h"
 #include "number.h"
 #include "timeline_data.h"
+#include "track_kinds.h"
 
 namespace pb {
 
@@ -198,6 +199,7 @@ TimelineDataWriter& Timeline::own() {
 }
 
 void Timeline::addTrack(Track t) {
+  trackKindInfo(t.kind);  // a kind of none of the rows is refused, with nothing changed
   view_.clear();
   watchEach();
   auto& d = own();
@@ -289,7 +291,7 @@ void Timeline::show(int frame) {
 bool Timeline::deliver(int frame) {
   if (!listener_) return true;
   const TimelineDataPtr data = data_;  // a listener that adds tracks or clips leaves these be
-  const unsigned long plays = plays_, stops = stops_;
+  const unsigned long plays = call_.plays, stops = call_.stops;
   for (std::uint32_t i : insides(data).events()) {
     const KeyListPtr& keys = data->tracks()[i].keys;
     if (!keys) continue;
@@ -306,7 +308,7 @@ bool Timeline::deliver(int frame) {
                                     : none;
       auto listener = listener_;  // the listener may replace itself
       listener(name, frame);
-      if (plays_ != plays || stops_ != stops) return false;
+      if (call_.plays != plays || call_.stops != stops) return false;
     }
   }
   return true;
@@ -347,7 +349,7 @@ bool Timeline::play(std::string_view name, bool loop) {
   const std::shared_ptr<Timeline> self = weak_from_this().lock();
   const NodePtr tree = tree_.lock();
   clip_ = *c;
-  ++plays_;
+  ++call_.plays;
   loop_ = loop;
   elapsed_ = 0;
   shown_ = 0;
@@ -358,13 +360,13 @@ bool Timeline::play(std::string_view name, bool loop) {
   if (cursors_.size() != insides(data_).changing().size())
     cursors_.assign(insides(data_).changing().size(), 0);
   gotoFrame(clip_.startIndex);
-  Busy busy(busy_);
+  Busy busy(call_.busy);
   deliver(clip_.startIndex);
   return true;
 }
 
 void Timeline::step(double seconds) {
-  if (busy_ || !playing_ || !(seconds > 0) || !(timeSpeed > 0)) return;  // also NaN
+  if (call_.busy || !playing_ || !(seconds > 0) || !(timeSpeed > 0)) return;  // also NaN
   const double frames = seconds * kFramesPerSecond * timeSpeed;
   if (!(frames > 0)) return;
   // A listener may drop the last hold on this timeline or its tree: both stay until the end.
@@ -375,7 +377,7 @@ void Timeline::step(double seconds) {
     self = weak_from_this().lock();
     tree = tree_.lock();
   }
-  Busy busy(busy_);
+  Busy busy(call_.busy);
   const long length = long(clip_.endIndex) - clip_.startIndex + 1;
   if (!loop_) {
     elapsed_ = std::min(elapsed_ + frames, double(length - 1));  // the last frame holds
@@ -386,7 +388,7 @@ void Timeline::step(double seconds) {
     elapsed_ = double(shown_) + ahead;
   }
   const long target = static_cast<long>(std::floor(elapsed_ + 1e-9));
-  const unsigned long plays = plays_;
+  const unsigned long plays = call_.plays;
   // The frame of a count of frames since the clip's first.
   auto frameAt = [&](long count) { return static_cast<int>(clip_.startIndex + count % length); };
   // The next count to stop at: a frame with event keys, the first frame of the next pass or
@@ -405,7 +407,7 @@ void Timeline::step(double seconds) {
     if (!deliver(f)) {
       // A listener played another clip (it shows its first frame) or stopped the timeline
       // (the playhead stays on the frame it reached).
-      if (plays_ == plays && f != frame_) show(f);
+      if (call_.plays == plays && f != frame_) show(f);
       return;
     }
     if (!loop_ && shown_ == length - 1) playing_ = false;  // the last frame holds

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 
 #include "picturebook/limits.h"
 #include "picturebook/track_kind.h"
@@ -50,8 +52,17 @@ static_assert(
     }(),
     "kTrackKindInfo has one row a kind, in the order of TrackKind");
 
-constexpr const TrackKindInfo& trackKindInfo(TrackKind k) {
-  return kTrackKindInfo[static_cast<std::size_t>(k)];
+// The row of `k`. A number cast to TrackKind may be any int: one that is none of the kinds is
+// refused with std::invalid_argument naming it, not read past the table (negative numbers wrap
+// to the top of std::size_t).
+inline const TrackKindInfo& trackKindInfo(TrackKind k) {
+  const auto i = static_cast<std::size_t>(k);
+  if (i >= kTrackKinds)
+    throw std::invalid_argument("number " + std::to_string(static_cast<int>(k)) +
+                                " is no track kind: the kinds are 0 (`" + kTrackKindInfo[0].name +
+                                "`) to " + std::to_string(kTrackKinds - 1) + " (`" +
+                                kTrackKindInfo[kTrackKinds - 1].name + "`)");
+  return kTrackKindInfo[i];
 }
 
 }  // namespace pb

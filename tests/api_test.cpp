@@ -195,6 +195,48 @@ TEST(Api, ATimelineIsNeverSteppedInsideItsOwnStep) {
   }
 }
 
+TEST(Api, ATimelineCopiedWhileItDeliversStartsIdle) {
+  // At the door's cue (act2, frames 0 to 8, the cue at 1) its listener copies the timeline,
+  // assigns it to another, or has another assigned to it (an idle copy made before). A copy
+  // takes no part of the call under way: played afterwards, it plays to the end. The timeline
+  // assigned to ends its call there, standing as what it was assigned, and plays as any.
+  struct Row {
+    const char* what;
+    void (*atCue)(const TimelinePtr& tl, TimelinePtr& other);
+    bool intoItself;  // the timeline that delivers is assigned to
+  };
+  const Row rows[] = {
+      {"copied",
+       [](const TimelinePtr& tl, TimelinePtr& other) { other = std::make_shared<Timeline>(*tl); },
+       false},
+      {"assigned to another", [](const TimelinePtr& tl, TimelinePtr& other) { *other = *tl; },
+       false},
+      {"assigned to", [](const TimelinePtr& tl, TimelinePtr& other) { *tl = *other; }, true},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Door d;
+    const TimelinePtr& tl = d.r.animation;
+    TimelinePtr other = std::make_shared<Timeline>(*tl);
+    int cues = 0;
+    tl->setEventListener([&](std::string_view, int) {
+      if (cues++ == 0) row.atCue(tl, other);
+    });
+    ASSERT_TRUE(tl->play("act2"));
+    tl->step(1.0);
+    ASSERT_EQ(cues, 1);
+    const TimelinePtr& result = row.intoItself ? tl : other;
+    if (row.intoItself) {
+      EXPECT_EQ(tl->currentFrame(), other->currentFrame());
+      EXPECT_FALSE(tl->playing());
+    }
+    ASSERT_TRUE(result->play("act2"));
+    result->step(1.0);
+    EXPECT_EQ(result->currentFrame(), 8);
+    EXPECT_FALSE(result->playing());
+  }
+}
+
 TEST(Api, EmptyResultsAnswerNothing) {
   LayoutResult empty;
   EXPECT_EQ(empty.node("bg"), nullptr);
@@ -282,6 +324,95 @@ TEST(Api, FreeingATreeTakesNoStackWhateverItsCachesHold) {
   }
 }
 
+TEST(Api, FreeingAChainLinkedThroughListenersTakesNoStack) {
+  // Chains of 100,000 layers where each node holds a timeline whose listener captures the
+  // next node, and nothing else holds them: dropping the first frees every one, without
+  // recursion, wherever the node holds its timeline.
+  constexpr int kLength = 100000;
+  struct Row {
+    const char* what;
+    void (*hold)(Node& n, TimelinePtr t);
+  };
+  const Row rows[] = {
+      {"a named value", [](Node& n, TimelinePtr t) { n.values["t"] = std::move(t); }},
+      {"the timeline it runs", [](Node& n, TimelinePtr t) { n.runTimeline(std::move(t)); }},
+      {"its own, run by another",
+       [](Node& n, TimelinePtr t) {
+         n.setAnimation(std::move(t));
+         n.runTimeline(std::make_shared<Timeline>());
+       }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::weak_ptr<Node> first, last;
+    {
+      NodePtr top = std::make_shared<Node>(NodeKind::Layer);
+      first = top;
+      Node* at = top.get();
+      for (int i = 1; i < kLength; ++i) {
+        auto next = std::make_shared<Node>(NodeKind::Layer);
+        auto t = std::make_shared<Timeline>();
+        t->setEventListener([next](std::string_view, int) {});
+        row.hold(*at, std::move(t));
+        at = next.get();
+      }
+      last = at->weak_from_this();
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(last.expired());
+  }
+}
+
+TEST(Api, FreeingLetsGoOnlyWhatNothingElseHolds) {
+  // A node the driving code keeps outlives what is dropped around it, whole: its children
+  // stay its own, and theirs, down to the leaves.
+  struct Row {
+    const char* what;
+    // Makes a tree, and answers the node kept of it; the tree is dropped once it returns.
+    NodePtr (*kept)();
+  };
+  const Row rows[] = {
+      {"a node of a dropped scene", [] { return create("BedRoomScene").node("door_1_door_2_1"); }},
+      {"a node of a dropped tree made by hand",
+       [] {
+         auto top = std::make_shared<Node>(NodeKind::Layer);
+         auto mid = std::make_shared<Panel>();
+         top->addChild(mid);
+         for (int i = 0; i < 3; ++i) {
+           auto c = std::make_shared<Sprite>();
+           c->addChild(std::make_shared<Sprite>());
+           mid->addChild(c);
+         }
+         return NodePtr(mid);
+       }},
+      {"a node a dropped node held as a named value",
+       [] {
+         auto holder = std::make_shared<Node>(NodeKind::Layer);
+         auto held = std::make_shared<Panel>();
+         auto c = std::make_shared<Sprite>();
+         c->addChild(std::make_shared<Sprite>());
+         held->addChild(c);
+         holder->values["held"] = NodePtr(held);
+         return NodePtr(held);
+       }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    NodePtr kept = row.kept();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->parent(), nullptr);
+    std::vector<NodePtr> all;
+    pbtest::collect(kept, all);
+    EXPECT_GT(all.size(), 2U);  // children of children
+    for (auto& n : all) {
+      if (n != kept) {
+        EXPECT_NE(n->parent(), nullptr) << n->name;
+        EXPECT_TRUE(pbtest::under(n.get(), kept.get())) << n->name;
+      }
+    }
+  }
+}
+
 TEST(Api, ANodesKindAndItsClassAlwaysAgree) {
   // A plain Node is a scene or a layer; a node of another kind is made as its class, and a
   // copy keeps the class (no copy of a list as a plain Node, which re-placing would take for
@@ -302,6 +433,67 @@ TEST(Api, ANodesKindAndItsClassAlwaysAgree) {
   }
   EXPECT_THROW(Node{static_cast<NodeKind>(99)}, std::invalid_argument);
   EXPECT_FALSE(std::is_copy_constructible_v<Node>);
+
+  // So is every node that create makes (each copied into its instance from the builder's),
+  // and its copy: each shipped layout's nodes, rigs and bones among them.
+  std::set<NodeKind> seen;
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
+    if (!m.error.empty()) continue;
+    std::vector<NodePtr> all;
+    pbtest::collect(create(m.path).root, all);
+    for (auto& n : all) {
+      seen.insert(n->kind);
+      const NodePtr made = pbtest::nodeOfKind(n->kind), copy = n->copy();
+      EXPECT_EQ(typeid(*n), typeid(*made)) << m.path << " " << kindName(n->kind) << " " << n->name;
+      EXPECT_EQ(typeid(*copy), typeid(*made)) << m.path << " " << n->name;
+    }
+  }
+  EXPECT_TRUE(seen.count(NodeKind::Bone) && seen.count(NodeKind::Skeleton));
+}
+
+TEST(Api, ANumberThatIsNoKindIsRefusedNamingIt) {
+  // Numbers cast to NodeKind or TrackKind that are none of their kinds, just past the last,
+  // far past it and below the first: every call that takes a kind refuses each with
+  // std::invalid_argument naming it, and a refused track leaves the timeline as it was.
+  const int nodeKinds = static_cast<int>(NodeKind::Bone) + 1, trackKinds = kTrackKinds;
+  const std::vector<int> noNodeKind{nodeKinds, nodeKinds + 1, 200, -1},
+      noTrackKind{trackKinds, trackKinds + 40, -1};
+  Timeline tl;
+  // A key written to tween: a track kind that always holds would have it hold.
+  auto keys = std::make_shared<KeyList>(KeyList{{Key{0, true, {1, 0, 0}}}, {}});
+  struct Row {
+    const char* what;
+    const std::vector<int>& numbers;
+    std::function<void(int)> call;
+  };
+  const Row rows[] = {
+      {"Node", noNodeKind, [](int k) { Node{static_cast<NodeKind>(k)}; }},
+      {"kindName", noNodeKind, [](int k) { kindName(static_cast<NodeKind>(k)); }},
+      {"takesTaps", noNodeKind, [](int k) { takesTaps(static_cast<NodeKind>(k)); }},
+      {"defaultAnchor", noNodeKind, [](int k) { defaultAnchor(static_cast<NodeKind>(k)); }},
+      {"trackKindName", noTrackKind, [](int k) { trackKindName(static_cast<TrackKind>(k)); }},
+      {"alwaysHolds", noTrackKind, [](int k) { alwaysHolds(static_cast<TrackKind>(k)); }},
+      {"addTrack", noTrackKind,
+       [&](int k) {
+         tl.addTrack({static_cast<TrackKind>(k), std::make_shared<Node>(NodeKind::Layer), keys});
+       }},
+  };
+  for (auto& row : rows) {
+    for (int k : row.numbers) {
+      SCOPED_TRACE(std::string(row.what) + " of " + std::to_string(k));
+      try {
+        row.call(k);
+        ADD_FAILURE() << "taken";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("number " + std::to_string(k) + " "),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+  }
+  EXPECT_TRUE(tl.tracks().empty());
+  EXPECT_TRUE(tl.bindings().empty());
+  EXPECT_TRUE(tl.data()->tracks().empty());
 }
 
 TEST(Api, CreateOnOneLibraryFromSeveralThreads) {

@@ -168,6 +168,54 @@ TEST(Geometry, TouchButtonsListsAndPagesMadeByHandTakeTaps) {
   }
 }
 
+TEST(Geometry, TouchADeepChainTakesTheTapAtEveryDepth) {
+  // A chain of 30,000 touch panels 10 x 10 below the top one, each turned by 180 in its
+  // parent (so every other one is upside down) and placed so that the panel at depth k covers
+  // x from k to k + 10: the deepest panel under the point takes the tap. Each transform is
+  // worked out once down the chain (the turns tell a parent's from a child's order).
+  constexpr int kDepth = 30000;
+  auto top = std::make_shared<Panel>();
+  std::vector<Node*> chain{top.get()};
+  for (int k = 0; k <= kDepth; ++k) {
+    Node& n = *chain.back();
+    n.touch = true;
+    n.size = {10, 10};
+    if (k == kDepth) break;
+    auto c = std::make_shared<Panel>();
+    c->skewX = c->skewY = 180;
+    c->position = k % 2 == 0 ? Vec2{11, 10} : Vec2{9, 10};  // below an upright parent, or not
+    n.addChild(c);
+    chain.push_back(c.get());
+  }
+  struct Row {
+    double x;
+    int depth;  // -1: none
+  };
+  const Row rows[] = {
+      {0.5, 0},
+      {9.5, 9},
+      {12345.5, 12345},
+      {12346.5, 12346},
+      {kDepth + 0.5, kDepth},
+      {kDepth + 9.5, kDepth},
+      {kDepth + 10.5, -1},
+      {-0.5, -1},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.x);
+    EXPECT_EQ(hitTest(*top, {row.x, 5}),
+              row.depth < 0 ? nullptr : chain[static_cast<std::size_t>(row.depth)]);
+  }
+  // Each panel's own world transform agrees (a turn by 180 in doubles is off by 1e-16, which
+  // adds up down the chain).
+  for (int k : {1, 2, kDepth}) {
+    SCOPED_TRACE(k);
+    const Vec2 got = map(*chain[static_cast<std::size_t>(k)], {2, 3});
+    EXPECT_NEAR(got.x, k % 2 ? k + 8.0 : k + 2.0, 1e-6);
+    EXPECT_NEAR(got.y, k % 2 ? 7 : 3, 1e-6);
+  }
+}
+
 TEST(Geometry, TouchATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
   auto r = create("BedRoomScene");
   r.node("photo1")->visible = false;

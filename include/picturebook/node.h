@@ -34,6 +34,9 @@ enum class NodeKind {
   Skeleton,
   Bone
 };
+// What the library says of each kind. A number cast to NodeKind that is none of the kinds
+// (below 0 or past `Bone`) is refused by each of these with std::invalid_argument naming it,
+// as Node(NodeKind) refuses it.
 const char* kindName(NodeKind k);
 // Whether a node of the kind can take a tap where its touch is on: plain nodes (`Scene`,
 // `Layer`) and skeleton rigs never do, whatever their touch flag, and let taps through to
@@ -139,9 +142,14 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   // `animation` is reached by animation() (runningTimeline() while the node runs it) or by
   // the lookup, lookup(node, "animation") (a layout result's ["animation"] for its own);
   // values["animation"] would only insert an empty entry.
-  // A node is freed without recursion whatever its children and named values hold. A named
-  // value that holds this node or one above it keeps both alive for good (addChild refuses
-  // the like): storing one is the driving code's to avoid.
+  // Freeing takes no stack for the depth: the nodes and timelines that go with a node (its
+  // children, its named values, the timeline it runs and its own, and theirs) are let go one
+  // at a time, not one inside the other, and so is a node that goes as a listener of theirs
+  // goes, captured by it. What else a listener holds is freed by the listener's own
+  // destructor, which the library cannot take apart: a chain that the driving code links
+  // through objects of its own (not nodes) is freed one inside the other, as deep as it is
+  // long. A named value that holds this node or one above it keeps both alive for good
+  // (addChild refuses the like): storing one is the driving code's to avoid.
   std::unordered_map<std::string, NamedValue> values;
   // The node's own timeline, its named value `animation`: an inner root's, the timeline of
   // the layout embedded there (see setAnimation); none for other nodes.
@@ -345,7 +353,8 @@ struct Bone : Node, RigProps {
 // node in drawing order that has touch on and is of a kind that takes taps, is shown with
 // all its ancestors, and contains the point. Nodes with a singular transform take nothing.
 // Null where none does. It only points: the node is the tree's, valid while the tree keeps
-// it (hit->shared_from_this() to keep it).
+// it (hit->shared_from_this() to keep it). Its work grows with the shown nodes, not with their
+// depth: each transform it needs is worked out once, from the parent's.
 Node* hitTest(Node& root, Vec2 point);
 
 // Re-places the children of `node` by their layout components after its size changed:

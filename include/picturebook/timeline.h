@@ -101,6 +101,10 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   struct Made;
   explicit Timeline(Made&& made);
   // Copied, not moved: a created timeline's block lives as long as its hold on the tree.
+  // A copy takes the timeline's state (its tracks, clips, listener and playhead), not the
+  // call it may be in: one made while the timeline delivers events (in its own listener)
+  // starts idle and steps as any other. A timeline assigned to while it delivers takes the
+  // other's state and ends its own call there, as a listener's `play` ends it.
   Timeline(const Timeline&) = default;
   Timeline& operator=(const Timeline&) = default;
 
@@ -111,7 +115,9 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   static constexpr double kFramesPerSecond = 60.0;
   static constexpr double kMaxLoopFrames = pb::kMaxLoopFrames;  // picturebook/limits.h
 
-  // Tracks and clips added to one timeline are its own (shared data is copied first).
+  // Tracks and clips added to one timeline are its own (shared data is copied first). A track
+  // whose kind is a number that is none of TrackKind is refused with std::invalid_argument
+  // naming it, nothing changed.
   void addTrack(Track t);
   void addClip(Clip c);
   // The tracks in order, each with the node it is bound to as bound() tells it at the call
@@ -143,7 +149,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   bool play(std::string_view clip, bool loop = false);
   void stop() {
     playing_ = false;
-    ++stops_;
+    ++call_.stops;
   }
   // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
   // it reaches, once per pass and in order, and showing the frame it lands on: the tracks
@@ -197,12 +203,23 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   EventListener listener_;
   Clip clip_;
   bool playing_ = false, loop_ = false;
-  bool busy_ = false;  // while stepping or delivering: a step is refused
   int frame_ = 0;
-  double elapsed_ = 0;                   // frames since the clip's first frame
-  long shown_ = 0;                       // whole frames of `elapsed_` already shown
-  std::vector<std::uint32_t> cursors_;   // of each changing track: where its next key was found
-  unsigned long plays_ = 0, stops_ = 0;  // to tell when a listener played or stopped
+  double elapsed_ = 0;                  // frames since the clip's first frame
+  long shown_ = 0;                      // whole frames of `elapsed_` already shown
+  std::vector<std::uint32_t> cursors_;  // of each changing track: where its next key was found
+  // The call under way (a step, or the delivery of `play`), which no copy takes: a copy starts
+  // idle, and a timeline assigned to keeps its own, counted as a play (see the copy above).
+  struct Call {
+    bool busy = false;                   // while stepping or delivering: a step is refused
+    unsigned long plays = 0, stops = 0;  // to tell when a listener played or stopped
+    Call() = default;
+    Call(const Call&) {}
+    Call& operator=(const Call&) {
+      ++plays;
+      return *this;
+    }
+  };
+  Call call_;
 };
 
 }  // namespace pb
