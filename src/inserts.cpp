@@ -72,7 +72,7 @@ class InsertExpander {
       d_.nodeCount += frag->nodeCount;
       if (d_.nodeCount > kMaxNodes)
         throw LayoutError(d_.file, at,
-                          "too many nodes (inserts and aliases expand to more than " +
+                          "too many nodes (with the fragments it inserts, more than " +
                               std::to_string(kMaxNodes) + ")",
                           n.line);
       d_.bytes += frag->bytes;
@@ -80,6 +80,12 @@ class InsertExpander {
         throw LayoutError(d_.file, at,
                           "the description expands to more than " + std::to_string(kMaxYamlBytes) +
                               " bytes with the fragments it inserts",
+                          n.line);
+      d_.values += frag->values;
+      if (d_.values > kMaxYamlValues)
+        throw LayoutError(d_.file, at,
+                          "the description holds more than " + std::to_string(kMaxYamlValues) +
+                              " YAML values with the fragments it inserts",
                           n.line);
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
       inserted(first, out.end(), frag->file, d_.file + ":" + std::to_string(n.line));

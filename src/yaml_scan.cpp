@@ -25,7 +25,7 @@ class Scan : public YAML::EventHandler {
  public:
   explicit Scan(const std::string& file) : file_(file) {}
 
-  std::uint64_t run(std::string_view text) {
+  YamlSize run(std::string_view text) {
     if (text.size() > kMaxYamlBytes)
       throw LayoutError(file_, "",
                         "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes");
@@ -60,7 +60,7 @@ class Scan : public YAML::EventHandler {
     YAML::Parser parser(in);
     parser.HandleNextDocument(*this);
     parser.HandleNextDocument(*this);  // a second document is refused as it starts
-    return total_;
+    return {total_, values_};
   }
 
   void OnDocumentStart(const YAML::Mark& m) override {
@@ -203,7 +203,7 @@ class ValueCount : public YAML::EventHandler {
 
 }  // namespace
 
-std::uint64_t scanYaml(std::string_view text, const std::string& file) {
+YamlSize scanYaml(std::string_view text, const std::string& file) {
   return Scan(file).run(text);
 }
 
