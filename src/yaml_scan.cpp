@@ -203,9 +203,7 @@ class ValueCount : public YAML::EventHandler {
 
 }  // namespace
 
-YamlSize scanYaml(std::string_view text, const std::string& file) {
-  return Scan(file).run(text);
-}
+YamlSize scanYaml(std::string_view text, const std::string& file) { return Scan(file).run(text); }
 
 bool withinYamlValues(std::string_view text) {
   if (text.size() > kMaxYamlBytes) return false;

@@ -166,9 +166,11 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       " is no path inside the art folder (a relative name, without `.` or `..` parts)";
   std::string chain = "S";
   for (int i = 1; i <= 16; ++i) chain += " -> a.V" + std::to_string(i);
-  const std::string tooLarge = "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
+  const std::string tooLarge =
+      "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
   const std::string expands = "the description expands to more than " +
-                              std::to_string(kMaxYamlBytes) + " bytes (aliases repeat what they name)";
+                              std::to_string(kMaxYamlBytes) +
+                              " bytes (aliases repeat what they name)";
   const std::string tooMany = "the description holds more than " + std::to_string(kMaxYamlValues) +
                               " YAML values (scalars, lists and maps)";
   const std::string tooManyNodes = "too many nodes (more than " + std::to_string(kMaxNodes) + ")";
@@ -818,12 +820,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        0,
        tooLarge},
       // Aliases counted in bytes.
-      {"a long name repeated by aliases",
-       {{"S.yaml", nameBomb()}},
-       "S.yaml",
-       "",
-       9,
-       expands},
+      {"a long name repeated by aliases", {{"S.yaml", nameBomb()}}, "S.yaml", "", 9, expands},
       // Limits over the whole build, each at the embed that passes it, with the chain.
       {"embeds 17 deep", embedChain(17), "a/V15.yaml", "embed `a.V16`", 3,
        "layouts embed one another more than 16 deep: " + chain, true},
@@ -962,11 +959,14 @@ TEST(Loader, WhatTheRulesTakeIsRead) {
   const std::string most = std::to_string(kMaxNodes);
   const Case cases[] = {
       // As many nodes as a tree holds, its root among them, however they are reached.
-      {"a scene of as many nodes as a tree holds", {{"S.yaml", panels("scene", kMaxNodes - 1)}},
-       made, most},
+      {"a scene of as many nodes as a tree holds",
+       {{"S.yaml", panels("scene", kMaxNodes - 1)}},
+       made,
+       most},
       {"a rig of as many", {{"S.yaml", skins(kMaxNodes - 2)}}, made, most},
       {"a view of as many, embedded",
-       {{"S.yaml", scene + "  - embed: V\n"}, {"V.yaml", panels("view", kMaxNodes - 2)}}, made,
+       {{"S.yaml", scene + "  - embed: V\n"}, {"V.yaml", panels("view", kMaxNodes - 2)}},
+       made,
        most},
       {"centred edges, spelt either way",
        {{"S.yaml", scene + "  - panel: a\n    edges: centre\n  - panel: b\n    edges: center\n"}},
