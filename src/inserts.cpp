@@ -77,8 +77,8 @@ class InsertExpander {
       };
       add(d_.nodeCount, frag->nodeCount, kMaxNodes,
           "too many nodes (with the fragments it inserts, more than ", ")");
-      add(d_.bytes, frag->bytes, kMaxYamlBytes, "the description expands to more than ",
-          " bytes with the fragments it inserts");
+      add(d_.bytes, frag->bytes, kMaxYamlBytes, "the description is more than ",
+          " bytes of YAML with the fragments it inserts");
       add(d_.values, frag->values, kMaxYamlValues, "the description holds more than ",
           " YAML values with the fragments it inserts");
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());

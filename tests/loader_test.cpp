@@ -837,6 +837,28 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "one create would be made of more than " + std::to_string(kMaxCreateValues) +
            " YAML values: S -> C2",
        true},
+      // A description counts its text where that is longer than its expansion (comments).
+      {"comments past the bytes of one create",
+       {{"S.yaml", scene + "  - embed: V0\n  - embed: V1\n  - embed: V2\n  - embed: V3\n"},
+        {"V0.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)},
+        {"V1.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)},
+        {"V2.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)},
+        {"V3.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)}},
+       "S.yaml",
+       "embed `V3`",
+       6,
+       "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
+           " bytes of expanded YAML: S -> V3",
+       true},
+      {"comments past the bytes of a description with the fragments inserted",
+       {{"S.yaml", scene + "  - insert: fragments.a\n  - insert: fragments.b\n"},
+        {"fragments/a.yaml", sized("kind: fragment\n", kMaxYamlBytes / 2)},
+        {"fragments/b.yaml", sized("kind: fragment\n", kMaxYamlBytes / 2)}},
+       "S.yaml",
+       "insert `fragments.b`",
+       4,
+       "the description is more than " + std::to_string(kMaxYamlBytes) +
+           " bytes of YAML with the fragments it inserts"},
       {"values past the limit with the fragments inserted",
        {{"S.yaml", scene + "  - insert: fragments.a\n  - insert: fragments.b\n"},
         {"fragments/a.yaml", fragmentOf(kMaxYamlValues * 3 / 5 / 20)},

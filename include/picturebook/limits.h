@@ -21,8 +21,8 @@ inline constexpr double kMaxLoopFrames = 1e6;
 
 // One description. Reading YAML is what these bound: the YAML library takes some hundreds of
 // bytes and a few microseconds for each value it holds, and scans each byte of the text twice
-// (once to check it, once to build it). At these limits one description is read in about a
-// second and 150 MB at most (res/README.md says what each costs); the largest shipped one is
+// (once to check it, once to build it). At these limits one description is read in about 1.5
+// seconds and 150 MB at most (res/README.md says what each costs); the largest shipped one is
 // 75 KB of text and 2,440 values.
 // Bytes of one description's YAML with its aliases and inserts expanded, and of a file read
 // as one (told by its size, before it is read).
@@ -53,8 +53,8 @@ inline constexpr std::size_t kKindHeadBytes = 64u << 10;
 // kMaxCreateBytes of YAML (each counted at its text, or at its expansion where aliases make
 // that longer) and kMaxCreateValues values, each embedded layout counted as often as it is
 // embedded: so that one create reads no more than a few seconds' worth of YAML, however many
-// files it reaches. The largest shipped create (CandyScene) is 1.2 MB of expanded YAML and
-// 62,562 values.
+// files it reaches. The largest shipped create (CandyScene) is 1.5 MB of YAML, 62,562 values
+// and 1,896 nodes.
 inline constexpr std::size_t kMaxEmbedDepth = 16;
 inline constexpr std::size_t kMaxTreeDepth = 256;
 inline constexpr std::uint64_t kMaxCreateBytes = 8u << 20;
