@@ -103,6 +103,16 @@ std::string fragmentOf(std::size_t count) {
   return y;
 }
 
+// Scene S embeds C0, C1, ... C<count - 1>, one a line from line 3, each described by `text`.
+std::map<std::string, std::string> embedsOf(std::size_t count, const std::string& text) {
+  std::map<std::string, std::string> files{{"S.yaml", "kind: scene\nnodes:\n"}};
+  for (std::size_t i = 0; i < count; ++i) {
+    files["S.yaml"] += "  - embed: C" + std::to_string(i) + "\n";
+    files["C" + std::to_string(i) + ".yaml"] = text;
+  }
+  return files;
+}
+
 // S embeds a.V1, which embeds a.V2, ... down to a.V<last>.
 std::map<std::string, std::string> embedChain(int last) {
   std::map<std::string, std::string> files{
@@ -826,29 +836,19 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "layouts embed one another more than 16 deep: " + chain, true},
       {"nodes past the limit by fan-out", fanOut(4), "S.yaml", "embed `a.V1`", fannedOut,
        "one create would make more than " + std::to_string(kMaxNodes) + " nodes: S -> a.V1", true},
-      {"values past the limit of one create",
-       {{"S.yaml", scene + "  - embed: C0\n  - embed: C1\n  - embed: C2\n"},
-        {"C0.yaml", statements(kMaxCreateValues / 3)},
-        {"C1.yaml", statements(kMaxCreateValues / 3)},
-        {"C2.yaml", statements(kMaxCreateValues / 3)}},
-       "S.yaml",
-       "embed `C2`",
-       5,
+      {"values past the limit of one create", embedsOf(3, statements(kMaxCreateValues / 3)),
+       "S.yaml", "embed `C2`", 5,
        "one create would be made of more than " + std::to_string(kMaxCreateValues) +
            " YAML values: S -> C2",
        true},
       // A description counts its text where that is longer than its expansion (comments).
       {"comments past the bytes of one create",
-       {{"S.yaml", scene + "  - embed: V0\n  - embed: V1\n  - embed: V2\n  - embed: V3\n"},
-        {"V0.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)},
-        {"V1.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)},
-        {"V2.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)},
-        {"V3.yaml", sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)}},
-       "S.yaml",
-       "embed `V3`",
-       6,
+       embedsOf(kMaxCreateBytes / kMaxYamlBytes,
+                sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)),
+       "S.yaml", "embed `C" + std::to_string(kMaxCreateBytes / kMaxYamlBytes - 1) + "`",
+       static_cast<int>(kMaxCreateBytes / kMaxYamlBytes) + 2,
        "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
-           " bytes of expanded YAML: S -> V3",
+           " bytes of expanded YAML: S -> C" + std::to_string(kMaxCreateBytes / kMaxYamlBytes - 1),
        true},
       {"comments past the bytes of a description with the fragments inserted",
        {{"S.yaml", scene + "  - insert: fragments.a\n  - insert: fragments.b\n"},
