@@ -39,8 +39,8 @@ const Node* beyondMagnitude(const Node& n) {
 
 class Builder {
  public:
-  Builder(LibraryInner& lib, const Description& d, std::uint64_t& bytes)
-      : lib_(lib), d_(d), bytes_(bytes) {}
+  Builder(LibraryInner& lib, const Description& d, std::uint64_t& bytes, std::size_t& values)
+      : lib_(lib), d_(d), bytes_(bytes), values_(values) {}
 
   // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
   NodePtr build(Timeline& timeline) {
@@ -237,6 +237,11 @@ class Builder {
       throw error(d, place,
                   "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
                       " bytes of expanded YAML: " + lib_.resolvingChain(d.module));
+    values_ += data->values;
+    if (values_ > kMaxCreateValues)
+      throw error(d, place,
+                  "one create would be made of more than " + std::to_string(kMaxCreateValues) +
+                      " YAML values: " + lib_.resolvingChain(d.module));
     return data;
   }
 
@@ -291,14 +296,15 @@ class Builder {
   LibraryInner& lib_;
   const Description& d_;
   std::uint64_t& bytes_;
-  std::size_t count_ = 0;  // nodes of this layout, those it embeds included
+  std::size_t& values_;
+  std::size_t count_ = 1;  // nodes of this layout, its root and those it embeds included
 };
 
 }  // namespace
 
 NodePtr buildPrototype(LibraryInner& library, const Description& d, Timeline& timeline,
-                       std::uint64_t& bytes) {
-  return Builder(library, d, bytes).build(timeline);
+                       std::uint64_t& bytes, std::size_t& values) {
+  return Builder(library, d, bytes, values).build(timeline);
 }
 
 // A layout whose content is left open: a root and an empty timeline.

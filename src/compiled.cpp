@@ -82,7 +82,7 @@ void io(A& a, NodeDesc& v) {
 template <class A>
 void io(A& a, Description& v) {
   a(v.module, v.file, v.kind, v.size, v.nodes, v.skinBlend, v.pose, v.boneTracks, v.bones, v.clips,
-    v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.inserts, v.lines);
+    v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.values, v.inserts, v.lines);
 }
 
 constexpr std::uint32_t kMagic = 0x70624432;  // "pbD2"

@@ -150,9 +150,13 @@ struct Description {
   std::vector<int> clipLines;  // the line of each clip
   int duration = 0;            // the largest clip end
   Expect expect;
-  std::size_t nodeCount = 0;  // nodes, bones and skins read, aliases expanded
-  // Bytes of its YAML with every alias expanded, the fragments it inserts included.
+  // The nodes of the tree it builds: its root (a fragment has none), nodes, bones and skins,
+  // aliases and inserts expanded.
+  std::size_t nodeCount = 0;
+  // Bytes of its YAML (its text, or its expansion where aliases make that longer) and YAML
+  // values read for it, the fragments it inserts included: what reading it cost.
   std::uint64_t bytes = 0;
+  std::size_t values = 0;
   // The longest chain of fragments below it, each inserting the next (empty: it inserts
   // none), so that a fragment read once counts its depth wherever it is inserted.
   std::vector<std::string> inserts;

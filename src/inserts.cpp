@@ -69,18 +69,18 @@ class InsertExpander {
         d_.inserts = {n.module};
         d_.inserts.insert(d_.inserts.end(), frag->inserts.begin(), frag->inserts.end());
       }
-      d_.nodeCount += frag->nodeCount;
-      if (d_.nodeCount > kMaxNodes)
-        throw LayoutError(d_.file, at,
-                          "too many nodes (inserts and aliases expand to more than " +
-                              std::to_string(kMaxNodes) + ")",
-                          n.line);
-      d_.bytes += frag->bytes;
-      if (d_.bytes > kMaxYamlBytes)
-        throw LayoutError(d_.file, at,
-                          "the description expands to more than " + std::to_string(kMaxYamlBytes) +
-                              " bytes with the fragments it inserts",
-                          n.line);
+      // What the description holds with the fragment, within what one may hold.
+      auto add = [&](auto& total, auto share, auto most, const char* what, const char* more) {
+        total += share;
+        if (total > most)
+          throw LayoutError(d_.file, at, what + std::to_string(most) + more, n.line);
+      };
+      add(d_.nodeCount, frag->nodeCount, kMaxNodes,
+          "too many nodes (with the fragments it inserts, more than ", ")");
+      add(d_.bytes, frag->bytes, kMaxYamlBytes, "the description is more than ",
+          " bytes of YAML with the fragments it inserts");
+      add(d_.values, frag->values, kMaxYamlValues, "the description holds more than ",
+          " YAML values with the fragments it inserts");
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
       inserted(first, out.end(), frag->file, d_.file + ":" + std::to_string(n.line));
       if (n.tags.empty()) continue;

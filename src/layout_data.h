@@ -36,7 +36,8 @@ struct LayoutData {
   Description::Kind kind = Description::Kind::Scene;
   DescriptionPtr description;  // none for stand-ins
   std::size_t depth = 0;       // levels of nodes below the root (0: the root alone)
-  std::uint64_t bytes = 0;     // expanded YAML of its descriptions, each embed counted
+  std::uint64_t bytes = 0;     // YAML of its descriptions (Description::bytes), each embed counted
+  std::size_t values = 0;      // YAML values of its descriptions, each embed counted
   NodePtr prototype;           // the tree the properties come from, kept whole
   std::vector<NodeData> nodes;
   // The memory of one instance's nodes (see NodeBlock), once the first instance has shown it.

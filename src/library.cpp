@@ -157,7 +157,8 @@ LayoutDataPtr LibraryInner::resolve(std::string_view module) {
     data->kind = d->kind;
     data->description = d;
     data->bytes = d->bytes;
-    root = buildPrototype(*this, *d, own, data->bytes);
+    data->values = d->values;
+    root = buildPrototype(*this, *d, own, data->bytes, data->values);
   }
   Flattener(*data).run(root, own);
   return data;

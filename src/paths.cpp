@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "utf8.h"
+
 namespace pb {
 
 bool validModulePath(std::string_view m) {
@@ -49,7 +51,8 @@ std::string resolveFrame(std::string_view frame, std::string_view atlas) {
 }
 
 bool validArtPath(std::string_view p) {
-  if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
+  if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos || firstControl(p))
+    return false;
   while (true) {
     auto slash = p.find('/');
     auto part = p.substr(0, slash);

@@ -18,7 +18,8 @@ std::string resolveAtlas(std::string_view atlas);
 // "t_beizi_2" with atlas "bedroom/texture/bedroom_4.plist" -> "bedroom/texture/t_beizi_2.png".
 std::string resolveFrame(std::string_view frame, std::string_view atlas);
 // Artwork paths (atlases, frames, image and particle files) are relative names inside the art
-// folder: not empty, no leading `/`, no backslash, and no empty, `.` or `..` part.
+// folder: not empty, no leading `/`, no backslash, no control character (isControl: a NUL
+// would end the path the file system is asked for), and no empty, `.` or `..` part.
 bool validArtPath(std::string_view path);
 
 }  // namespace pb

@@ -56,11 +56,13 @@ std::optional<Description::Kind> describedKind(std::string_view yaml) {
   return std::nullopt;
 }
 
-void Reader::count(const YAML::Node& at, const std::string& place, std::size_t n) {
-  nodes_ += n;
-  if (nodes_ > kMaxNodes)
+void Reader::count(const YAML::Node& at, const std::string& place) {
+  // A node written once is reached again only through an alias (it starts where it did).
+  if (!aliased_ && !counted_.insert(at.Mark().pos).second) aliased_ = true;
+  if (++nodes_ > kMaxNodes)
     fail(at, place,
-         "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")");
+         std::string("too many nodes (") + (aliased_ ? "aliases expand to " : "") + "more than " +
+             std::to_string(kMaxNodes) + ")");
 }
 
 namespace {
@@ -265,7 +267,10 @@ std::shared_ptr<Description> Reader::read(const std::string& module, std::string
 
 std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::string_view text) {
   auto d = std::make_shared<Description>();
-  d->bytes = scanYaml(text, file_);
+  // Its bytes are those of its text, or of its expansion where aliases make that longer.
+  const YamlSize scanned = scanYaml(text, file_);
+  d->bytes = std::max<std::uint64_t>(scanned.bytes, text.size());
+  d->values = scanned.values;
   YAML::Node root = YAML::Load(std::string(text));
   mergeKeys(root, file_);
   d->module = module;
@@ -283,6 +288,7 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
                                             {"scene", "view", "component", "fragment"}))
                   : std::string()));
   d->kind = *kind;
+  if (d->kind != Description::Kind::Fragment) nodes_ = 1;  // the root of the tree it builds
   if (root["atlas"])
     atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
 

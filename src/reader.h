@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "description.h"
@@ -30,8 +31,9 @@ class Reader : public ValueReader {
   // Any YAML error not turned into a clearer one below still names the file and the line.
   std::shared_ptr<Description> read(const std::string& module, std::string_view text);
 
-  // One more node, bone or skin read; aliases must not blow a small file up.
-  void count(const YAML::Node& at, const std::string& place, std::size_t n = 1);
+  // One more node, bone or skin read: with the root, at most kMaxNodes; aliases must not blow
+  // a small file up.
+  void count(const YAML::Node& at, const std::string& place);
   // A key list of a track of `kind`; where `keyLines` is given, the line of each key's entry
   // goes there, in order.
   KeyListPtr keys(const YAML::Node& n, TrackKind kind, const std::string& place,
@@ -93,7 +95,11 @@ class Reader : public ValueReader {
   std::map<int, std::vector<int>> keyLines_;
   std::map<const KeyList*, KeyListPtr> white_;
   std::map<int, KeyListPtr> zkeys_;
-  std::size_t nodes_ = 0;          // read so far, for kMaxNodes
+  std::size_t nodes_ = 0;  // read so far, the root among them, for kMaxNodes
+  // Where each node counted starts in the text, and whether one was reached twice (through
+  // an alias).
+  std::unordered_set<int> counted_;
+  bool aliased_ = false;
   std::vector<YAML::Node> lists_;  // the node lists being read, outermost first
   const YAML::Node none_{YAML::NodeType::Undefined};
 };

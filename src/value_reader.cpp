@@ -50,17 +50,13 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 
 int ValueReader::whole(const YAML::Node& n, const std::string& place, const char* what, double lo,
                        double hi) {
-  const std::optional<double> read = scalarNumber(n);
-  if (!read)
-    fail(n, place, std::string("`") + what + "` expects a whole number, not " + asWritten(n));
-  const double v = *read;
-  if (!std::isfinite(v)) fail(n, place, std::string("`") + what + "` is not a finite number");
+  const double v = number(n, place, what, std::string("`") + what + "` expects a whole number");
   if (v != std::floor(v))
     fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
   if (!(v >= lo && v <= hi))
     fail(n, place,
          std::string("`") + what + "` is " + num(v) + ", not a whole number from " + num(lo) +
-             (hi < INT_MAX ? " to " + num(hi) : std::string()));
+             " to " + num(hi));
   return static_cast<int>(v);
 }
 
@@ -133,17 +129,25 @@ Color ValueReader::color(const YAML::Node& n, const std::string& place, const ch
   return {v[0], v[1], v[2]};
 }
 
-std::string ValueReader::name(const YAML::Node& n, const std::string& place, const char* what) {
-  std::string v = str(n, place, what);
+void ValueReader::oneLine(const YAML::Node& n, const std::string& place, const char* what,
+                          std::string_view v, const char* kind) {
   if (auto c = firstControl(v))
     fail(n, place,
          std::string("`") + what + "` " + quote(v) + " holds a control character (" +
-             controlNamed(*c) + "): a name is one line of plain text");
+             controlNamed(*c) + "): " + kind + " is one line of plain text");
+}
+
+std::string ValueReader::name(const YAML::Node& n, const std::string& place, const char* what) {
+  std::string v = str(n, place, what);
+  oneLine(n, place, what, v, "a name");
   return v;
 }
 
 std::string ValueReader::artPath(const YAML::Node& n, const std::string& place, const char* what,
                                  std::string path) {
+  // A NUL would end the path where the file system is asked for it: a path holding a control
+  // character is refused as a name holding one is.
+  oneLine(n, place, what, path, "a path");
   if (!validArtPath(path))
     fail(n, place,
          std::string("`") + what + "` " + quote(path) +

@@ -2,7 +2,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <climits>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -89,9 +88,10 @@ class ValueReader {
   // A number within [lo, hi]; `range` says what it must be ("0 to 255").
   double number(const YAML::Node& n, const std::string& place, const char* what, double lo,
                 double hi, const char* range);
-  // A whole number within [lo, hi].
-  int whole(const YAML::Node& n, const std::string& place, const char* what, double lo = INT_MIN,
-            double hi = INT_MAX);
+  // A whole number within [lo, hi]: every whole number of a description (tags, z-orders, counts,
+  // frames, enumerations) is read here, and none is beyond kMaxMagnitude either way.
+  int whole(const YAML::Node& n, const std::string& place, const char* what,
+            double lo = -kMaxMagnitude, double hi = kMaxMagnitude);
   // One of the values an enumeration has.
   int oneOf(const YAML::Node& n, const std::string& place, const char* what,
             std::initializer_list<int> values, const char* meaning);
@@ -106,7 +106,7 @@ class ValueReader {
   Size size(const YAML::Node& n, const std::string& place, const char* what);
   Vec2 pairOrOne(const YAML::Node& n, const std::string& place, const char* what);
   Color color(const YAML::Node& n, const std::string& place, const char* what);
-  // A path of artwork: a relative name inside the art folder.
+  // A path of artwork: a relative name inside the art folder, without control characters.
   std::string artPath(const YAML::Node& n, const std::string& place, const char* what,
                       std::string path);
   // A blend pair: two GL blend factors, by number (0, 1, 768 to 776, 32769 to 32772), or the
@@ -115,6 +115,11 @@ class ValueReader {
 
  protected:
   std::string file_;
+
+ private:
+  // Refuses a text holding a control character (isControl); `kind` ("a name") says what it is.
+  void oneLine(const YAML::Node& n, const std::string& place, const char* what, std::string_view v,
+               const char* kind);
 };
 
 }  // namespace pb

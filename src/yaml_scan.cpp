@@ -25,7 +25,7 @@ class Scan : public YAML::EventHandler {
  public:
   explicit Scan(const std::string& file) : file_(file) {}
 
-  std::uint64_t run(std::string_view text) {
+  YamlSize run(std::string_view text) {
     if (text.size() > kMaxYamlBytes)
       throw LayoutError(file_, "",
                         "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes");
@@ -60,7 +60,7 @@ class Scan : public YAML::EventHandler {
     YAML::Parser parser(in);
     parser.HandleNextDocument(*this);
     parser.HandleNextDocument(*this);  // a second document is refused as it starts
-    return total_;
+    return {total_, values_};
   }
 
   void OnDocumentStart(const YAML::Mark& m) override {
@@ -203,9 +203,7 @@ class ValueCount : public YAML::EventHandler {
 
 }  // namespace
 
-std::uint64_t scanYaml(std::string_view text, const std::string& file) {
-  return Scan(file).run(text);
-}
+YamlSize scanYaml(std::string_view text, const std::string& file) { return Scan(file).run(text); }
 
 bool withinYamlValues(std::string_view text) {
   if (text.size() > kMaxYamlBytes) return false;
@@ -226,7 +224,8 @@ bool withinYamlValues(std::string_view text) {
 namespace {
 
 // The alias `*name` on line `line` (from 0) that names no anchor `&name` written before it,
-// or nothing where none is found.
+// or nothing where none is found. The anchors are found in one pass over the text up to the
+// end of that line, however many aliases it holds: an anchor is a word that starts with `&`.
 std::string unanchoredAlias(std::string_view text, int line) {
   std::size_t start = 0;
   for (int l = 0; l < line && start != std::string_view::npos; ++l) {
@@ -234,22 +233,23 @@ std::string unanchoredAlias(std::string_view text, int line) {
     if (start != std::string_view::npos) ++start;
   }
   if (start == std::string_view::npos) return {};
-  std::string_view row = text.substr(start, text.find('\n', start) - start);
+  const std::size_t end = std::min(text.find('\n', start), text.size());
+  std::string_view row = text.substr(start, end - start);
+  if (row.ends_with('\r')) row.remove_suffix(1);  // the line end, not part of a name
+  // Each name written as an anchor, with where it is first written.
+  constexpr std::string_view kWordEnds = " \t\n\r,[]{}";
+  std::unordered_map<std::string_view, std::size_t> anchors;
+  for (std::size_t at = text.find('&'); at < end; at = text.find('&', at + 1)) {
+    if (at > 0 && kWordEnds.find(text[at - 1]) == std::string_view::npos) continue;
+    const std::size_t nameEnd = std::min(text.find_first_of(kWordEnds, at + 1), text.size());
+    anchors.emplace(text.substr(at + 1, nameEnd - at - 1), at);
+  }
   for (std::size_t i = row.find('*'); i != std::string_view::npos; i = row.find('*', i + 1)) {
     if (i > 0 && std::string_view(" \t[{,:").find(row[i - 1]) == std::string_view::npos) continue;
     std::string_view name = row.substr(i + 1, row.find_first_of(" \t,[]{}", i + 1) - i - 1);
     if (name.empty()) continue;
-    std::string anchor(1, '&');
-    anchor.append(name);
-    std::string_view before = text.substr(0, start + i);
-    bool anchored = false;
-    for (auto at = before.find(anchor); at != std::string_view::npos;
-         at = before.find(anchor, at + 1)) {
-      auto after = at + anchor.size();
-      anchored = anchored || after == before.size() ||
-                 std::string_view(" \t\n\r,]}").find(before[after]) != std::string_view::npos;
-    }
-    if (!anchored) return std::string(name);
+    auto anchor = anchors.find(name);
+    if (anchor == anchors.end() || anchor->second >= start + i) return std::string(name);
   }
   return {};
 }

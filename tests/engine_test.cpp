@@ -381,7 +381,7 @@ TEST(Engine, LimitsResReadmeStatesTheConstants) {
       {"a file over (\\d+) MiB \\(told by its size", double(pb::kMaxYamlBytes / kMiB)},
       {"expanding to more than (\\d+) MiB once its aliases and inserts are expanded",
        double(pb::kMaxYamlBytes / kMiB)},
-      {"more than (\\d+) YAML values", double(pb::kMaxYamlValues)},
+      {"more than (\\d+) YAML values\\s+\\(scalars", double(pb::kMaxYamlValues)},
       {"lists and maps nested in one another more than (\\d+) levels", double(pb::kMaxYamlDepth)},
       {"more than (\\d+) nodes, bones and skins", double(pb::kMaxNodes)},
       {"`children` nested more than (\\d+) deep", double(pb::kMaxChildrenDepth)},
@@ -391,6 +391,9 @@ TEST(Engine, LimitsResReadmeStatesTheConstants) {
       {"nodes nesting more than (\\d+) levels below the root", double(pb::kMaxTreeDepth)},
       {"more than (\\d+) nodes in one `create`", double(pb::kMaxNodes)},
       {"more than (\\d+) MiB of expanded YAML", double(pb::kMaxCreateBytes / kMiB)},
+      {"more than (\\d+) YAML values in one `create`", double(pb::kMaxCreateValues)},
+      {"The largest description they take \\((\\d+) values", double(pb::kMaxYamlValues)},
+      {"values in (\\d+) MiB\\)", double(pb::kMaxYamlBytes / kMiB)},
       {"percent sizes multiply past (\\d+) points", pb::kMaxMagnitude},
       {"each list cut after (\\d+) bytes", double(pb::kMaxQuoted)},
   };

@@ -22,6 +22,8 @@ const std::string kScene = "kind: scene\nnodes:\n";
 }  // namespace
 
 TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
+  std::string aliases;
+  while (aliases.size() < kMaxYamlBytes - 100) aliases += "*a, ";
   struct Case {
     const char* what;
     std::string yaml;
@@ -86,6 +88,11 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
        ":4: the alias `*nope` names no anchor `&nope` written before it (YAML: the referenced "
        "anchor is "
        "not defined)"},
+      // The anchors are looked for once, not again before each alias of the line.
+      {"an alias of nothing after a file's worth of aliases on its line",
+       kScene + "  - panel: a\n    tag: &a 1\n  - panel: b\n    pos: [" + aliases + "*zz]\n",
+       ":6: the alias `*zz` names no anchor `&zz` written before it (YAML: the referenced anchor "
+       "is not defined)"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

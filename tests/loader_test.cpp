@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "picturebook/layout_error.h"
 #include "registry.h"
 #include "support.h"
+#include "utf8.h"
 
 using namespace pb;
 
@@ -25,10 +27,11 @@ std::string rig(const std::string& skin, const std::string& bone = "",
          skin + bone + "clips: [[act1, 0, 0]]\n" + extra;
 }
 
-// Six lists, each holding ten aliases of the one before: 230,000 nodes (4 MB) from 2 KB.
+// Five lists, each holding ten aliases of the one before: 23,000 nodes (past kMaxNodes) from
+// 1.5 KB, whose 450 KB once expanded stay within kMaxYamlBytes.
 std::string aliasBomb() {
   std::string y = "kind: scene\nnodes:\n  - panel: l0\n    children: &c0 [{panel: p}]\n";
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= 4; ++i) {
     y += "  - panel: l" + std::to_string(i) + "\n    children: &c" + std::to_string(i) + " [";
     for (int j = 0; j < 10; ++j)
       y += (j ? ", " : "") + std::string("{panel: q, children: *c") + std::to_string(i - 1) + "}";
@@ -37,9 +40,9 @@ std::string aliasBomb() {
   return y;
 }
 
-// What a refused name is told.
-std::string plainName(const std::string& character) {
-  return " holds a control character (" + character + "): a name is one line of plain text";
+// What a refused name (or path: `kind`) is told.
+std::string plainName(const std::string& character, const std::string& kind = "a name") {
+  return " holds a control character (" + character + "): " + kind + " is one line of plain text";
 }
 
 std::string repeated(const std::string& s, std::size_t n) {
@@ -58,7 +61,8 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s.replace(s.find(from), from.size(), to);
 }
 
-// A 100 KB name repeated by nine levels of three-way aliases: 2 GB once expanded.
+// A 100 KB name repeated by nine levels of three-way aliases: 2 GB once expanded, past
+// kMaxYamlBytes at the third level (line 9).
 std::string nameBomb() {
   std::string y = "kind: scene\nnodes:\n  - panel: &n0 " + std::string(100000, 'x') + "\n";
   std::string prev = "[{panel: *n0}]";
@@ -69,6 +73,44 @@ std::string nameBomb() {
     prev = "*c" + std::to_string(l);
   }
   return y;
+}
+
+// `count` panels, written out: the nodes of a scene (`kind` scene) or a view.
+std::string panels(const std::string& kind, std::size_t count) {
+  std::string y = "kind: " + kind + (kind == "view" ? "\nsize: [1, 1]" : "") + "\nnodes:\n";
+  for (std::size_t i = 0; i < count; ++i) y += "  - {panel: p" + std::to_string(i) + "}\n";
+  return y;
+}
+
+// A rig of one bone whose `count` skins are written out, one a line from line 7.
+std::string skins(std::size_t count) {
+  std::string y = "kind: component\natlas: t_1\npose: 0\nbones:\n  - bone: b\n    skins:\n";
+  for (std::size_t i = 0; i < count; ++i)
+    y += "      - {skin: s" + std::to_string(i) + ", frame: s, size: [1, 1]}\n";
+  return y + "clips: [[act1, 0, 0]]\n";
+}
+
+// A rig stating `count` empty statements (a value each), and 41 values besides.
+std::string statements(std::size_t count) {
+  return rig("", "", "expect:\n  at: [" + repeated("'', ", count - 1) + "'']\n");
+}
+
+// A fragment of `count` panels of 20 values each.
+std::string fragmentOf(std::size_t count) {
+  std::string y = "kind: fragment\nnodes:\n";
+  for (std::size_t i = 0; i < count; ++i)
+    y += "  - {panel: p, pos: [1, 2], size: [3, 4], scale: [1, 1], color: [1, 2, 3]}\n";
+  return y;
+}
+
+// Scene S embeds C0, C1, ... C<count - 1>, one a line from line 3, each described by `text`.
+std::map<std::string, std::string> embedsOf(std::size_t count, const std::string& text) {
+  std::map<std::string, std::string> files{{"S.yaml", "kind: scene\nnodes:\n"}};
+  for (std::size_t i = 0; i < count; ++i) {
+    files["S.yaml"] += "  - embed: C" + std::to_string(i) + "\n";
+    files["C" + std::to_string(i) + ".yaml"] = text;
+  }
+  return files;
 }
 
 // S embeds a.V1, which embeds a.V2, ... down to a.V<last>.
@@ -134,6 +176,18 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       " is no path inside the art folder (a relative name, without `.` or `..` parts)";
   std::string chain = "S";
   for (int i = 1; i <= 16; ++i) chain += " -> a.V" + std::to_string(i);
+  const std::string tooLarge =
+      "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
+  const std::string expands = "the description expands to more than " +
+                              std::to_string(kMaxYamlBytes) +
+                              " bytes (aliases repeat what they name)";
+  const std::string tooMany = "the description holds more than " + std::to_string(kMaxYamlValues) +
+                              " YAML values (scalars, lists and maps)";
+  const std::string tooManyNodes = "too many nodes (more than " + std::to_string(kMaxNodes) + ")";
+  const std::string beyond = " is beyond 1000000 either way";
+  // fanOut(4): each a.V1 is a tree of 2,111 nodes, S's root and ten of them 21,111; the
+  // embed that takes S past kMaxNodes, at line 4 + 2i for the i-th (from 0).
+  const int fannedOut = 4 + 2 * static_cast<int>((kMaxNodes - 1) / 2111);
   const Case cases[] = {
       {"a fragment inserting itself",
        {{"S.yaml", scene + "  - insert: fragments.a\n"},
@@ -201,9 +255,29 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       {"aliases blowing up",
        {{"S.yaml", aliasBomb()}},
        "S.yaml",
-       "nodes[5] `l5`[3] `q`[6] `q`[2] `q`[5] `q`[6] `q`[0]",
+       "nodes[4] `l4`[8] `q`[3] `q`[6] `q`[1] `q`[0]",
        4,
-       "too many nodes (aliases expand to more than 100000)"},
+       "too many nodes (aliases expand to more than " + std::to_string(kMaxNodes) + ")"},
+      // A tree holds kMaxNodes nodes, its root among them, however they are reached.
+      {"a scene of a node more than a tree holds, none through an alias",
+       {{"S.yaml", panels("scene", kMaxNodes)}},
+       "S.yaml",
+       "nodes[" + std::to_string(kMaxNodes - 1) + "]",
+       static_cast<int>(kMaxNodes) + 2,
+       tooManyNodes},
+      {"a rig of a skin more than a tree holds, none through an alias",
+       {{"S.yaml", skins(kMaxNodes - 1)}},
+       "S.yaml",
+       "bone `b` skin",
+       static_cast<int>(kMaxNodes) + 5,
+       tooManyNodes},
+      {"a view of as many nodes as a tree holds, embedded",
+       {{"S.yaml", scene + "  - embed: V\n"}, {"V.yaml", panels("view", kMaxNodes - 1)}},
+       "S.yaml",
+       "embed `V`",
+       3,
+       "one create would make more than " + std::to_string(kMaxNodes) + " nodes: S -> V",
+       true},
       {"an alias inside itself",
        {{"S.yaml", scene + "  - panel: p\n    children: &c [{panel: q, children: *c}]\n"}},
        "S.yaml",
@@ -314,6 +388,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "",
        1,
        "a carriage return that no line feed follows: end lines with LF or CR LF, not CR alone"},
+      {"a carriage return that ends the file",
+       {{"S.yaml", "kind: scene\nnodes:\n  - panel: p\r"}},
+       "S.yaml",
+       "",
+       3,
+       "a carriage return that no line feed follows: end lines with LF or CR LF, not CR alone"},
       {"lists nested 500 deep",
        {{"S.yaml", "kind: scene\nnodes: " + std::string(500, '[') + std::string(500, ']') + "\n"}},
        "S.yaml",
@@ -387,6 +467,25 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `p`",
        4,
        "`tag` is 2.5, not a whole number"},
+      {"a tag past a million",
+       {{"S.yaml", scene + "  - panel: p\n    tag: 2000000\n"}},
+       "S.yaml",
+       "nodes[0] `p`",
+       4,
+       "`tag`" + beyond},
+      {"a tag a fragment is given past a million",
+       {{"S.yaml", scene + "  - insert: fragments.a\n    tags: {x: -2000000}\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
+       "S.yaml",
+       "nodes[0]",
+       4,
+       "`tags`" + beyond},
+      {"a stated count past a million",
+       {{"S.yaml", rig("", "", "expect:\n  tracks: 2000000\n")}},
+       "S.yaml",
+       "expect",
+       16,
+       "`tracks`" + beyond},
       {"a z-order key of no whole number",
        {{"S.yaml", rigOfBoneTracks}},
        "S.yaml",
@@ -411,6 +510,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `p`",
        4,
        "`pos` is beyond 1000000 either way"},
+      {"a position past any screen, below it",
+       {{"S.yaml", scene + "  - panel: p\n    pos: [-2e6, 0]\n"}},
+       "S.yaml",
+       "nodes[0] `p`",
+       4,
+       "`pos`" + beyond},
       {"a time speed below 0",
        {{"S.yaml", scene + "  - embed: x.Y\n    speed: -1\n"}},
        "S.yaml",
@@ -429,12 +534,24 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `p`",
        4,
        "`scale` is beyond 1000000 either way"},
+      {"one number for a scale past any screen, below it",
+       {{"S.yaml", scene + "  - panel: p\n    scale: -5000000\n"}},
+       "S.yaml",
+       "nodes[0] `p`",
+       4,
+       "`scale`" + beyond},
       {"one number for an embed's skew past any angle",
        {{"S.yaml", scene + "  - embed: x.Y\n    skew: 1e300\n"}},
        "S.yaml",
        "nodes[0] `x.Y`",
        4,
        "`skew` is beyond 1000000 either way"},
+      {"one number for an embed's skew past any angle, below it",
+       {{"S.yaml", scene + "  - embed: x.Y\n    skew: -1e300\n"}},
+       "S.yaml",
+       "nodes[0] `x.Y`",
+       4,
+       "`skew`" + beyond},
       {"one number for a skin's scale past any screen",
        {{"S.yaml", rig("        scale: 9e9\n")}},
        "S.yaml",
@@ -509,6 +626,18 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `x`",
        4,
        "`file` `../../../../outside/name`" + artwork},
+      {"an image file holding NUL",
+       {{"S.yaml", scene + "  - image: i\n    file: \"a.png\\0/x\"\n"}},
+       "S.yaml",
+       "nodes[0] `i`",
+       4,
+       "`file` `a.png\\x00/x`" + plainName("U+0000", "a path")},
+      {"an atlas driving a terminal",
+       {{"S.yaml", scene + "  - image: i\n    atlas: \"\\e[2J\"\n    frame: f\n"}},
+       "S.yaml",
+       "nodes[0] `i`",
+       4,
+       "`atlas` `\\x1b[2J/texture/\\x1b[2J.plist`" + plainName("U+001B", "a path")},
       {"a frame through a `..`",
        {{"S.yaml", rig("").replace(rig("").find("frame: s"), 8, "frame: a/../s")}},
        "S.yaml",
@@ -638,28 +767,28 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        1,
        "not UTF-8 text (byte 0xff)"},
       // Sizes, told before a file is read, and values, counted before they are built.
-      {"a million numbers in one list",
+      {"as many numbers in one list as a description holds values",
        {{"S.yaml", scene + "  - panel: p\n    pos: [" + repeated("1, ", kMaxYamlValues) + "1]\n"}},
        "S.yaml",
        "",
        4,
-       "the description holds more than 1000000 YAML values (scalars, lists and maps)"},
+       tooMany},
       // Ten values before the list: the map, `kind`, `scene`, `nodes`, its list, the node's
       // map, `panel`, `p`, `pos` and the list of `pos`.
-      {"a million values",
+      {"values to the limit",
        {{"S.yaml",
          scene + "  - panel: p\n    pos: [" + repeated("1, ", kMaxYamlValues - 11) + "1]\n"}},
        "S.yaml",
        "nodes[0] `p`",
        4,
        "`pos` expects [x, y], a list of 2 numbers, not " + std::to_string(kMaxYamlValues - 10)},
-      {"a million values and one",
+      {"values to the limit and one",
        {{"S.yaml",
          scene + "  - panel: p\n    pos: [" + repeated("1, ", kMaxYamlValues - 10) + "1]\n"}},
        "S.yaml",
        "",
        4,
-       "the description holds more than 1000000 YAML values (scalars, lists and maps)"},
+       tooMany},
       {"a file of the size limit",
        {{"S.yaml", sized("kind: scene\nsize: [1, 1]\n", kMaxYamlBytes)}},
        "S.yaml",
@@ -671,7 +800,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml",
        "",
        0,
-       "the file is larger than 8388608 bytes"},
+       tooLarge},
       // A text and its alias, each its length and one byte, and 18 bytes besides: the map (1),
       // `kind` (5), `scene` (6), `size` (5) and its list (1).
       {"a text repeated to the expanded size limit",
@@ -687,31 +816,58 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml",
        "",
        2,
-       "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
+       expands},
       {"a file past the size limit",
        {{"S.yaml", scene + std::string(kMaxYamlBytes, '#')}},
        "S.yaml",
        "",
        0,
-       "the file is larger than 8388608 bytes"},
+       tooLarge},
       {"stand-ins past the size limit",
        {{"S.yaml", scene}, {"standins.yaml", "#" + std::string(kMaxYamlBytes, ' ')}},
        "standins.yaml",
        "",
        0,
-       "the file is larger than 8388608 bytes"},
+       tooLarge},
       // Aliases counted in bytes.
-      {"a long name repeated by aliases",
-       {{"S.yaml", nameBomb()}},
-       "S.yaml",
-       "",
-       11,
-       "the description expands to more than 8388608 bytes (aliases repeat what they name)"},
+      {"a long name repeated by aliases", {{"S.yaml", nameBomb()}}, "S.yaml", "", 9, expands},
       // Limits over the whole build, each at the embed that passes it, with the chain.
       {"embeds 17 deep", embedChain(17), "a/V15.yaml", "embed `a.V16`", 3,
        "layouts embed one another more than 16 deep: " + chain, true},
-      {"a million nodes by fan-out", fanOut(5), "S.yaml", "embed `a.V1`", 12,
-       "one create would make more than 100000 nodes: S -> a.V1", true},
+      {"nodes past the limit by fan-out", fanOut(4), "S.yaml", "embed `a.V1`", fannedOut,
+       "one create would make more than " + std::to_string(kMaxNodes) + " nodes: S -> a.V1", true},
+      {"values past the limit of one create", embedsOf(3, statements(kMaxCreateValues / 3)),
+       "S.yaml", "embed `C2`", 5,
+       "one create would be made of more than " + std::to_string(kMaxCreateValues) +
+           " YAML values: S -> C2",
+       true},
+      // A description counts its text where that is longer than its expansion (comments).
+      {"comments past the bytes of one create",
+       embedsOf(kMaxCreateBytes / kMaxYamlBytes,
+                sized("kind: view\nsize: [1, 1]\n", kMaxYamlBytes)),
+       "S.yaml", "embed `C" + std::to_string(kMaxCreateBytes / kMaxYamlBytes - 1) + "`",
+       static_cast<int>(kMaxCreateBytes / kMaxYamlBytes) + 2,
+       "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
+           " bytes of expanded YAML: S -> C" + std::to_string(kMaxCreateBytes / kMaxYamlBytes - 1),
+       true},
+      {"comments past the bytes of a description with the fragments inserted",
+       {{"S.yaml", scene + "  - insert: fragments.a\n  - insert: fragments.b\n"},
+        {"fragments/a.yaml", sized("kind: fragment\n", kMaxYamlBytes / 2)},
+        {"fragments/b.yaml", sized("kind: fragment\n", kMaxYamlBytes / 2)}},
+       "S.yaml",
+       "insert `fragments.b`",
+       4,
+       "the description is more than " + std::to_string(kMaxYamlBytes) +
+           " bytes of YAML with the fragments it inserts"},
+      {"values past the limit with the fragments inserted",
+       {{"S.yaml", scene + "  - insert: fragments.a\n  - insert: fragments.b\n"},
+        {"fragments/a.yaml", fragmentOf(kMaxYamlValues * 3 / 5 / 20)},
+        {"fragments/b.yaml", fragmentOf(kMaxYamlValues * 3 / 5 / 20)}},
+       "S.yaml",
+       "insert `fragments.b`",
+       4,
+       "the description holds more than " + std::to_string(kMaxYamlValues) +
+           " YAML values with the fragments it inserts"},
       {"270 levels of nodes over three files", deepViews(), "a/V2.yaml", "`p74`", 152,
        "nodes nest more than 256 levels deep in one create: S -> a.V1 -> a.V2", true},
       {"an embedded fragment",
@@ -809,13 +965,31 @@ TEST(Loader, WhatTheRulesTakeIsRead) {
     }
     return out;
   };
+  // The nodes of the tree S makes, its root among them.
+  std::function<std::size_t(const Node&)> size = [&](const Node& n) {
+    std::size_t count = 1;
+    for (auto& c : n.children()) count += size(*c);
+    return count;
+  };
+  auto made = [&](pbtest::TempRes& res) { return std::to_string(size(*res.create("S").root)); };
   struct Case {
     const char* what;
     std::map<std::string, std::string> files;  // S.yaml is the module read
     std::function<std::string(pbtest::TempRes&)> read;
     std::string expect;
   };
+  const std::string most = std::to_string(kMaxNodes);
   const Case cases[] = {
+      // As many nodes as a tree holds, its root among them, however they are reached.
+      {"a scene of as many nodes as a tree holds",
+       {{"S.yaml", panels("scene", kMaxNodes - 1)}},
+       made,
+       most},
+      {"a rig of as many", {{"S.yaml", skins(kMaxNodes - 2)}}, made, most},
+      {"a view of as many, embedded",
+       {{"S.yaml", scene + "  - embed: V\n"}, {"V.yaml", panels("view", kMaxNodes - 2)}},
+       made,
+       most},
       {"centred edges, spelt either way",
        {{"S.yaml", scene + "  - panel: a\n    edges: centre\n  - panel: b\n    edges: center\n"}},
        [](pbtest::TempRes& res) {
@@ -904,23 +1078,36 @@ TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {
     }
   }
   EXPECT_EQ(modules.size(), std::size(cases) + 2);  // sub.T and L2 besides
-  // A file, or a link that stays inside, made a link out of the folder after the folder was
-  // listed and before the file is read: refused when it is opened, as the listing refuses it.
-  for (const char* file : {"Late.yaml", "sub/Late.yaml"}) {
-    SCOPED_TRACE(file);
+  // A file, or a link that stays inside, made a link out of the folder, or a file made a FIFO,
+  // after the folder was listed and before the file is read: refused when it is opened, as
+  // the listing refuses it.
+  struct Late {
+    const char* file;
+    std::function<void(const std::string& path)> put;  // what is put in its place
+    const char* reason;
+  };
+  const Late late[] = {
+      {"Late.yaml", [&](const std::string& path) { fs::create_symlink(outside, path); },
+       "a link to a file outside the layout folder: not read"},
+      {"sub/Late.yaml", [&](const std::string& path) { fs::create_symlink(outside, path); },
+       "a link to a file outside the layout folder: not read"},
+      {"Late.yaml", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "the file cannot be read (not a regular file)"},
+  };
+  for (const Late& l : late) {
+    SCOPED_TRACE(std::string(l.file) + ": " + l.reason);
     pbtest::TempRes later({{"S.yaml", "kind: scene\n"}, {"Late.yaml", "kind: scene\n"}});
     fs::create_directories(later.path("sub"));
     fs::create_symlink("../S.yaml", later.path("sub/Late.yaml"));
-    const std::string module = file == std::string("Late.yaml") ? "Late" : "sub.Late";
+    const std::string module = l.file == std::string("Late.yaml") ? "Late" : "sub.Late";
     ASSERT_TRUE(later.registry().exists(module));  // listed, not read
-    fs::remove(later.path(file));
-    fs::create_symlink(outside, later.path(file));
+    fs::remove(later.path(l.file));
+    l.put(later.path(l.file));
     try {
       later.create(module);
-      ADD_FAILURE() << "read through a link out of the folder";
+      ADD_FAILURE() << "read";
     } catch (const LayoutError& e) {
-      EXPECT_EQ(std::string(e.what()),
-                later.path(file) + ": a link to a file outside the layout folder: not read");
+      EXPECT_EQ(std::string(e.what()), later.path(l.file) + ": " + l.reason);
     }
   }
   fs::remove(outside);
@@ -951,4 +1138,14 @@ TEST(Loader, NamesThatHaveNoFileAreAnsweredAgainNotKept) {
   EXPECT_LT(innerOf(lib).registry().rememberedBytes(), kept + (64 << 10));
   EXPECT_EQ(answer("bedroom.TDor"), near);
   EXPECT_EQ(answer(named("m", 0, 4000)), long0);
+  // Of names as long as suggestions are looked for, and that draw none, no more than
+  // kRememberedNames are kept at any time: twice as many asked for, so that those kept are
+  // all of them once the first are let go.
+  std::size_t most = 0;
+  for (int i = 0; i < 2 * static_cast<int>(kRememberedNames + 1); ++i) {
+    const std::string name = named("k", i, kLongestSuggested - 1 - std::to_string(i).size());
+    ASSERT_EQ(answer(name), "no layout module " + quote(name));
+    most = std::max(most, innerOf(lib).registry().rememberedBytes());
+  }
+  EXPECT_LE(most, kRememberedNames * kLongestSuggested);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "picturebook/limits.h"
+
 namespace {
 
 struct Run {
@@ -562,15 +564,18 @@ std::map<std::string, std::string> brokenEmbed() {
   return files;
 }
 
-// A scene of 99,999 panels, each of its own name.
+// A scene of as many panels as it may hold, each of its own name.
 std::string manyNames() {
   std::string y = "kind: scene\nnodes:\n";
-  for (int i = 0; i < 99999; ++i) y += "  - {panel: n" + std::to_string(i) + "}\n";
+  for (std::size_t i = 1; i < pb::kMaxNodes; ++i) y += "  - {panel: n" + std::to_string(i) + "}\n";
   return y;
 }
 
-// A rig of 99 bones of 1,000 skins each: the first bone's written out, the others' one list
-// that repeats their names.
+// The bones of bigRig(): of 1,000 skins each, as many as a rig may hold.
+constexpr int kBigRigBones = pb::kMaxNodes / 1001;
+
+// A rig of kBigRigBones bones of 1,000 skins each: the first bone's written out, the others'
+// one list that repeats their names.
 std::string bigRig() {
   std::string first, rest;
   for (int i = 0; i < 1000; ++i) {
@@ -581,7 +586,7 @@ std::string bigRig() {
         ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\", repeatsName: true}";
   }
   std::string bones;
-  for (int b = 0; b < 99; ++b)
+  for (int b = 0; b < kBigRigBones; ++b)
     bones += "  - bone: b" + std::to_string(b) +
              "\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n" +
              (b == 0   ? "    skins:\n" + first
@@ -812,19 +817,21 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "\"world\":[null,null]"},
       {"a file past the size limit, not read for another module",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"},
-                                          {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\n"},
+           {"res/Big.yaml", std::string(pb::kMaxYamlBytes, '#') + "\n"}},
        {"tree", "S"},
        0,
        "",
        "scene Scene\n"},
       {"a file past the size limit, as the check files it",
-       std::map<std::string, std::string>{{"res/S.yaml", "kind: scene\n"},
-                                          {"res/Big.yaml", std::string(8 << 20, '#') + "\n"}},
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\n"},
+           {"res/Big.yaml", std::string(pb::kMaxYamlBytes, '#') + "\n"}},
        {"check"},
        1,
        "",
-       "$RES/Big.yaml: the file is larger than 8388608 bytes\n"},
+       "$RES/Big.yaml: the file is larger than " + std::to_string(pb::kMaxYamlBytes) + " bytes\n"},
       {"a name that is not UTF-8",
        std::map<std::string, std::string>{
            {"res/S.yaml", "kind: scene\nnodes:\n  - panel: p\xff\n"}},
@@ -878,18 +885,19 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "$RES/fragments/a.yaml:3: embed `x.Y`: no layout module `x.Y` (inserted at $RES/S.yaml:4)",
        ""},
-      {"find of nothing among 99,999 names",
+      {"find of nothing among as many names as a scene may hold",
        std::map<std::string, std::string>{{"res/S.yaml", manyNames()}},
        {"find", "S", "zzz"},
        0,
        "",
        "nothing\n"},
-      {"the tree of a rig of 99,000 skins",
+      {"the tree of a rig of as many skins as it may hold",
        std::map<std::string, std::string>{{"res/R.yaml", bigRig()}},
        {"tree", "R"},
        0,
        "",
-       "  bone b98\n    sprite s0 size=1x1 frame=\"t/texture/f.png\"\n"},
+       "  bone b" + std::to_string(kBigRigBones - 1) +
+           "\n    sprite s0 size=1x1 frame=\"t/texture/f.png\"\n"},
       {"a time speed below 0",
        embedding("      - embed: t.R\n        speed: -1\n"),
        {"play", "S:t_R", "act1"},

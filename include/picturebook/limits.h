@@ -19,23 +19,27 @@ inline constexpr int kMaxFrame = 1000000;
 // step runs one pass and its remainder.
 inline constexpr double kMaxLoopFrames = 1e6;
 
-// One description.
+// One description. Reading YAML is what these bound: the YAML library takes some hundreds of
+// bytes and a few microseconds for each value it holds, and scans each byte of the text twice
+// (once to check it, once to build it). At these limits one description is read in about 1.5
+// seconds and 150 MB at most (res/README.md says what each costs); the largest shipped one is
+// 75 KB of text and 2,440 values.
 // Bytes of one description's YAML with its aliases and inserts expanded, and of a file read
 // as one (told by its size, before it is read).
-inline constexpr std::uint64_t kMaxYamlBytes = 8u << 20;
-// YAML values (scalars, lists and maps as written; an alias is none) of one description. The
-// YAML library takes some hundreds of bytes for each value it holds, so this, not the bytes
-// of the text, bounds the memory a description takes as it is read: it is checked first,
-// without building anything.
-inline constexpr std::size_t kMaxYamlValues = 1000000;
+inline constexpr std::uint64_t kMaxYamlBytes = 2u << 20;
+// YAML values (scalars, lists and maps as written; an alias is none) of one description, the
+// fragments it inserts included. They, not the bytes of the text, bound the memory a
+// description takes as it is read: they are counted first, without building anything.
+inline constexpr std::size_t kMaxYamlValues = 250000;
 // Lists and maps of one description nested in one another: past this the text is refused as it
 // is scanned (the YAML library itself gives up, without a reason, somewhat deeper). A node
 // takes two levels (its map and its `children`), so nodes nested as deep as the reader takes
 // them stay well within.
 inline constexpr std::size_t kMaxYamlDepth = 256;
-// Nodes, bones and skins of one description (aliases and inserts expanded), and of one
-// `create` (embedded layouts included).
-inline constexpr std::size_t kMaxNodes = 100000;
+// Nodes of the tree of one description, its root, bones and skins included (aliases and
+// inserts expanded), and of the tree of one `create` (embedded layouts included). A node takes
+// three values at least, a skin ten, so that kMaxYamlValues leaves room for them written out.
+inline constexpr std::size_t kMaxNodes = 20000;
 // Levels of `children` / `items` in one description.
 inline constexpr int kMaxChildrenDepth = 100;
 // Fragments inserting fragments: at most this many levels below the layout.
@@ -45,11 +49,16 @@ inline constexpr std::size_t kKindHeadBytes = 64u << 10;
 
 // One `create`, over every layout it embeds: layouts embedding one another at most this deep,
 // nodes nesting at most kMaxTreeDepth levels below the root (so that no walk of a tree built
-// here runs out of stack), at most kMaxNodes nodes, and at most kMaxCreateBytes of expanded
-// YAML (each embedded layout counted as often as it is embedded).
+// here runs out of stack), at most kMaxNodes nodes, and descriptions of at most
+// kMaxCreateBytes of YAML (each counted at its text, or at its expansion where aliases make
+// that longer) and kMaxCreateValues values, each embedded layout counted as often as it is
+// embedded: so that one create reads no more than a few seconds' worth of YAML, however many
+// files it reaches. The largest shipped create (CandyScene) is 1.5 MB of YAML, 62,562 values
+// and 1,896 nodes.
 inline constexpr std::size_t kMaxEmbedDepth = 16;
 inline constexpr std::size_t kMaxTreeDepth = 256;
-inline constexpr std::uint64_t kMaxCreateBytes = 64u << 20;
+inline constexpr std::uint64_t kMaxCreateBytes = 8u << 20;
+inline constexpr std::size_t kMaxCreateValues = 500000;
 
 // Artwork: the largest atlas file (a sprite sheet's property list) the frame cache reads.
 inline constexpr std::uintmax_t kMaxAtlasBytes = 64u << 20;
