@@ -81,6 +81,7 @@ TEST(Tool, UsageOnNoCommandOrAnUnknownOneWithTheNearestSuggested) {
       {"--res list", 2, "picturebook: `--res` needs a value: --res DIR\n"},
       {"--art=", 2, "picturebook: `--art` needs a value: --art DIR\n"},
       {"--help --bogus", 2, "picturebook: no option `--bogus`\n"},
+      {"--version --bogus", 2, "picturebook: no option `--bogus`\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -175,6 +176,7 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
       {"tap BedRoomScene 580 nan", 2, "picturebook tap: Y `nan` is not a number of points"},
       {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
       {"tap BedRoomScene 600 abc", 2, "picturebook tap: Y `abc` is not a number of points"},
+      {"tap BedRoomScene +-5 0", 2, "picturebook tap: X `+-5` is not a number of points"},
       {"tree MainScene --jsno", 2, "picturebook tree: no option `--jsno`; did you mean `--json`?"},
       // Every command suggests the nearest of its own options, --version among them.
       {"list --verison", 2, "picturebook list: no option `--verison`; did you mean `--version`?"},
@@ -387,6 +389,11 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "{\"node\":\"mask\",\"tag\":3100,\"path\":\"Scene/photo2/mask\"}\n");
   EXPECT_EQ(tool("--json tap BedRoomScene 5000 5000").out,
             "{\"node\":null,\"tag\":null,\"path\":null}\n");
+  // A touch node of no tag: its tag is null, as no tag is 0.
+  Folder untagged({{"S.yaml", std::string("kind: scene\nnodes:\n  - panel: p\n"
+                                          "    size: [100, 100]\n    touch: true\n")}});
+  EXPECT_EQ(tool(untagged.res() + "--json tap S 50 50").out,
+            "{\"node\":\"p\",\"tag\":null,\"path\":\"Scene/p\"}\n");
   // find: the path of the node found, or the names spelt nearest.
   EXPECT_EQ(tool("--json find MainScene bgg").out,
             "{\"node\":null,\"nearest\":[\"bg\",\"bg2\"]}\n");

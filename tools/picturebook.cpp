@@ -129,12 +129,16 @@ long long wholeNumber(const Request& r, const char* what, const std::string& tex
   return v;
 }
 
+// A number of points of the command line, finite, with one sign at most (`+` or `-`).
 double finiteNumber(const Request& r, const char* what, const std::string& text) {
   double v = 0;
   std::string_view s = text;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  // from_chars takes a `-` but no `+`: a `+` is taken off here, and a sign after it is none.
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || s.empty() || !std::isfinite(v))
+  if (ec != std::errc() || p != s.data() + s.size() || s.empty() || (plus && s.front() == '-') ||
+      !std::isfinite(v))
     throw UsageError(r.command->name,
                      std::string(what) + " " + quote(text) + " is not a number of points");
   return v;
