@@ -40,6 +40,9 @@ TEST(Check, ReportsWhatBreaksTheModel) {
     cues += sep + n + ": e" + n;
     played += sep + n + " e" + n;
   }
+  // One cue that plays exactly as many bytes as a finding quotes (`1 xx...x`), and one a byte
+  // longer whose cut falls inside a three-byte character.
+  const std::string whole = std::string(kMaxQuoted - 2, 'x'), cut = std::string(kMaxQuoted - 4, 'x');
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
   const Case cases[] = {
@@ -82,6 +85,14 @@ TEST(Check, ReportsWhatBreaksTheModel) {
            "expect:\n  plays:\n    act1: \"0 e0\"\n"),
        "delivers \"" + played.substr(0, 256) + "... (" + std::to_string(played.size()) +
            " bytes)\", stated \"0 e0\""},
+      {"a play of exactly the bytes quoted, quoted whole",
+       rig(good + "    events: \"1: " + whole + "\"\n", "[[act1, 0, 9]]",
+           "expect:\n  plays:\n    act1: \"0 e0\"\n"),
+       "delivers \"1 " + whole + "\", stated \"0 e0\""},
+      {"a play cut inside a character, cut before it",
+       rig(good + "    events: \"1: " + cut + "\u20ac\"\n", "[[act1, 0, 9]]",
+           "expect:\n  plays:\n    act1: \"0 e0\"\n"),
+       "delivers \"1 " + cut + "... (" + std::to_string(kMaxQuoted + 1) + " bytes)\", stated"},
       {"a statement's frame of a fraction",
        rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"1.9: s alpha 255\"]\n"),
        atFrame + "`1.9`" + noFrame},
