@@ -42,7 +42,8 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   }
   // One cue that plays exactly as many bytes as a finding quotes (`1 xx...x`), and one a byte
   // longer whose cut falls inside a three-byte character.
-  const std::string whole = std::string(kMaxQuoted - 2, 'x'), cut = std::string(kMaxQuoted - 4, 'x');
+  const std::string whole = std::string(kMaxQuoted - 2, 'x'),
+                    cut = std::string(kMaxQuoted - 4, 'x');
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
   const Case cases[] = {
