@@ -349,18 +349,27 @@ class Checker {
 
   // The node a statement names: as the lookup finds the name, or `bone/skin`, a node that the
   // lookup does not reach (a repeated name), through its parent. Null where there is none.
-  const Node* statementNode(const std::string& name) const {
+  const Node* statementNode(std::string_view name) {
     auto slash = name.find('/');
-    auto first = named_.find(std::string_view(name).substr(0, slash));
+    auto first = named_.find(name.substr(0, slash));
     const Node* node = first == named_.end() ? nullptr : first->second;
-    while (node && slash != std::string::npos) {
+    while (node && slash != std::string_view::npos) {
       auto next = name.find('/', slash + 1);
-      auto child = node->childNamed(
-          name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
-      node = child.get();
+      node = childNamed(
+          *node, name.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1));
       slash = next;
     }
     return node;
+  }
+
+  // The first child of a name, in child order (as Node::childNamed finds it), from an index of
+  // the node's children made the first time a statement goes through it.
+  const Node* childNamed(const Node& parent, std::string_view name) {
+    auto [at, fresh] = children_.try_emplace(&parent);
+    if (fresh)
+      for (auto& c : parent.children()) at->second.emplace(c->name, c.get());  // the first stays
+    auto child = at->second.find(name);
+    return child == at->second.end() ? nullptr : child->second;
   }
 
   // The properties of a statement: split on commas outside parentheses.
@@ -458,13 +467,68 @@ class Checker {
     return "\"" + text.substr(0, cut) + "... (" + std::to_string(bytes) + " bytes)\"";
   }
 
+  // An event as a finding writes it, "FRAME NAME" (`""` for the empty name): the frame's
+  // digits are its own, the name is the one given.
+  struct Written {
+    char digits[16];
+    std::string_view frame, name;
+    Written(int f, std::string_view n)
+        : frame(digits,
+                static_cast<std::size_t>(std::to_chars(digits, digits + 16, f).ptr - digits)),
+          name(n.empty() ? std::string_view("\"\"") : n) {}
+    Written(const Written&) = delete;  // `frame` points into its own digits
+    std::size_t size() const { return frame.size() + 1 + name.size(); }
+  };
+
+  // The bytes of what each event track delivers, as a finding writes the events: for each key,
+  // the bytes of the entries of the keys before it. A clip delivers every event key from its
+  // first frame to its last once, so that the length of what it delivers is known without
+  // playing it to its end.
+  struct EventBytes {
+    const KeyList* keys;
+    std::vector<std::size_t> before;  // one more than the keys
+  };
+  void countEventBytes(const TimelineData& data) {
+    for (auto& t : data.tracks()) {
+      if (t.kind != TrackKind::Event || !t.keys) continue;
+      auto& list = *t.keys;
+      EventBytes e{&list, {0}};
+      e.before.reserve(list.keys.size() + 1);
+      for (auto& k : list.keys) {
+        // The name as the timeline delivers it: none for an index outside the names.
+        const double i = k.v[0];
+        const std::string_view name =
+            i >= 0 && i < static_cast<double>(list.names.size())
+                ? std::string_view(list.names[static_cast<std::size_t>(i)])
+                : std::string_view();
+        e.before.push_back(e.before.back() + Written(k.frame, name).size());
+      }
+      eventBytes_.push_back(std::move(e));
+    }
+  }
+  // The bytes of "FRAME NAME; ..." that `clip` delivers.
+  std::size_t deliveredBytes(const Clip& clip) const {
+    std::size_t bytes = 0, events = 0;
+    for (auto& e : eventBytes_) {
+      auto& k = e.keys->keys;
+      auto frame = [](const Key& key, int f) { return key.frame < f; };
+      auto from = std::lower_bound(k.begin(), k.end(), clip.startIndex, frame) - k.begin();
+      auto to = std::lower_bound(k.begin(), k.end(), clip.endIndex + 1, frame) - k.begin();
+      bytes += e.before[static_cast<std::size_t>(to)] - e.before[static_cast<std::size_t>(from)];
+      events += static_cast<std::size_t>(to - from);
+    }
+    return events ? bytes + 2 * (events - 1) : 0;
+  }
+
   void plays(const std::string& clip, const Statement& s) {
     const std::string place = "expect plays " + shown(clip);
     auto find = [&](const std::string& where, const std::string& reason) {
       Checker::find(where, reason, s.line);
     };
-    if (!player_.root)
+    if (!player_.root) {
       player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
+      countEventBytes(*player_.animation->data());
+    }
     auto& tl = *player_.animation;
     // The stated list, each event as a delivered one is written ("FRAME NAME").
     std::vector<std::string> want;
@@ -483,26 +547,25 @@ class Checker {
       wantText += (wantText.empty() ? "" : "; ") + want.back();
     }
     // The delivered ones, compared as they come; of their text only what a finding quotes is
-    // kept, so that a long clip stated wrongly costs no more than its events.
+    // kept. Once they differ from the stated ones and that text is cut, the finding is known:
+    // the clip is stopped there, so that a long clip costs no more than what is stated.
     std::string got;
-    std::size_t gotBytes = 0, delivered = 0;
+    std::size_t delivered = 0;
     bool differs = false;
     tl.setEventListener([&](std::string_view name, int frame) {
-      char digits[16];
-      const std::string_view f(
-          digits, static_cast<std::size_t>(std::to_chars(digits, digits + 16, frame).ptr - digits));
-      const std::string_view n = name.empty() ? std::string_view("\"\"") : name;
-      const std::size_t size = f.size() + 1 + n.size();  // "FRAME NAME"
+      const Written w(frame, name);
       if (!differs) {
-        const std::string_view w = delivered < want.size() ? want[delivered] : std::string_view();
-        differs = w.size() != size || !w.starts_with(f) || w[f.size()] != ' ' || !w.ends_with(n);
+        const std::string_view stated =
+            delivered < want.size() ? want[delivered] : std::string_view();
+        differs = stated.size() != w.size() || !stated.starts_with(w.frame) ||
+                  stated[w.frame.size()] != ' ' || !stated.ends_with(w.name);
       }
       ++delivered;
       if (got.size() <= kMaxQuoted) {
-        if (gotBytes) got += "; ";
-        got.append(f).append(" ").append(n);
+        if (delivered > 1) got += "; ";
+        got.append(w.frame).append(" ").append(w.name);
       }
-      gotBytes += (gotBytes ? 2 : 0) + size;
+      if (differs && got.size() > kMaxQuoted) tl.stop();
     });
     tl.timeSpeed = 1.0;
     const bool played = tl.play(clip);
@@ -511,7 +574,7 @@ class Checker {
     tl.setEventListener(nullptr);
     if (!played) return find(place, "no clip " + quote(clip));
     if (differs || delivered != want.size())
-      find(place, "delivers " + quotedList(got, gotBytes) + ", stated " +
+      find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
                       quotedList(wantText, wantText.size()));
   }
 
@@ -544,7 +607,10 @@ class Checker {
   LayoutDataPtr data_;
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
   std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
-  LayoutResult player_;  // the instance that plays the clips of `plays`
+  // Of each node a statement goes through, its children by name.
+  std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> children_;
+  LayoutResult player_;                 // the instance that plays the clips of `plays`
+  std::vector<EventBytes> eventBytes_;  // of its timeline's event tracks
 };
 
 }  // namespace
