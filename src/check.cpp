@@ -1,3 +1,5 @@
+#include "check.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -31,9 +33,14 @@ namespace pb {
 
 namespace {
 
+// A layout error as a finding.
+Finding found(const LayoutError& e) {
+  return {e.file(), e.place(), e.reason(), e.line(), e.insertedAt()};
+}
+
 class Checker {
  public:
-  Checker(LibraryInner& lib, const Description& d, std::vector<Finding>& out)
+  Checker(LibraryInner& lib, const Description& d, const FindingSink& out)
       : lib_(lib), d_(d), out_(out) {}
 
   void run() {
@@ -44,12 +51,11 @@ class Checker {
 
  private:
   void find(const std::string& place, const std::string& reason, int line = 0) {
-    out_.push_back({d_.file, place, reason, line});
+    out_({d_.file, place, reason, line});
   }
   // A finding about a node, in the file it is written in (a fragment's, for one it brings).
   void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
-    out_.push_back(
-        {n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
+    out_({n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
   }
 
   void component() {
@@ -71,7 +77,7 @@ class Checker {
     try {
       data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
-      out_.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
+      out_(found(e));
       return;
     }
     builtValues();
@@ -603,7 +609,7 @@ class Checker {
 
   LibraryInner& lib_;
   const Description& d_;
-  std::vector<Finding>& out_;
+  const FindingSink& out_;
   LayoutDataPtr data_;
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
   std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
@@ -613,53 +619,71 @@ class Checker {
   std::vector<EventBytes> eventBytes_;  // of its timeline's event tracks
 };
 
+// The findings of one module, as they come.
+void checkOne(Library& lib, const std::string& module, const FindingSink& sink) {
+  try {
+    auto d = innerOf(lib).registry().description(module);
+    Checker(innerOf(lib), *d, sink).run();
+  } catch (const LayoutError& e) {
+    sink(found(e));
+  }
+}
+
+// The findings as they come, into a list.
+std::vector<Finding> listed(const std::function<void(const FindingSink&)>& check) {
+  std::vector<Finding> out;
+  check([&](Finding&& f) { out.push_back(std::move(f)); });
+  return out;
+}
+
+// Hands on the findings that it has not handed on yet: a finding that several modules share
+// (of a layout they embed, or of a fragment they insert, wherever it is inserted) is reported
+// once.
+class Once {
+ public:
+  explicit Once(const FindingSink& sink) : sink_(sink) {}
+  void check(Library& lib, const std::string& module) {
+    checkOne(lib, module, [&](Finding&& f) {
+      if (seen_.insert(f.key()).second) sink_(std::move(f));
+    });
+  }
+
+ private:
+  const FindingSink& sink_;
+  std::unordered_set<std::string> seen_;
+};
+
 }  // namespace
 
 std::vector<Finding> checkModule(Library& lib, const std::string& module) {
-  std::vector<Finding> out;
-  try {
-    auto d = innerOf(lib).registry().description(module);
-    Checker(innerOf(lib), *d, out).run();
-  } catch (const LayoutError& e) {
-    out.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
-  }
-  return out;
+  return listed([&](const FindingSink& sink) { checkOne(lib, module, sink); });
 }
 
-namespace {
-
-// Adds the findings of `module` that `out` does not hold yet: a finding that several modules
-// share (of a layout they embed, or of a fragment they insert, wherever it is inserted) is
-// reported once.
-void checkOnce(Library& lib, const std::string& module, std::unordered_set<std::string>& seen,
-               std::vector<Finding>& out) {
-  for (auto& f : checkModule(lib, module))
-    if (seen.insert(f.key()).second) out.push_back(std::move(f));
+void checkModules(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
+  Once once(sink);
+  for (auto& m : modules) once.check(lib, m);
 }
-
-}  // namespace
 
 std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {
-  std::vector<Finding> out;
-  std::unordered_set<std::string> seen;
-  for (auto& m : modules) checkOnce(lib, m, seen, out);
-  return out;
+  return listed([&](const FindingSink& sink) { checkModules(lib, modules, sink); });
 }
 
-std::vector<Finding> checkAll(Library& lib) {
-  std::vector<Finding> out;
-  std::unordered_set<std::string> seen;
+void checkAll(Library& lib, const FindingSink& sink) {
+  Once once(sink);
   auto& registry = innerOf(lib).registry();
   for (auto& file : registry.files()) {
     if (file == kStandinsFile) continue;
     auto module = moduleOfFile(file);
     if (!module) {
-      out.push_back({registry.displayPath(file), "", "the file's path is no module path"});
+      sink({registry.displayPath(file), "", "the file's path is no module path"});
       continue;
     }
-    checkOnce(lib, *module, seen, out);
+    once.check(lib, *module);
   }
-  return out;
+}
+
+std::vector<Finding> checkAll(Library& lib) {
+  return listed([&](const FindingSink& sink) { checkAll(lib, sink); });
 }
 
 std::vector<Finding> checkModule(const std::string& module) {

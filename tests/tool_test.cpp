@@ -475,6 +475,19 @@ TEST(Tool, ErrorsNameThePathReadWithTheLine) {
                         "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
                         "\"line\":17}"))
       << json.out;
+  // The findings of several modules in one document, as the text lists them; none, an empty
+  // list.
+  auto both = tool(res.res() + "--json check R S");
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.out, "{\"checked\":2,\"findings\":[{\"file\":\"" + dir +
+                          "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
+                          "\"line\":17},{\"file\":\"" +
+                          dir +
+                          "/S.yaml\",\"place\":\"nodes[0] `p`\",\"reason\":\"`pos` expects [x, y], "
+                          "a list of 2 numbers: item 2, `x`, is not a number\",\"line\":4}]}\n");
+  auto none = tool("--json check bedroom.TDoor");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "{\"checked\":1,\"findings\":[]}\n");
 }
 
 namespace bad {

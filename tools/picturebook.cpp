@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "check.h"
 #include "command_line.h"
 #include "json.h"
 #include "library_inner.h"
@@ -145,9 +146,8 @@ double finiteNumber(const Request& r, const char* what, const std::string& text)
 }
 
 // Bytes that are not UTF-8 (a name typed on the command line) are replaced, never thrown over.
-void print(const json& j) {
-  std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
-}
+std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+void print(const json& j) { std::cout << dumped(j) << "\n"; }
 
 }  // namespace
 
@@ -308,31 +308,34 @@ int tapAt(Library& lib, const Request& r) {
   return 0;
 }
 
+// Each finding is written as it is found, none held: the JSON document in its parts.
 int checkModules(Library& lib, const Request& r) {
-  std::vector<Finding> findings;
-  if (r.words.empty()) {
-    findings = checkAll(lib);
-  } else {
-    for (auto& m : r.words)
-      if (!innerOf(lib).registry().exists(m))
-        throw Refusal(r, innerOf(lib).registry().unknownModule(m));
-    findings = checkModules(lib, r.words);
-  }
+  for (auto& m : r.words)
+    if (!innerOf(lib).registry().exists(m))
+      throw Refusal(r, innerOf(lib).registry().unknownModule(m));
   std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size() : r.words.size();
-  if (r.options.asJson) {
-    json list = json::array();
-    for (auto& f : findings)
-      list.push_back({{"file", f.file},
-                      {"place", f.place},
-                      {"reason", f.reason},
-                      {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
-    print({{"checked", count}, {"findings", list}});
-  } else {
-    for (auto& f : findings) std::cout << f.text() << "\n";
-    std::cout << counted(count, "module") << " checked, " << counted(findings.size(), "finding")
-              << "\n";
-  }
-  return findings.empty() ? 0 : 1;
+  std::size_t findings = 0;
+  if (r.options.asJson) std::cout << "{\"checked\":" << count << ",\"findings\":[";
+  auto write = [&](Finding&& f) {
+    if (r.options.asJson)
+      std::cout << (findings ? "," : "")
+                << dumped({{"file", f.file},
+                           {"place", f.place},
+                           {"reason", f.reason},
+                           {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
+    else
+      std::cout << f.text() << "\n";
+    ++findings;
+  };
+  if (r.words.empty())
+    checkAll(lib, write);
+  else
+    checkModules(lib, r.words, write);
+  if (r.options.asJson)
+    std::cout << "]}\n";
+  else
+    std::cout << counted(count, "module") << " checked, " << counted(findings, "finding") << "\n";
+  return findings ? 1 : 0;
 }
 
 }  // namespace pb::tool
