@@ -412,6 +412,75 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "\"playing\":false}\n");
 }
 
+// `find` suggests the names spelt nearest to a long key as to a short one: every edit counts
+// one wherever it falls (a swap of neighbours among them), a slip of case less than any other,
+// and the nearest are found wherever they stand among the names.
+TEST(Tool, FindSuggestsTheNamesSpeltNearestToALongKey) {
+  // A key of 150 letters, no two neighbours alike.
+  std::string key;
+  for (unsigned i = 0, r = 1; i < 150; ++i) {
+    r = r * 1103515245u + 12345u;
+    key += static_cast<char>('a' + (key.empty() ? 0 : key.back() - 'a' + 1 + (r >> 16) % 25) % 26);
+  }
+  // A word with the letters at `at` replaced by digits (no letter of the key), then the
+  // neighbours from each of `swap` on swapped.
+  auto edited = [](std::string s, std::vector<std::size_t> at, std::vector<std::size_t> swap = {}) {
+    for (auto i : at) s[i] = static_cast<char>('0' + i % 10);
+    for (auto i : swap) std::swap(s[i], s[i + 1]);
+    return s;
+  };
+  std::string upper = key;
+  upper[70] = static_cast<char>(upper[70] - 'a' + 'A');
+  // Every third letter of the key replaced, as far as `end`.
+  auto everyThird = [](std::size_t end) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < end; i += 3) at.push_back(i);
+    return at;
+  };
+  struct Case {
+    const char* what;
+    std::string word;
+    std::vector<std::string> names, nearest;
+  };
+  const Case cases[] = {
+      {"a swap of neighbours on either side of 64 letters, one edit",
+       key,
+       {edited(key, {10, 100, 140}), edited(key, {5}, {63}), edited(key, {7}, {127})},
+       {edited(key, {5}, {63}), edited(key, {7}, {127})}},
+      {"two letters before the key, two edits",
+       key,
+       {"zz" + key, edited(key, {5})},
+       {edited(key, {5})}},
+      {"a slip of case, less than an edit",
+       upper,
+       {edited(key, {20}), edited(upper, {30})},
+       {edited(upper, {30}), edited(key, {20})}},
+      {"a slip of case more, after the nearest",
+       upper,
+       {edited(upper, {30}), edited(key, {20})},
+       {edited(upper, {30}), edited(key, {20})}},
+      // A third of its 150 letters: 50 edits.
+      {"as many edits as allowed, and no more",
+       key,
+       {edited(key, everyThird(147), {145}), edited(key, everyThird(150), {148})},
+       {edited(key, everyThird(147), {145})}},
+      {"the nearest after farther ones",
+       key,
+       {edited(key, {1, 2, 3}), edited(key, {40}), edited(key, {50, 60, 70, 80}),
+        edited(key, {90})},
+       {edited(key, {40}), edited(key, {90})}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string scene = "kind: scene\nnodes:\n", nearest;
+    for (auto& n : c.names) scene += "  - panel: " + n + "\n";
+    for (auto& n : c.nearest) nearest += (nearest.empty() ? "\"" : ",\"") + n + "\"";
+    Folder res({{"S.yaml", scene}});
+    EXPECT_EQ(tool(res.res() + "--json find S " + c.word).out,
+              "{\"node\":null,\"nearest\":[" + nearest + "]}\n");
+  }
+}
+
 // The complete small component of res/README.md, written from the reference alone, passes the
 // check as it stands there, and plays its event.
 TEST(Tool, TheFormatReferencesComponentExamplePassesTheCheck) {
