@@ -105,8 +105,9 @@ class Edits {
     if (size_ == 0) return other.size();
     // Of the column of each letter of `other`, for each letter of the word (a bit): whether
     // the edits grow (vp) or shrink (vn) by one from the row above, whether they are those
-    // of the diagonal before (d0), and whether the word's letter is the column's (eq); the
-    // bits of the column before kept for the swaps.
+    // one row up and one column left (d0), and whether the word's letter is the column's
+    // (eq); d0 and eq are kept from the column before for the swaps. hp and hn are the same
+    // as vp and vn from the column before to this one.
     Block vp, vn{}, d0{}, eq{};
     vp.fill(~std::uint64_t{0});
     std::size_t edits = size_;
