@@ -1,3 +1,5 @@
+#include "check.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -31,9 +33,14 @@ namespace pb {
 
 namespace {
 
+// A layout error as a finding.
+Finding found(const LayoutError& e) {
+  return {e.file(), e.place(), e.reason(), e.line(), e.insertedAt()};
+}
+
 class Checker {
  public:
-  Checker(LibraryInner& lib, const Description& d, std::vector<Finding>& out)
+  Checker(LibraryInner& lib, const Description& d, const FindingSink& out)
       : lib_(lib), d_(d), out_(out) {}
 
   void run() {
@@ -44,12 +51,11 @@ class Checker {
 
  private:
   void find(const std::string& place, const std::string& reason, int line = 0) {
-    out_.push_back({d_.file, place, reason, line});
+    out_({d_.file, place, reason, line});
   }
   // A finding about a node, in the file it is written in (a fragment's, for one it brings).
   void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
-    out_.push_back(
-        {n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
+    out_({n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
   }
 
   void component() {
@@ -71,7 +77,7 @@ class Checker {
     try {
       data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
-      out_.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
+      out_(found(e));
       return;
     }
     builtValues();
@@ -349,18 +355,27 @@ class Checker {
 
   // The node a statement names: as the lookup finds the name, or `bone/skin`, a node that the
   // lookup does not reach (a repeated name), through its parent. Null where there is none.
-  const Node* statementNode(const std::string& name) const {
+  const Node* statementNode(std::string_view name) {
     auto slash = name.find('/');
-    auto first = named_.find(std::string_view(name).substr(0, slash));
+    auto first = named_.find(name.substr(0, slash));
     const Node* node = first == named_.end() ? nullptr : first->second;
-    while (node && slash != std::string::npos) {
+    while (node && slash != std::string_view::npos) {
       auto next = name.find('/', slash + 1);
-      auto child = node->childNamed(
-          name.substr(slash + 1, next == std::string::npos ? next : next - slash - 1));
-      node = child.get();
+      node = childNamed(
+          *node, name.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1));
       slash = next;
     }
     return node;
+  }
+
+  // The first child of a name, in child order (as Node::childNamed finds it), from an index of
+  // the node's children made the first time a statement goes through it.
+  const Node* childNamed(const Node& parent, std::string_view name) {
+    auto [at, fresh] = children_.try_emplace(&parent);
+    if (fresh)
+      for (auto& c : parent.children()) at->second.emplace(c->name, c.get());  // the first stays
+    auto child = at->second.find(name);
+    return child == at->second.end() ? nullptr : child->second;
   }
 
   // The properties of a statement: split on commas outside parentheses.
@@ -458,13 +473,68 @@ class Checker {
     return "\"" + text.substr(0, cut) + "... (" + std::to_string(bytes) + " bytes)\"";
   }
 
+  // An event as a finding writes it, "FRAME NAME" (`""` for the empty name): the frame's
+  // digits are its own, the name is the one given.
+  struct Written {
+    char digits[16];
+    std::string_view frame, name;
+    Written(int f, std::string_view n)
+        : frame(digits,
+                static_cast<std::size_t>(std::to_chars(digits, digits + 16, f).ptr - digits)),
+          name(n.empty() ? std::string_view("\"\"") : n) {}
+    Written(const Written&) = delete;  // `frame` points into its own digits
+    std::size_t size() const { return frame.size() + 1 + name.size(); }
+  };
+
+  // The bytes of what each event track delivers, as a finding writes the events: for each key,
+  // the bytes of the entries of the keys before it. A clip delivers every event key from its
+  // first frame to its last once, so that the length of what it delivers is known without
+  // playing it to its end.
+  struct EventBytes {
+    const KeyList* keys;
+    std::vector<std::size_t> before;  // one more than the keys
+  };
+  void countEventBytes(const TimelineData& data) {
+    for (auto& t : data.tracks()) {
+      if (t.kind != TrackKind::Event || !t.keys) continue;
+      auto& list = *t.keys;
+      EventBytes e{&list, {0}};
+      e.before.reserve(list.keys.size() + 1);
+      for (auto& k : list.keys) {
+        // The name as the timeline delivers it: none for an index outside the names.
+        const double i = k.v[0];
+        const std::string_view name =
+            i >= 0 && i < static_cast<double>(list.names.size())
+                ? std::string_view(list.names[static_cast<std::size_t>(i)])
+                : std::string_view();
+        e.before.push_back(e.before.back() + Written(k.frame, name).size());
+      }
+      eventBytes_.push_back(std::move(e));
+    }
+  }
+  // The bytes of "FRAME NAME; ..." that `clip` delivers.
+  std::size_t deliveredBytes(const Clip& clip) const {
+    std::size_t bytes = 0, events = 0;
+    for (auto& e : eventBytes_) {
+      auto& k = e.keys->keys;
+      auto frame = [](const Key& key, int f) { return key.frame < f; };
+      auto from = std::lower_bound(k.begin(), k.end(), clip.startIndex, frame) - k.begin();
+      auto to = std::lower_bound(k.begin(), k.end(), clip.endIndex + 1, frame) - k.begin();
+      bytes += e.before[static_cast<std::size_t>(to)] - e.before[static_cast<std::size_t>(from)];
+      events += static_cast<std::size_t>(to - from);
+    }
+    return events ? bytes + 2 * (events - 1) : 0;
+  }
+
   void plays(const std::string& clip, const Statement& s) {
     const std::string place = "expect plays " + shown(clip);
     auto find = [&](const std::string& where, const std::string& reason) {
       Checker::find(where, reason, s.line);
     };
-    if (!player_.root)
+    if (!player_.root) {
       player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
+      countEventBytes(*player_.animation->data());
+    }
     auto& tl = *player_.animation;
     // The stated list, each event as a delivered one is written ("FRAME NAME").
     std::vector<std::string> want;
@@ -483,26 +553,25 @@ class Checker {
       wantText += (wantText.empty() ? "" : "; ") + want.back();
     }
     // The delivered ones, compared as they come; of their text only what a finding quotes is
-    // kept, so that a long clip stated wrongly costs no more than its events.
+    // kept. Once they differ from the stated ones and that text is cut, the finding is known:
+    // the clip is stopped there, so that a long clip costs no more than what is stated.
     std::string got;
-    std::size_t gotBytes = 0, delivered = 0;
+    std::size_t delivered = 0;
     bool differs = false;
     tl.setEventListener([&](std::string_view name, int frame) {
-      char digits[16];
-      const std::string_view f(
-          digits, static_cast<std::size_t>(std::to_chars(digits, digits + 16, frame).ptr - digits));
-      const std::string_view n = name.empty() ? std::string_view("\"\"") : name;
-      const std::size_t size = f.size() + 1 + n.size();  // "FRAME NAME"
+      const Written w(frame, name);
       if (!differs) {
-        const std::string_view w = delivered < want.size() ? want[delivered] : std::string_view();
-        differs = w.size() != size || !w.starts_with(f) || w[f.size()] != ' ' || !w.ends_with(n);
+        const std::string_view stated =
+            delivered < want.size() ? want[delivered] : std::string_view();
+        differs = stated.size() != w.size() || !stated.starts_with(w.frame) ||
+                  stated[w.frame.size()] != ' ' || !stated.ends_with(w.name);
       }
       ++delivered;
       if (got.size() <= kMaxQuoted) {
-        if (gotBytes) got += "; ";
-        got.append(f).append(" ").append(n);
+        if (delivered > 1) got += "; ";
+        got.append(w.frame).append(" ").append(w.name);
       }
-      gotBytes += (gotBytes ? 2 : 0) + size;
+      if (differs && got.size() > kMaxQuoted) tl.stop();
     });
     tl.timeSpeed = 1.0;
     const bool played = tl.play(clip);
@@ -511,7 +580,7 @@ class Checker {
     tl.setEventListener(nullptr);
     if (!played) return find(place, "no clip " + quote(clip));
     if (differs || delivered != want.size())
-      find(place, "delivers " + quotedList(got, gotBytes) + ", stated " +
+      find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
                       quotedList(wantText, wantText.size()));
   }
 
@@ -540,60 +609,81 @@ class Checker {
 
   LibraryInner& lib_;
   const Description& d_;
-  std::vector<Finding>& out_;
+  const FindingSink& out_;
   LayoutDataPtr data_;
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
   std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
-  LayoutResult player_;  // the instance that plays the clips of `plays`
+  // Of each node a statement goes through, its children by name.
+  std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> children_;
+  LayoutResult player_;                 // the instance that plays the clips of `plays`
+  std::vector<EventBytes> eventBytes_;  // of its timeline's event tracks
+};
+
+// The findings of one module, as they come.
+void checkOne(Library& lib, const std::string& module, const FindingSink& sink) {
+  try {
+    auto d = innerOf(lib).registry().description(module);
+    Checker(innerOf(lib), *d, sink).run();
+  } catch (const LayoutError& e) {
+    sink(found(e));
+  }
+}
+
+// The findings as they come, into a list.
+std::vector<Finding> listed(const std::function<void(const FindingSink&)>& check) {
+  std::vector<Finding> out;
+  check([&](Finding&& f) { out.push_back(std::move(f)); });
+  return out;
+}
+
+// Hands on the findings that it has not handed on yet: a finding that several modules share
+// (of a layout they embed, or of a fragment they insert, wherever it is inserted) is reported
+// once.
+class Once {
+ public:
+  explicit Once(const FindingSink& sink) : sink_(sink) {}
+  void check(Library& lib, const std::string& module) {
+    checkOne(lib, module, [&](Finding&& f) {
+      if (seen_.insert(f.key()).second) sink_(std::move(f));
+    });
+  }
+
+ private:
+  const FindingSink& sink_;
+  std::unordered_set<std::string> seen_;
 };
 
 }  // namespace
 
 std::vector<Finding> checkModule(Library& lib, const std::string& module) {
-  std::vector<Finding> out;
-  try {
-    auto d = innerOf(lib).registry().description(module);
-    Checker(innerOf(lib), *d, out).run();
-  } catch (const LayoutError& e) {
-    out.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
-  }
-  return out;
+  return listed([&](const FindingSink& sink) { checkOne(lib, module, sink); });
 }
 
-namespace {
-
-// Adds the findings of `module` that `out` does not hold yet: a finding that several modules
-// share (of a layout they embed, or of a fragment they insert, wherever it is inserted) is
-// reported once.
-void checkOnce(Library& lib, const std::string& module, std::unordered_set<std::string>& seen,
-               std::vector<Finding>& out) {
-  for (auto& f : checkModule(lib, module))
-    if (seen.insert(f.key()).second) out.push_back(std::move(f));
+void checkModules(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
+  Once once(sink);
+  for (auto& m : modules) once.check(lib, m);
 }
-
-}  // namespace
 
 std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {
-  std::vector<Finding> out;
-  std::unordered_set<std::string> seen;
-  for (auto& m : modules) checkOnce(lib, m, seen, out);
-  return out;
+  return listed([&](const FindingSink& sink) { checkModules(lib, modules, sink); });
 }
 
-std::vector<Finding> checkAll(Library& lib) {
-  std::vector<Finding> out;
-  std::unordered_set<std::string> seen;
+void checkAll(Library& lib, const FindingSink& sink) {
+  Once once(sink);
   auto& registry = innerOf(lib).registry();
   for (auto& file : registry.files()) {
     if (file == kStandinsFile) continue;
     auto module = moduleOfFile(file);
     if (!module) {
-      out.push_back({registry.displayPath(file), "", "the file's path is no module path"});
+      sink({registry.displayPath(file), "", "the file's path is no module path"});
       continue;
     }
-    checkOnce(lib, *module, seen, out);
+    once.check(lib, *module);
   }
-  return out;
+}
+
+std::vector<Finding> checkAll(Library& lib) {
+  return listed([&](const FindingSink& sink) { checkAll(lib, sink); });
 }
 
 std::vector<Finding> checkModule(const std::string& module) {

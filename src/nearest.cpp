@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "picturebook/layout_error.h"
 #include "utf8.h"
@@ -76,22 +77,96 @@ class Letters {
   std::array<int, 256> count_{};
 };
 
+// The edits between the word and another, case aside: one for each insertion, deletion,
+// substitution or swap of neighbours, as `distance` counts them in tens but with a letter in
+// the other case the same letter. So ten times these are at most `distance`, and exactly it
+// where no letter of the other word is one of the word's in the other case (`clashes`). They
+// are worked out for 64 letters of the word at once, a column of the edits' table in a few
+// operations on each 64 bits (Myers' bit-vector algorithm, with Hyyrö's swaps of neighbours).
+class Edits {
+ public:
+  explicit Edits(std::string_view word) : size_(word.size()), blocks_((size_ + 63) / 64) {
+    for (std::size_t i = 0; i < size_; ++i) {
+      at_[static_cast<unsigned char>(lower(word[i]))][i / 64] |= std::uint64_t{1} << (i % 64);
+      has_[static_cast<unsigned char>(word[i])] = true;
+    }
+  }
+
+  // Whether a letter of `other` stands in the word in the other case.
+  bool clashes(std::string_view other) const {
+    for (char c : other) {
+      const char l = lower(c), u = l >= 'a' && l <= 'z' ? static_cast<char>(l - 'a' + 'A') : l;
+      if (l != u && has_[static_cast<unsigned char>(c == l ? u : l)]) return true;
+    }
+    return false;
+  }
+
+  std::size_t operator()(std::string_view other) const {
+    if (size_ == 0) return other.size();
+    // Of the column of each letter of `other`, for each letter of the word (a bit): whether
+    // the edits grow (vp) or shrink (vn) by one from the row above, whether they are those
+    // one row up and one column left (d0), and whether the word's letter is the column's
+    // (eq); d0 and eq are kept from the column before for the swaps. hp and hn are the same
+    // as vp and vn from the column before to this one.
+    Block vp, vn{}, d0{}, eq{};
+    vp.fill(~std::uint64_t{0});
+    std::size_t edits = size_;
+    const std::uint64_t last = std::uint64_t{1} << ((size_ - 1) % 64);
+    for (char c : other) {
+      const Block& match = at_[static_cast<unsigned char>(lower(c))];
+      std::uint64_t carry = 0, hpIn = 1, hnIn = 0, swapIn = 0;  // row 0 grows by one a column
+      for (std::size_t b = 0; b < blocks_; ++b) {
+        const std::uint64_t x = match[b];
+        // A swap: the word's letter is the column before's, the letter above it this one's,
+        // and the edits grew along the diagonal before.
+        const std::uint64_t swapped = ~d0[b] & x;
+        const std::uint64_t swap = ((swapped << 1) | swapIn) & eq[b];
+        swapIn = swapped >> 63;
+        const std::uint64_t a = x & vp[b], sum = a + vp[b], total = sum + carry;
+        carry = (sum < a) | (total < sum);
+        const std::uint64_t zero = (total ^ vp[b]) | x | vn[b] | swap;
+        const std::uint64_t hp = vn[b] | ~(zero | vp[b]), hn = vp[b] & zero;
+        if (b + 1 == blocks_) edits = edits + ((hp & last) != 0) - ((hn & last) != 0);
+        const std::uint64_t hps = (hp << 1) | hpIn, hns = (hn << 1) | hnIn;
+        hpIn = hp >> 63;
+        hnIn = hn >> 63;
+        vp[b] = hns | ~(zero | hps);
+        vn[b] = hps & zero;
+        d0[b] = zero;
+        eq[b] = x;
+      }
+    }
+    return edits;
+  }
+
+ private:
+  using Block = std::array<std::uint64_t, kLongestSuggested / 64>;
+  static_assert(kLongestSuggested % 64 == 0);
+  std::size_t size_, blocks_;
+  std::array<Block, 256> at_{};  // of each letter, case aside, the word's letters that it is
+  std::array<bool, 256> has_{};  // the word's letters as written
+};
+
 }  // namespace
 
 std::vector<std::string> nearestNames(std::string_view word,
                                       const std::vector<std::string>& candidates,
                                       std::size_t most) {
   if (word.size() > kLongestSuggested) return {};
-  const std::size_t limit =
-      10 * std::max<std::size_t>(2, word.size() / 3) + 9;   // case slips on top
+  // The edits allowed, case slips on top; once a candidate is found, only those less than ten
+  // farther than it may be suggested (below), and no farther one is worked out further.
+  std::size_t limit = 10 * std::max<std::size_t>(2, word.size() / 3) + 9;
   std::vector<std::pair<std::size_t, std::size_t>> scored;  // distance, index
   Letters letters(word);
+  const Edits folded(word);
   std::vector<std::size_t> rows;
   const bool dotted = word.find('.') != std::string_view::npos;
   auto edits = [&](std::string_view c) {
     std::size_t d = c.size() > word.size() ? c.size() - word.size() : word.size() - c.size();
     if (10 * d > limit || letters.below(c) > limit) return limit + 1;
-    return distance(word, c, limit, rows);
+    const std::size_t caseAside = 10 * folded(c);
+    if (caseAside > limit) return limit + 1;
+    return folded.clashes(c) ? distance(word, c, limit, rows) : caseAside;
   };
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const std::string& c = candidates[i];
@@ -99,7 +174,9 @@ std::vector<std::string> nearestNames(std::string_view word,
     std::size_t best = edits(c);
     if (auto dot = c.rfind('.'); dot != std::string::npos && !dotted)
       best = std::min(best, edits(std::string_view(c).substr(dot + 1)));
-    if (best <= limit) scored.push_back({best, i});
+    if (best > limit) continue;
+    scored.push_back({best, i});
+    limit = std::min(limit, best + 9);
   }
   std::stable_sort(scored.begin(), scored.end(),
                    [](auto& a, auto& b) { return a.first < b.first; });

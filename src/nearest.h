@@ -11,8 +11,11 @@ namespace pb {
 // most `most` of them, none an edit farther than the nearest and none farther than a third
 // of the word's length (two edits for short words). Case counts less than any other edit,
 // and a dotted candidate ("bedroom.TDoor") also matches by its last part ("tdoor"), so that
-// module paths are found by their names. The time is the candidates' count times the word's
-// length times the edits allowed, at most; none for a word past kLongestSuggested.
+// module paths are found by their names. The time is, for each candidate, its length times
+// the word's in blocks of 64 bytes (its edits from the word case aside, for 64 letters of the
+// word at once), and where those leave it near enough while a letter of it is one of the
+// word's in the other case, its length times the edits allowed as well; none for a word past
+// kLongestSuggested.
 std::vector<std::string> nearestNames(std::string_view word,
                                       const std::vector<std::string>& candidates,
                                       std::size_t most = 3);

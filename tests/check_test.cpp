@@ -40,6 +40,10 @@ TEST(Check, ReportsWhatBreaksTheModel) {
     cues += sep + n + ": e" + n;
     played += sep + n + " e" + n;
   }
+  // One cue that plays exactly as many bytes as a finding quotes (`1 xx...x`), and one a byte
+  // longer whose cut falls inside a three-byte character.
+  const std::string whole = std::string(kMaxQuoted - 2, 'x'),
+                    cut = std::string(kMaxQuoted - 4, 'x');
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
   const Case cases[] = {
@@ -82,6 +86,14 @@ TEST(Check, ReportsWhatBreaksTheModel) {
            "expect:\n  plays:\n    act1: \"0 e0\"\n"),
        "delivers \"" + played.substr(0, 256) + "... (" + std::to_string(played.size()) +
            " bytes)\", stated \"0 e0\""},
+      {"a play of exactly the bytes quoted, quoted whole",
+       rig(good + "    events: \"1: " + whole + "\"\n", "[[act1, 0, 9]]",
+           "expect:\n  plays:\n    act1: \"0 e0\"\n"),
+       "delivers \"1 " + whole + "\", stated \"0 e0\""},
+      {"a play cut inside a character, cut before it",
+       rig(good + "    events: \"1: " + cut + "\u20ac\"\n", "[[act1, 0, 9]]",
+           "expect:\n  plays:\n    act1: \"0 e0\"\n"),
+       "delivers \"1 " + cut + "... (" + std::to_string(kMaxQuoted + 1) + " bytes)\", stated"},
       {"a statement's frame of a fraction",
        rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"1.9: s alpha 255\"]\n"),
        atFrame + "`1.9`" + noFrame},
@@ -137,6 +149,80 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
     else
       EXPECT_EQ(text, "");
   }
+}
+
+// A bone of many skins: each statement of `bone/skin` finds its child by name among them at
+// once, not by going along them (20,000 skins, 100,000 statements).
+TEST(Check, StatementsFindTheChildOfABoneOfManySkins) {
+  const int skins = 20000, statements = 100000;
+  std::string yaml =
+      "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n"
+      "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n"
+      "      - {skin: s0, frame: s, size: [1, 1], visible: &v \"0: shown\", alpha: &a \"0: "
+      "255\"}\n";
+  for (int i = 1; i < skins; ++i)
+    yaml += "      - {skin: s" + std::to_string(i) +
+            ", frame: s, size: [1, 1], visible: *v, alpha: *a}\n";
+  yaml += "clips: [[act1, 0, 0]]\nexpect:\n  at:\n";
+  // Every other statement names no child; the others each a child, the last wrongly.
+  for (int i = 0; i < statements; ++i)
+    yaml += i % 2 ? "    - \"0: b/zz\"\n"
+                  : "    - \"0: b/s" + std::to_string(skins - 1 - i % skins) + " alpha " +
+                        (i + 2 == statements ? "1" : "255") + "\"\n";
+  pbtest::TempRes res({{"test/Rig.yaml", yaml}});
+  auto found = res.check("test.Rig");
+  ASSERT_EQ(found.size(), statements / 2u + 1);
+  std::size_t children = 0;
+  for (auto& f : found)
+    if (f.reason != "no node `b/zz`") {
+      ++children;
+      EXPECT_EQ(f.reason, "at frame 0 `b/s" + std::to_string(skins - 1 - (statements - 2) % skins) +
+                              "` alpha is 255, stated 1");
+    }
+  EXPECT_EQ(children, 1u);
+}
+
+// A clip's finding is known once what it delivered passes what is stated, with as much of it
+// as a finding quotes: a thousand clips over 150,000 cues, each stated to play none, cost what
+// is stated, not what each clip plays. The length a finding gives is still the whole clip's.
+TEST(Check, AClipStatedWronglyIsPlayedNoFurtherThanItsFinding) {
+  const int cues = 150000, clips = 1000;
+  // Each cue `FRAME e`: of the frames before each, the bytes that their cues take.
+  std::vector<std::size_t> before{0};
+  std::string events;
+  for (int f = 0; f < cues; ++f) {
+    const std::string cue = std::to_string(f) + " e";
+    before.push_back(before.back() + cue.size());
+    events += (f ? "; " : "") + std::to_string(f) + ": e";
+  }
+  std::string list = "[[act1, 0, " + std::to_string(cues - 1) + "]", plays = "expect:\n  plays:\n";
+  auto from = [&](int i) { return i * 97; };
+  auto to = [&](int i) { return cues - 1 - i * 3; };
+  for (int i = 0; i < clips; ++i) {
+    list += ", [c" + std::to_string(i) + ", " + std::to_string(from(i)) + ", " +
+            std::to_string(to(i)) + "]";
+    plays += "    c" + std::to_string(i) + ": \"\"\n";
+  }
+  pbtest::TempRes res(
+      {{"test/Rig.yaml", rig("        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+                             "    events: \"" +
+                                 events + "\"\n",
+                             list + "]", plays)}});
+  std::size_t played = 0;
+  for (auto& f : res.check("test.Rig")) {
+    if (!f.place.starts_with("expect plays ")) continue;
+    const int i = std::stoi(f.place.substr(std::string("expect plays c").size()));
+    std::string text;
+    for (int c = from(i); text.size() <= kMaxQuoted; ++c)
+      text += (text.empty() ? "" : "; ") + std::to_string(c) + " e";
+    const std::size_t bytes = before[static_cast<std::size_t>(to(i)) + 1] -
+                              before[static_cast<std::size_t>(from(i))] +
+                              2 * static_cast<std::size_t>(to(i) - from(i));
+    ASSERT_EQ(f.reason, "delivers \"" + text.substr(0, kMaxQuoted) + "... (" +
+                            std::to_string(bytes) + " bytes)\", stated \"\"");
+    ++played;
+  }
+  EXPECT_EQ(played, static_cast<std::size_t>(clips));
 }
 
 // A `*` in a stated pair leaves that number open: a height stated without its x.

@@ -83,6 +83,7 @@ TEST(Tool, UsageOnNoCommandOrAnUnknownOneWithTheNearestSuggested) {
       {"--res list", 2, "picturebook: `--res` needs a value: --res DIR\n"},
       {"--art=", 2, "picturebook: `--art` needs a value: --art DIR\n"},
       {"--help --bogus", 2, "picturebook: no option `--bogus`\n"},
+      {"--version --bogus", 2, "picturebook: no option `--bogus`\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -177,6 +178,7 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
       {"tap BedRoomScene 580 nan", 2, "picturebook tap: Y `nan` is not a number of points"},
       {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
       {"tap BedRoomScene 600 abc", 2, "picturebook tap: Y `abc` is not a number of points"},
+      {"tap BedRoomScene +-5 0", 2, "picturebook tap: X `+-5` is not a number of points"},
       {"tree MainScene --jsno", 2, "picturebook tree: no option `--jsno`; did you mean `--json`?"},
       // Every command suggests the nearest of its own options, --version among them.
       {"list --verison", 2, "picturebook list: no option `--verison`; did you mean `--version`?"},
@@ -389,6 +391,11 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "{\"node\":\"mask\",\"tag\":3100,\"path\":\"Scene/photo2/mask\"}\n");
   EXPECT_EQ(tool("--json tap BedRoomScene 5000 5000").out,
             "{\"node\":null,\"tag\":null,\"path\":null}\n");
+  // A touch node of no tag: its tag is null, as no tag is 0.
+  Folder untagged({{"S.yaml", std::string("kind: scene\nnodes:\n  - panel: p\n"
+                                          "    size: [100, 100]\n    touch: true\n")}});
+  EXPECT_EQ(tool(untagged.res() + "--json tap S 50 50").out,
+            "{\"node\":\"p\",\"tag\":null,\"path\":\"Scene/p\"}\n");
   // find: the path of the node found, or the names spelt nearest.
   EXPECT_EQ(tool("--json find MainScene bgg").out,
             "{\"node\":null,\"nearest\":[\"bg\",\"bg2\"]}\n");
@@ -405,6 +412,75 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "{\"events\":[[1,\"music_door\"]],\"clip\":\"act2\",\"first\":0,\"last\":8,\"speed\":0."
             "5,\"frame\":8,"
             "\"playing\":false}\n");
+}
+
+// `find` suggests the names spelt nearest to a long key as to a short one: every edit counts
+// one wherever it falls (a swap of neighbours among them), a slip of case less than any other,
+// and the nearest are found wherever they stand among the names.
+TEST(Tool, FindSuggestsTheNamesSpeltNearestToALongKey) {
+  // A key of 150 letters, no two neighbours alike.
+  std::string key;
+  for (unsigned i = 0, r = 1; i < 150; ++i) {
+    r = r * 1103515245u + 12345u;
+    key += static_cast<char>('a' + (key.empty() ? 0 : key.back() - 'a' + 1 + (r >> 16) % 25) % 26);
+  }
+  // A word with the letters at `at` replaced by digits (no letter of the key), then the
+  // neighbours from each of `swap` on swapped.
+  auto edited = [](std::string s, std::vector<std::size_t> at, std::vector<std::size_t> swap = {}) {
+    for (auto i : at) s[i] = static_cast<char>('0' + i % 10);
+    for (auto i : swap) std::swap(s[i], s[i + 1]);
+    return s;
+  };
+  std::string upper = key;
+  upper[70] = static_cast<char>(upper[70] - 'a' + 'A');
+  // Every third letter of the key replaced, as far as `end`.
+  auto everyThird = [](std::size_t end) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < end; i += 3) at.push_back(i);
+    return at;
+  };
+  struct Case {
+    const char* what;
+    std::string word;
+    std::vector<std::string> names, nearest;
+  };
+  const Case cases[] = {
+      {"a swap of neighbours on either side of 64 letters, one edit",
+       key,
+       {edited(key, {10, 100, 140}), edited(key, {5}, {63}), edited(key, {7}, {127})},
+       {edited(key, {5}, {63}), edited(key, {7}, {127})}},
+      {"two letters before the key, two edits",
+       key,
+       {"zz" + key, edited(key, {5})},
+       {edited(key, {5})}},
+      {"a slip of case, less than an edit",
+       upper,
+       {edited(key, {20}), edited(upper, {30})},
+       {edited(upper, {30}), edited(key, {20})}},
+      {"a slip of case more, after the nearest",
+       upper,
+       {edited(upper, {30}), edited(key, {20})},
+       {edited(upper, {30}), edited(key, {20})}},
+      // A third of its 150 letters: 50 edits.
+      {"as many edits as allowed, and no more",
+       key,
+       {edited(key, everyThird(147), {145}), edited(key, everyThird(150), {148})},
+       {edited(key, everyThird(147), {145})}},
+      {"the nearest after farther ones",
+       key,
+       {edited(key, {1, 2, 3}), edited(key, {40}), edited(key, {50, 60, 70, 80}),
+        edited(key, {90})},
+       {edited(key, {40}), edited(key, {90})}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string scene = "kind: scene\nnodes:\n", nearest;
+    for (auto& n : c.names) scene += "  - panel: " + n + "\n";
+    for (auto& n : c.nearest) nearest += (nearest.empty() ? "\"" : ",\"") + n + "\"";
+    Folder res({{"S.yaml", scene}});
+    EXPECT_EQ(tool(res.res() + "--json find S " + c.word).out,
+              "{\"node\":null,\"nearest\":[" + nearest + "]}\n");
+  }
 }
 
 // The complete small component of res/README.md, written from the reference alone, passes the
@@ -470,6 +546,19 @@ TEST(Tool, ErrorsNameThePathReadWithTheLine) {
                         "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
                         "\"line\":17}"))
       << json.out;
+  // The findings of several modules in one document, as the text lists them; none, an empty
+  // list.
+  auto both = tool(res.res() + "--json check R S");
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.out, "{\"checked\":2,\"findings\":[{\"file\":\"" + dir +
+                          "/R.yaml\",\"place\":\"expect keys\",\"reason\":\"states 1, built 7\","
+                          "\"line\":17},{\"file\":\"" +
+                          dir +
+                          "/S.yaml\",\"place\":\"nodes[0] `p`\",\"reason\":\"`pos` expects [x, y], "
+                          "a list of 2 numbers: item 2, `x`, is not a number\",\"line\":4}]}\n");
+  auto none = tool("--json check bedroom.TDoor");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "{\"checked\":1,\"findings\":[]}\n");
 }
 
 namespace bad {

@@ -379,7 +379,9 @@ const Command* command(std::string_view name) {
 Reading read(int argc, const char* const* argv) {
   Words w = split(argc, argv);
   Reading r;
-  if (w.version) return {Reading::kVersion, {}};
+  // The version is the answer to a command line the tool can take: an unknown option beside it
+  // is refused as anywhere else.
+  if (w.version && w.unknown.empty()) return {Reading::kVersion, {}};
   if (w.words.empty()) {
     noCommandGiven(w);
     if (w.help) return {Reading::kUsage, {}};

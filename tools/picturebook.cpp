@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "check.h"
 #include "command_line.h"
 #include "json.h"
 #include "library_inner.h"
@@ -129,21 +130,24 @@ long long wholeNumber(const Request& r, const char* what, const std::string& tex
   return v;
 }
 
+// A number of points of the command line, finite, with one sign at most (`+` or `-`).
 double finiteNumber(const Request& r, const char* what, const std::string& text) {
   double v = 0;
   std::string_view s = text;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  // from_chars takes a `-` but no `+`: a `+` is taken off here, and a sign after it is none.
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || s.empty() || !std::isfinite(v))
+  if (ec != std::errc() || p != s.data() + s.size() || s.empty() || (plus && s.front() == '-') ||
+      !std::isfinite(v))
     throw UsageError(r.command->name,
                      std::string(what) + " " + quote(text) + " is not a number of points");
   return v;
 }
 
 // Bytes that are not UTF-8 (a name typed on the command line) are replaced, never thrown over.
-void print(const json& j) {
-  std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
-}
+std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+void print(const json& j) { std::cout << dumped(j) << "\n"; }
 
 }  // namespace
 
@@ -304,31 +308,34 @@ int tapAt(Library& lib, const Request& r) {
   return 0;
 }
 
+// Each finding is written as it is found, none held: the JSON document in its parts.
 int checkModules(Library& lib, const Request& r) {
-  std::vector<Finding> findings;
-  if (r.words.empty()) {
-    findings = checkAll(lib);
-  } else {
-    for (auto& m : r.words)
-      if (!innerOf(lib).registry().exists(m))
-        throw Refusal(r, innerOf(lib).registry().unknownModule(m));
-    findings = checkModules(lib, r.words);
-  }
+  for (auto& m : r.words)
+    if (!innerOf(lib).registry().exists(m))
+      throw Refusal(r, innerOf(lib).registry().unknownModule(m));
   std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size() : r.words.size();
-  if (r.options.asJson) {
-    json list = json::array();
-    for (auto& f : findings)
-      list.push_back({{"file", f.file},
-                      {"place", f.place},
-                      {"reason", f.reason},
-                      {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
-    print({{"checked", count}, {"findings", list}});
-  } else {
-    for (auto& f : findings) std::cout << f.text() << "\n";
-    std::cout << counted(count, "module") << " checked, " << counted(findings.size(), "finding")
-              << "\n";
-  }
-  return findings.empty() ? 0 : 1;
+  std::size_t findings = 0;
+  if (r.options.asJson) std::cout << "{\"checked\":" << count << ",\"findings\":[";
+  auto write = [&](Finding&& f) {
+    if (r.options.asJson)
+      std::cout << (findings ? "," : "")
+                << dumped({{"file", f.file},
+                           {"place", f.place},
+                           {"reason", f.reason},
+                           {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
+    else
+      std::cout << f.text() << "\n";
+    ++findings;
+  };
+  if (r.words.empty())
+    checkAll(lib, write);
+  else
+    checkModules(lib, r.words, write);
+  if (r.options.asJson)
+    std::cout << "]}\n";
+  else
+    std::cout << counted(count, "module") << " checked, " << counted(findings, "finding") << "\n";
+  return findings ? 1 : 0;
 }
 
 }  // namespace pb::tool
