@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "key_list.h"
 #include "node_block.h"
 #include "number.h"
 #include "timeline_data.h"
+#include "track_kinds.h"
 
 namespace pb {
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "picturebook/limits.h"
+#include "picturebook/timeline.h"
 #include "picturebook/track_kind.h"
 
 namespace pb {
@@ -52,6 +53,13 @@ static_assert(
 
 constexpr const TrackKindInfo& trackKindInfo(TrackKind k) {
   return kTrackKindInfo[static_cast<std::size_t>(k)];
+}
+
+// Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
+// (alwaysHolds): the reader takes the mark as written, a track added makes the key hold, and
+// the check finds it.
+constexpr bool tweensWhereHeld(TrackKind kind, const Key& k) {
+  return trackKindInfo(kind).holds && k.tween;
 }
 
 }  // namespace pb
