@@ -172,8 +172,8 @@ class Builder {
   class Art final : public ArtSource {
    public:
     Art(Builder& b, const NodeDesc& d, const char* what) : b_(b), d_(d), what_(what) {}
-    ArtNames names() const override { return {d_.frame, d_.file, d_.size.value_or(Size{})}; }
-    FramePtr atlasFrame() override { return b_.atlasFrame(d_, d_.size.value_or(Size{}), what_); }
+    EntryArt entry() const override { return {d_.frame, d_.file, d_.size.value_or(Size{})}; }
+    FramePtr atlasFrame() override { return b_.atlasFrame(d_, entry().size, what_); }
     FramePtr file(Size size) override { return b_.file(d_, size, what_); }
 
    private:

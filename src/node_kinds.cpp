@@ -38,7 +38,7 @@ const T& as(const Node& n) {
 // An image shows a plain file where its entry names one, else a frame of an atlas.
 void imageArt(Node& n, ArtSource& art) {
   auto& p = as<ImageView>(n);
-  ArtNames d = art.names();
+  EntryArt d = art.entry();
   if (!d.file.empty()) {
     p.source = 0;
     p.texture = d.file;
@@ -56,7 +56,7 @@ ArtName imageName(const Node& n) {
 // A button shows one frame in all three states.
 void buttonArt(Node& n, ArtSource& art) {
   auto& p = as<Button>(n);
-  p.normalImage = p.pressedImage = p.disabledImage = art.names().frame;
+  p.normalImage = p.pressedImage = p.disabledImage = art.entry().frame;
   p.normalFrame = art.atlasFrame();
   p.pressedFrame = art.atlasFrame();
   p.disabledFrame = art.atlasFrame();
@@ -65,7 +65,7 @@ ArtName buttonName(const Node& n) { return {"frame", &as<Button>(n).normalImage}
 
 void progressArt(Node& n, ArtSource& art) {
   auto& p = as<ProgressBar>(n);
-  p.texture = art.names().frame;
+  p.texture = art.entry().frame;
   p.frame = art.atlasFrame();
 }
 ArtName progressName(const Node& n) { return {"frame", &as<ProgressBar>(n).texture}; }
@@ -79,7 +79,7 @@ ArtName spriteName(const Node& n) {
 // A particle emitter keeps its file's name; the file is asked for so that a missing one is
 // found as any missing artwork is.
 void particleArt(Node& n, ArtSource& art) {
-  as<ParticleEmitter>(n).file = art.names().file;
+  as<ParticleEmitter>(n).file = art.entry().file;
   art.file({});
 }
 ArtName particleName(const Node& n) { return {"file", &as<ParticleEmitter>(n).file}; }

@@ -16,7 +16,7 @@ class NodeBlock;
 
 // What an entry says of its node's artwork: the names it writes under `frame` and `file`
 // (empty where it writes none), and its size (zero where it gives none).
-struct ArtNames {
+struct EntryArt {
   const std::string& frame;
   const std::string& file;
   Size size;
@@ -26,7 +26,7 @@ struct ArtNames {
 // what the entry says of it, and the frame cache's answers (an error names the entry).
 class ArtSource {
  public:
-  virtual ArtNames names() const = 0;
+  virtual EntryArt entry() const = 0;
   virtual FramePtr atlasFrame() = 0;     // the entry's `frame` in its `atlas`, at its size
   virtual FramePtr file(Size size) = 0;  // the entry's plain image `file`
  protected:
