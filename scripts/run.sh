@@ -9,7 +9,8 @@ scripts/deps.sh
 echo "== Building the tool (build/picturebook)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPICTUREBOOK_TOOL=ON -DPICTUREBOOK_TESTS=ON \
   -DPICTUREBOOK_BENCH=ON -DPICTUREBOOK_INSTALL=ON >/dev/null
-cmake --build build -j"$(nproc)" --target picturebook
+# As many jobs as CMAKE_BUILD_PARALLEL_LEVEL says where it is set, else one a core.
+cmake --build build -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target picturebook
 echo "== build/picturebook play bedroom.TBeizi act2"
 build/picturebook play bedroom.TBeizi act2
 echo "== build/picturebook check"

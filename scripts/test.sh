@@ -14,7 +14,9 @@ phase() { printf '\n== %s\n' "$*"; }
 
 phase "Installing what the build needs, where it is missing (scripts/deps.sh)"
 scripts/deps.sh
-jobs="$(nproc)"
+# Build and test jobs: CMAKE_BUILD_PARALLEL_LEVEL where it is set (CMake's own setting, which
+# the consumer project's builds inside the tests take too), else one a core.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 all=(-DPICTUREBOOK_TOOL=ON -DPICTUREBOOK_TESTS=ON -DPICTUREBOOK_INSTALL=ON)
 
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"

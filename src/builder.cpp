@@ -167,11 +167,13 @@ class Builder {
       if (const Pin* pin = pinNamed(k)) pin->field(lc) = v;
   }
 
-  // The frame cache asked for an entry's artwork; an error names the node after `what`.
+  // What an entry says of its artwork, and the frame cache asked for it; an error names the
+  // node after `what`.
   class Art final : public ArtSource {
    public:
     Art(Builder& b, const NodeDesc& d, const char* what) : b_(b), d_(d), what_(what) {}
-    FramePtr atlasFrame() override { return b_.atlasFrame(d_, d_.size.value_or(Size{}), what_); }
+    EntryArt entry() const override { return {d_.frame, d_.file, d_.size.value_or(Size{})}; }
+    FramePtr atlasFrame() override { return b_.atlasFrame(d_, entry().size, what_); }
     FramePtr file(Size size) override { return b_.file(d_, size, what_); }
 
    private:
@@ -189,7 +191,7 @@ class Builder {
     NodePtr n = row.make();
     if (row.resolve) {
       Art art(*this, d, what);
-      row.resolve(*n, d, art);
+      row.resolve(*n, art);
     }
     return n;
   }

@@ -23,13 +23,6 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
 
 std::string_view trim(std::string_view s);
 
-// Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
-// (alwaysHolds): the reader takes the mark as written, a track added makes the key hold, and
-// the check finds it.
-inline bool tweensWhereHeld(TrackKind kind, const Key& k) {
-  return alwaysHolds(kind) && k.tween;
-}
-
 // A frame as a key list or a check statement writes it ("12", "12.0"): the whole text one
 // whole number from 0 to kMaxFrame; none where it is anything else ("1.9", "2abc", "0x7").
 std::optional<int> frameNumber(std::string_view text);

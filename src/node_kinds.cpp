@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "description.h"
 #include "node_block.h"
 
 namespace pb {
@@ -38,15 +37,14 @@ const T& as(const Node& n) {
   return static_cast<const T&>(n);
 }
 
-Size sizeOf(const NodeDesc& d) { return d.size.value_or(Size{}); }
-
 // An image shows a plain file where its entry names one, else a frame of an atlas.
-void imageArt(Node& n, const NodeDesc& d, ArtSource& art) {
+void imageArt(Node& n, ArtSource& art) {
   auto& p = as<ImageView>(n);
+  EntryArt d = art.entry();
   if (!d.file.empty()) {
     p.source = 0;
     p.texture = d.file;
-    p.frame = art.file(sizeOf(d));
+    p.frame = art.file(d.size);
   } else {
     p.texture = d.frame;
     p.frame = art.atlasFrame();
@@ -58,23 +56,23 @@ ArtName imageName(const Node& n) {
 }
 
 // A button shows one frame in all three states.
-void buttonArt(Node& n, const NodeDesc& d, ArtSource& art) {
+void buttonArt(Node& n, ArtSource& art) {
   auto& p = as<Button>(n);
-  p.normalImage = p.pressedImage = p.disabledImage = d.frame;
+  p.normalImage = p.pressedImage = p.disabledImage = art.entry().frame;
   p.normalFrame = art.atlasFrame();
   p.pressedFrame = art.atlasFrame();
   p.disabledFrame = art.atlasFrame();
 }
 ArtName buttonName(const Node& n) { return {"frame", &as<Button>(n).normalImage}; }
 
-void progressArt(Node& n, const NodeDesc& d, ArtSource& art) {
+void progressArt(Node& n, ArtSource& art) {
   auto& p = as<ProgressBar>(n);
-  p.texture = d.frame;
+  p.texture = art.entry().frame;
   p.frame = art.atlasFrame();
 }
 ArtName progressName(const Node& n) { return {"frame", &as<ProgressBar>(n).texture}; }
 
-void spriteArt(Node& n, const NodeDesc&, ArtSource& art) { as<Sprite>(n).frame = art.atlasFrame(); }
+void spriteArt(Node& n, ArtSource& art) { as<Sprite>(n).frame = art.atlasFrame(); }
 ArtName spriteName(const Node& n) {
   auto& f = as<Sprite>(n).frame;
   return {"frame", f ? &f->name : nullptr};
@@ -82,8 +80,8 @@ ArtName spriteName(const Node& n) {
 
 // A particle emitter keeps its file's name; the file is asked for so that a missing one is
 // found as any missing artwork is.
-void particleArt(Node& n, const NodeDesc& d, ArtSource& art) {
-  as<ParticleEmitter>(n).file = d.file;
+void particleArt(Node& n, ArtSource& art) {
+  as<ParticleEmitter>(n).file = art.entry().file;
   art.file({});
 }
 ArtName particleName(const Node& n) { return {"file", &as<ParticleEmitter>(n).file}; }

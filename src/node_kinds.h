@@ -12,13 +12,21 @@
 
 namespace pb {
 
-struct NodeDesc;
 class NodeBlock;
 
-// What the builder asks the frame cache for a node's artwork, on behalf of the entry that
-// names it (an error names the entry).
+// What an entry says of its node's artwork: the names it writes under `frame` and `file`
+// (empty where it writes none), and its size (zero where it gives none).
+struct EntryArt {
+  const std::string& frame;
+  const std::string& file;
+  Size size;
+};
+
+// What the builder hands a node's row for its artwork, on behalf of the entry that names it:
+// what the entry says of it, and the frame cache's answers (an error names the entry).
 class ArtSource {
  public:
+  virtual EntryArt entry() const = 0;
   virtual FramePtr atlasFrame() = 0;     // the entry's `frame` in its `atlas`, at its size
   virtual FramePtr file(Size size) = 0;  // the entry's plain image `file`
  protected:
@@ -51,8 +59,8 @@ struct NodeKindRow {
   // A copy of `n`, a node of the kind's class, made in `block` (the memory of one instance's
   // nodes), as create makes every node from the builder's.
   NodePtr (*copyInto)(NodeBlock& block, const Node& n);
-  // Sets its artwork from the frame cache (none: it has none).
-  void (*resolve)(Node& n, const NodeDesc& d, ArtSource& art);
+  // Sets its artwork from what the builder hands it (none: it has none).
+  void (*resolve)(Node& n, ArtSource& art);
   // Its artwork as the tool prints it (none: it has none).
   ArtName (*art)(const Node& n);
 };

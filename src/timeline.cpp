@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "key_list.h"
 #include "node_block.h"
 #include "number.h"
 #include "timeline_data.h"

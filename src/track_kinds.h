@@ -4,6 +4,7 @@
 #include <string>
 
 #include "picturebook/limits.h"
+#include "picturebook/timeline.h"
 #include "picturebook/track_kind.h"
 
 namespace pb {
@@ -63,6 +64,13 @@ inline const TrackKindInfo& trackKindInfo(TrackKind k) {
                                 "`) to " + std::to_string(kTrackKinds - 1) + " (`" +
                                 kTrackKindInfo[kTrackKinds - 1].name + "`)");
   return kTrackKindInfo[i];
+}
+
+// Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
+// (alwaysHolds): the reader takes the mark as written, a track added makes the key hold, and
+// the check finds it.
+constexpr bool tweensWhereHeld(TrackKind kind, const Key& k) {
+  return trackKindInfo(kind).holds && k.tween;
 }
 
 }  // namespace pb

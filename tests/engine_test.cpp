@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "compiled.h"
 #include "inserts.h"
@@ -47,16 +50,45 @@ std::string readmeText() {
   s << in.rdbuf();
   // One space for every run of white space, so that a sentence reads the same however the
   // lines of the text are broken.
-  return std::regex_replace(s.str(), std::regex("\\s+"), " ");
+  std::string text;
+  for (char c : s.str()) {
+    bool space = std::isspace(static_cast<unsigned char>(c));
+    if (!space)
+      text += c;
+    else if (text.empty() || text.back() != ' ')
+      text += ' ';
+  }
+  return text;
 }
 
-// A number as the text writes it: in digits, or in words up to twelve.
-double numberIn(const std::string& written) {
+// A number as the text writes it: in digits, or in words up to twelve; none where it is
+// neither.
+std::optional<double> numberIn(const std::string& written) {
   static const char* const kWords[] = {"zero",  "one",   "two",  "three", "four",   "five",  "six",
                                        "seven", "eight", "nine", "ten",   "eleven", "twelve"};
   for (std::size_t i = 0; i < std::size(kWords); ++i)
     if (written == kWords[i]) return static_cast<double>(i);
+  if (written.empty() || !std::all_of(written.begin(), written.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      }))
+    return std::nullopt;
   return std::stod(written);
+}
+
+// What `text` writes in the place of `{}` each time it says `sentence`: a run of letters or
+// digits, with the sentence's words on either side.
+std::vector<std::string> numbersSaid(const std::string& text, std::string_view sentence) {
+  const std::size_t gap = sentence.find("{}");
+  const std::string_view before = sentence.substr(0, gap), after = sentence.substr(gap + 2);
+  std::vector<std::string> said;
+  for (std::size_t at = text.find(before); at != std::string::npos;
+       at = text.find(before, at + 1)) {
+    std::size_t from = at + before.size(), to = from;
+    while (to < text.size() && std::isalnum(static_cast<unsigned char>(text[to]))) ++to;
+    if (to > from && text.compare(to, after.size(), after) == 0)
+      said.push_back(text.substr(from, to - from));
+  }
+  return said;
 }
 
 }  // namespace
@@ -371,39 +403,36 @@ TEST(Engine, LimitsTheDeepestTreeAllowedIsBuiltWalkedAndFreed) {
 TEST(Engine, LimitsResReadmeStatesTheConstants) {
   constexpr std::uint64_t kMiB = 1u << 20;
   struct Row {
-    const char* sentence;  // a regular expression whose one group is the number
+    const char* sentence;  // as the text says it, `{}` where it states the number
     double value;          // the constant, in the unit the sentence gives
   };
   const Row rows[] = {
-      {"names in errors are shown escaped \\(`a\\\\nb`\\) and cut after (\\d+) bytes",
+      {"names in errors are shown escaped (`a\\nb`) and cut after {} bytes",
        double(pb::kShownBytes)},
-      {"Numbers that are not finite, or beyond (\\d+) either way", pb::kMaxMagnitude},
-      {"a file over (\\d+) MiB \\(told by its size", double(pb::kMaxYamlBytes / kMiB)},
-      {"expanding to more than (\\d+) MiB once its aliases and inserts are expanded",
+      {"Numbers that are not finite, or beyond {} either way", pb::kMaxMagnitude},
+      {"a file over {} MiB (told by its size", double(pb::kMaxYamlBytes / kMiB)},
+      {"expanding to more than {} MiB once its aliases and inserts are expanded",
        double(pb::kMaxYamlBytes / kMiB)},
-      {"more than (\\d+) YAML values\\s+\\(scalars", double(pb::kMaxYamlValues)},
-      {"lists and maps nested in one another more than (\\d+) levels", double(pb::kMaxYamlDepth)},
-      {"more than (\\d+) nodes, bones and skins", double(pb::kMaxNodes)},
-      {"`children` nested more than (\\d+) deep", double(pb::kMaxChildrenDepth)},
-      {"fragments inserting fragments more than (\\d+) deep", double(pb::kMaxFragmentDepth)},
-      {"Fragments may insert fragments, (\\w+) levels deep at most", double(pb::kMaxFragmentDepth)},
-      {"layouts embedding one another more than (\\d+) deep", double(pb::kMaxEmbedDepth)},
-      {"nodes nesting more than (\\d+) levels below the root", double(pb::kMaxTreeDepth)},
-      {"more than (\\d+) nodes in one `create`", double(pb::kMaxNodes)},
-      {"more than (\\d+) MiB of expanded YAML", double(pb::kMaxCreateBytes / kMiB)},
-      {"more than (\\d+) YAML values in one `create`", double(pb::kMaxCreateValues)},
-      {"The largest description they take \\((\\d+) values", double(pb::kMaxYamlValues)},
-      {"values in (\\d+) MiB\\)", double(pb::kMaxYamlBytes / kMiB)},
-      {"percent sizes multiply past (\\d+) points", pb::kMaxMagnitude},
-      {"each list cut after (\\d+) bytes", double(pb::kMaxQuoted)},
+      {"more than {} YAML values (scalars", double(pb::kMaxYamlValues)},
+      {"lists and maps nested in one another more than {} levels", double(pb::kMaxYamlDepth)},
+      {"more than {} nodes, bones and skins", double(pb::kMaxNodes)},
+      {"`children` nested more than {} deep", double(pb::kMaxChildrenDepth)},
+      {"fragments inserting fragments more than {} deep", double(pb::kMaxFragmentDepth)},
+      {"Fragments may insert fragments, {} levels deep at most", double(pb::kMaxFragmentDepth)},
+      {"layouts embedding one another more than {} deep", double(pb::kMaxEmbedDepth)},
+      {"nodes nesting more than {} levels below the root", double(pb::kMaxTreeDepth)},
+      {"more than {} nodes in one `create`", double(pb::kMaxNodes)},
+      {"more than {} MiB of expanded YAML", double(pb::kMaxCreateBytes / kMiB)},
+      {"more than {} YAML values in one `create`", double(pb::kMaxCreateValues)},
+      {"The largest description they take ({} values", double(pb::kMaxYamlValues)},
+      {"values in {} MiB)", double(pb::kMaxYamlBytes / kMiB)},
+      {"percent sizes multiply past {} points", pb::kMaxMagnitude},
+      {"each list cut after {} bytes", double(pb::kMaxQuoted)},
   };
   const std::string text = readmeText();
   for (const Row& row : rows) {
-    const std::regex re(row.sentence);
-    int found = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it, ++found)
-      EXPECT_EQ(numberIn((*it)[1].str()), row.value) << row.sentence;
-    EXPECT_GT(found, 0) << "res/README.md no longer says: " << row.sentence;
+    const std::vector<std::string> said = numbersSaid(text, row.sentence);
+    for (const std::string& number : said) EXPECT_EQ(numberIn(number), row.value) << row.sentence;
+    EXPECT_FALSE(said.empty()) << "res/README.md no longer says: " << row.sentence;
   }
 }

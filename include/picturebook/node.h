@@ -192,6 +192,14 @@ class Node : public NodeProps, public std::enable_shared_from_this<Node> {
   // Timeline::step). Like every walk of a tree here, it takes no stack for the depth.
   void update(double seconds);
 
+  // A node's own space is its box: the lower-left corner at the origin, x to the right and y
+  // up, the upper-right corner at (size.w, size.h), the anchor point at (anchor.x * size.w,
+  // anchor.y * size.h). localTransform maps a point of that space into its parent's: the
+  // anchor point onto `position`, the box scaled and skewed about it. worldTransform maps it
+  // through every ancestor's local transform, the root's included, into the space of the
+  // root's parent, where hitTest takes its point. A node's world anchor point (what the tool's
+  // JSON calls `world`) is worldTransform().apply({anchor.x * size.w, anchor.y * size.h}):
+  // its parent's worldTransform().apply(position), or `position` itself at a root.
   Affine localTransform() const;
   Affine worldTransform() const;
   // Opacity and colour as drawn, after what ancestors pass down.

@@ -31,7 +31,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} ${args} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "configuring the consumer (${WAY}) failed")
 endif()
-cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+# As many jobs as CMAKE_BUILD_PARALLEL_LEVEL says where it is set (as scripts/test.sh does),
+# else one a core.
+set(jobs "$ENV{CMAKE_BUILD_PARALLEL_LEVEL}")
+if(NOT jobs)
+  cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} -j ${jobs} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building the consumer (${WAY}) failed")
