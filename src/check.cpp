@@ -13,7 +13,6 @@
 #include "key_list.h"
 #include "library_inner.h"
 #include "lookup.h"
-#include "nearest.h"
 #include "node_properties.h"
 #include "number.h"
 #include "paths.h"
@@ -39,7 +38,7 @@ class Checker {
   void run() {
     if (d_.kind == Description::Kind::Component) return component();
     nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
-    if (d_.kind != Description::Kind::Fragment) lib_.layout(d_.module);  // builds, or says why not
+    if (d_.kind != Description::Kind::Fragment) resolved();  // builds, or says why not
   }
 
  private:
@@ -50,6 +49,20 @@ class Checker {
   void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
     out_.push_back(
         {n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
+  }
+
+  // The resolved layout, or null where it does not build: then the first mistake the build
+  // meets is a finding, unless it is one the check has already found (an embed of no module).
+  LayoutDataPtr resolved() {
+    try {
+      return lib_.layout(d_.module);
+    } catch (const LayoutError& e) {
+      Finding f{e.file(), e.place(), e.reason(), e.line(), e.insertedAt()};
+      if (std::none_of(out_.begin(), out_.end(),
+                       [&](const Finding& o) { return o.key() == f.key(); }))
+        out_.push_back(std::move(f));
+      return nullptr;
+    }
   }
 
   void component() {
@@ -68,12 +81,8 @@ class Checker {
         find("", "the compiled-in ready form differs from its YAML in " + what +
                      ": the check would compare other values than the YAML states");
     // Built values and stated values, against the resolved layout.
-    try {
-      data_ = lib_.layout(d_.module);
-    } catch (const LayoutError& e) {
-      out_.push_back({e.file(), e.place(), e.reason(), e.line(), e.insertedAt()});
-      return;
-    }
+    data_ = resolved();
+    if (!data_) return;
     builtValues();
     counts();
     if (!d_.expect.at.empty()) index();
@@ -518,10 +527,9 @@ class Checker {
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
     for (auto& n : list) {
       std::string place = quote(n.name);
+      // Every embed of no module, in the words of the build, which stops at the first.
       if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module))
-        find(n, place,
-             "embeds " + quote(n.module) + ", which is no layout module" +
-                 didYouMean(lib_.registry().nearestModules(n.module)));
+        find(n, "embed " + quote(n.module), lib_.registry().unknownModule(n.module));
       if (!n.pins.empty()) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(n.kind)),
                                   n.size.value_or(Size{}), parent);

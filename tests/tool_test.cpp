@@ -777,8 +777,17 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"res/t/R.yaml", replaced(embedding("")["res/t/R.yaml"], "position:", "postion:")}},
        {"tree", "t.R"},
        1,
-       "$RES/t/R.yaml:6: bones[0]: unknown key `postion`; did you mean `position`?",
+       "$RES/t/R.yaml:6: bone `b`: unknown key `postion`; did you mean `position`?",
        ""},
+      {"a misspelt embed, found once by the check",
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - embed: bedroom.TDoo\n"},
+           {"res/bedroom/TDoor.yaml", door}},
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:3: embed `bedroom.TDoo`: no layout module `bedroom.TDoo`; did you mean "
+       "`bedroom.TDoor`?\n1 module checked, 1 finding\n"},
       {"an alias of no anchor, among merged maps",
        std::map<std::string, std::string>{
            {"res/S.yaml",
