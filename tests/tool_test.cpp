@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -265,16 +266,24 @@ TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
       {"fragments/bad.yaml", "kind: 'fragment'\nnodes: 3\n"},
   };
   for (auto& [path, text] : files) std::ofstream(dir / path) << text;
-  auto r = tool("--json list --res '" + dir.string() + "'");
-  std::filesystem::remove_all(dir);
+  const std::string res = " --res '" + dir.string() + "'";
+  auto r = tool("--json list" + res);
   EXPECT_EQ(r.status, 0);
   for (const char* entry :
        {"{\"module\":\"Good\",\"kind\":\"scene\",\"standin\":false,\"error\":null}",
-        "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":\"",
-        "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":\"",
-        "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":\"",
-        "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":\""})
+        "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":{\"file\":",
+        "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":{\"file\":",
+        "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":{\"file\":",
+        "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":{"
+        "\"file\":"})
     EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
+  // A module's error is the object the check gives as its finding.
+  for (auto& m : nlohmann::json::parse(r.out)["modules"]) {
+    if (m["error"].is_null()) continue;
+    auto check = tool("--json check " + m["module"].get<std::string>() + res);
+    EXPECT_EQ(m["error"], nlohmann::json::parse(check.out)["findings"].at(0)) << check.out;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 namespace {
@@ -458,6 +467,12 @@ TEST(Tool, ErrorsNameThePathReadWithTheLine) {
             dir +
                 "/S.yaml:4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, "
                 "is not a number\n");
+  // Under --json an error stays the same line on standard error, with nothing on standard
+  // output; only the check's findings and the list's errors are part of the JSON.
+  auto jsonTree = tool(res.res() + "--json tree S");
+  EXPECT_EQ(jsonTree.status, tree.status);
+  EXPECT_EQ(jsonTree.err, tree.err);
+  EXPECT_EQ(jsonTree.out, "");
   auto check = tool(res.res() + "check R");
   EXPECT_EQ(check.status, 1);
   EXPECT_TRUE(check.out.starts_with(dir + "/R.yaml:17: expect keys: states 1, built 7\n"))

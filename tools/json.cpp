@@ -34,6 +34,16 @@ json toJson(const Timeline& t) {
           {"clips", std::move(clips)}};
 }
 
+static json errorJson(const std::string& file, const std::string& place, const std::string& reason,
+                      int line) {
+  return {{"file", file},
+          {"place", place},
+          {"reason", reason},
+          {"line", line > 0 ? json(line) : json(nullptr)}};
+}
+json toJson(const Finding& f) { return errorJson(f.file, f.place, f.reason, f.line); }
+json toJson(const LayoutError& e) { return errorJson(e.file(), e.place(), e.reason(), e.line()); }
+
 json toJson(const Node& n, bool children) {
   Vec2 origin = n.worldTransform().apply({n.anchor.x * n.size.w, n.anchor.y * n.size.h});
   json j = {{"name", n.name},

@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "picturebook/layout_check.h"
+#include "picturebook/layout_error.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
 
@@ -13,6 +15,10 @@ namespace pb {
 nlohmann::ordered_json toJson(const Node& node, bool children = true);
 // A timeline: speed, duration, tracks and keys (counts), clips [[name, start, end], ...].
 nlohmann::ordered_json toJson(const Timeline& timeline);
+// A finding of the check, and a layout error, in the one shape of both: file, place, reason,
+// line (null where there is none).
+nlohmann::ordered_json toJson(const Finding& finding);
+nlohmann::ordered_json toJson(const LayoutError& error);
 // A number as the shapes write it: at most four decimals, a whole number as an integer, one
 // that is not finite as null.
 nlohmann::ordered_json jsonNumber(double v);

@@ -158,7 +158,7 @@ int listModules(Library& lib, const Request& r) {
       mods.push_back({{"module", m.path},
                       {"kind", m.kindKnown ? json(kindName(m.kind)) : json(nullptr)},
                       {"standin", m.standin},
-                      {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
+                      {"error", m.failure ? toJson(*m.failure) : json(nullptr)}});
     print({{"modules", mods}});
     return 0;
   }
@@ -317,11 +317,7 @@ int checkModules(Library& lib, const Request& r) {
   std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size() : r.words.size();
   if (r.options.asJson) {
     json list = json::array();
-    for (auto& f : findings)
-      list.push_back({{"file", f.file},
-                      {"place", f.place},
-                      {"reason", f.reason},
-                      {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
+    for (auto& f : findings) list.push_back(toJson(f));
     print({{"checked", count}, {"findings", list}});
   } else {
     for (auto& f : findings) std::cout << f.text() << "\n";
