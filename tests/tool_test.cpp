@@ -8,12 +8,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "json.h"
+#include "library_inner.h"
+#include "picturebook/picturebook.h"
+#include "print.h"
+#include "registry.h"
 
 namespace {
 
@@ -412,6 +420,32 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "{\"events\":[[1,\"music_door\"]],\"clip\":\"act2\",\"first\":0,\"last\":8,\"speed\":0."
             "5,\"frame\":8,"
             "\"playing\":false}\n");
+}
+
+// In every module as built, each property the text of a node shows (its line in the tree,
+// and what `find` and `tap` print of it) is a key of the node's JSON: the printer names, word
+// by word, the key that holds what the word shows. The README lists every such key.
+TEST(Tool, TheJsonOfEveryNodeHoldsEachPropertyItsTextShows) {
+  std::set<std::string> keys;
+  std::function<void(const pb::Node&)> walk = [&](const pb::Node& n) {
+    const auto json = pb::toJson(n, false);
+    for (auto& word : pb::properties(n)) {
+      keys.insert(word.key);
+      EXPECT_TRUE(json.contains(word.key))
+          << pb::pathOf(n) << " shows `" << word.text << "`, held by no key `" << word.key
+          << "`: " << json.dump();
+    }
+    for (auto& c : n.children()) walk(*c);
+  };
+  auto& library = pb::Library::shared();
+  for (auto& m : pb::innerOf(library).registry().modules()) {
+    if (!m.error.empty()) continue;
+    SCOPED_TRACE(m.path);
+    walk(*library.create(m.path).root);
+  }
+  const std::string readme = slurp(std::filesystem::path(PB_RES_DIR).parent_path() / "README.md");
+  const std::string json = readme.substr(readme.find("### JSON output"));
+  for (auto& k : keys) EXPECT_TRUE(has(json, "`" + k + "`")) << "README names no JSON key " << k;
 }
 
 // The complete small component of res/README.md, written from the reference alone, passes the

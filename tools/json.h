@@ -10,8 +10,12 @@ namespace pb {
 
 // The tool's stable JSON shapes. A node: name, kind, tag, visible, position, world (its
 // origin in the coordinates of its tree's root), anchor, size, scale, skew, opacity, colour,
-// zorder, touch, frame and text and blend where it has them, timeline where it carries one,
-// and children (left out with `children` false).
+// zorder, touch, frame (and file, for a plain file) and text where it has them, what its kind
+// holds (bg, bgOpacity, titleFont, titleSize, titleColor, capInsets, font, fontSize, fixed,
+// outline, textColor, direction, gravity, percent), blend and a rig's skinBlend where it has
+// them, what its layout component holds beyond the placement rule (percentPos, percentSize,
+// centred, pin), timeline where it carries one, and children (left out with `children`
+// false). It holds every word `properties` prints of the node, under the key the word names.
 nlohmann::ordered_json toJson(const Node& node, bool children = true);
 // A timeline: speed, duration, tracks and keys (counts), clips [[name, start, end], ...].
 nlohmann::ordered_json toJson(const Timeline& timeline);
