@@ -286,7 +286,8 @@ TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
         "\"file\":"})
     EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
   // A module's error is the object the check gives as its finding.
-  for (auto& m : nlohmann::json::parse(r.out)["modules"]) {
+  const auto listed = nlohmann::json::parse(r.out);
+  for (auto& m : listed["modules"]) {
     if (m["error"].is_null()) continue;
     auto check = tool("--json check " + m["module"].get<std::string>() + res);
     EXPECT_EQ(m["error"], nlohmann::json::parse(check.out)["findings"].at(0)) << check.out;
