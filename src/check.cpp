@@ -15,7 +15,6 @@
 #include "key_list.h"
 #include "library_inner.h"
 #include "lookup.h"
-#include "nearest.h"
 #include "node_properties.h"
 #include "number.h"
 #include "paths.h"
@@ -46,7 +45,7 @@ class Checker {
   void run() {
     if (d_.kind == Description::Kind::Component) return component();
     nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
-    if (d_.kind != Description::Kind::Fragment) lib_.layout(d_.module);  // builds, or says why not
+    if (d_.kind != Description::Kind::Fragment) resolved();  // builds, or says why not
   }
 
  private:
@@ -55,7 +54,22 @@ class Checker {
   }
   // A finding about a node, in the file it is written in (a fragment's, for one it brings).
   void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
-    out_({n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt});
+    out_(about(n, place, reason));
+  }
+  Finding about(const NodeDesc& n, const std::string& place, const std::string& reason) const {
+    return {n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt};
+  }
+
+  // The resolved layout, or null where it does not build: then the first mistake the build
+  // meets is a finding, unless it is one the check has already found (an embed of no module).
+  LayoutDataPtr resolved() {
+    try {
+      return lib_.layout(d_.module);
+    } catch (const LayoutError& e) {
+      Finding f = found(e);
+      if (!badEmbeds_.count(f.key())) out_(std::move(f));
+      return nullptr;
+    }
   }
 
   void component() {
@@ -74,12 +88,8 @@ class Checker {
         find("", "the compiled-in ready form differs from its YAML in " + what +
                      ": the check would compare other values than the YAML states");
     // Built values and stated values, against the resolved layout.
-    try {
-      data_ = lib_.layout(d_.module);
-    } catch (const LayoutError& e) {
-      out_(found(e));
-      return;
-    }
+    data_ = resolved();
+    if (!data_) return;
     builtValues();
     counts();
     if (!d_.expect.at.empty()) index();
@@ -587,10 +597,12 @@ class Checker {
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
     for (auto& n : list) {
       std::string place = quote(n.name);
-      if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module))
-        find(n, place,
-             "embeds " + quote(n.module) + ", which is no layout module" +
-                 didYouMean(lib_.registry().nearestModules(n.module)));
+      // Every embed of no module, in the words of the build, which stops at the first.
+      if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module)) {
+        Finding f = about(n, "embed " + quote(n.module), lib_.registry().unknownModule(n.module));
+        badEmbeds_.insert(f.key());
+        out_(std::move(f));
+      }
       if (!n.pins.empty()) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(n.kind)),
                                   n.size.value_or(Size{}), parent);
@@ -615,8 +627,9 @@ class Checker {
   std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
   // Of each node a statement goes through, its children by name.
   std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> children_;
-  LayoutResult player_;                 // the instance that plays the clips of `plays`
-  std::vector<EventBytes> eventBytes_;  // of its timeline's event tracks
+  LayoutResult player_;                        // the instance that plays the clips of `plays`
+  std::vector<EventBytes> eventBytes_;         // of its timeline's event tracks
+  std::unordered_set<std::string> badEmbeds_;  // the findings of embeds of no module, by key
 };
 
 // The findings of one module, as they come.

@@ -41,6 +41,13 @@ static int tuple(std::string_view s, double out[3]) {
   }
 }
 
+// "a position", "an alpha": a word with the article it takes (the names of the track kinds
+// sound as they are spelt, so their first letter tells).
+static std::string withArticle(std::string_view word) {
+  const bool vowel = !word.empty() && std::string_view("aeiou").find(word.front()) != word.npos;
+  return (vowel ? "an " : "a ") + std::string(word);
+}
+
 // How many numbers of `out` a value of the kind sets; 0 if the text is none. Besides numbers:
 // `shown` / `hidden` for visibility, `white` for colours.
 static int anyValue(std::string_view text, TrackKind kind, double out[3]) {
@@ -149,7 +156,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
       fail(nonFinite ? std::string("not a finite number")
-                     : std::string("not a ") + trackKindName(kind) + " value: expected " +
+                     : "not " + withArticle(trackKindName(kind)) + " value: expected " +
                            trackKindInfo(kind).form);
     } else {
       for (double v : key.v)

@@ -405,16 +405,20 @@ void Reader::readExpect(const YAML::Node& e, Description& d) {
 }
 
 BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
+  // Every error about the bone names it by its name, from its first key on; only one that
+  // has none (or is no map) is named by its place in `bones`.
   std::string place = "bones[" + std::to_string(index) + "]";
+  BoneDesc b;
+  if (n.IsMap() && n["bone"]) {
+    b.name = name(n["bone"], place, "bone");
+    place = "bone " + quote(b.name);
+  }
   allow(n, place,
         {"bone", "skins", "position", "scale", "skew", "events", "zorder", "color", "alpha",
          "blendTrack", "built"});
   count(n, place);
-  BoneDesc b;
   b.line = n.Mark().line + 1;
   if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
-  b.name = name(n["bone"], place, "bone");
-  place = "bone " + quote(b.name);
   if (n["position"]) b.position = keys(n, "position", TrackKind::Position, place, b.keyLines);
   if (n["scale"]) b.scale = keys(n, "scale", TrackKind::Scale, place, b.keyLines);
   if (n["skew"]) b.skew = keys(n, "skew", TrackKind::Skew, place, b.keyLines);

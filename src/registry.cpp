@@ -269,18 +269,18 @@ std::vector<Registry::Module> Registry::modules() {
     auto module = moduleOfFile(file);
     if (!module) continue;
     const std::string& path = *module;
-    auto broken = [&, &f = f](std::string error) {
+    auto broken = [&, &f = f](const LayoutError& error) {
       auto kind = kindOf(file, f);
-      out.push_back({path, kind.value_or(Description::Kind::Scene), false, std::move(error),
-                     kind.has_value()});
+      out.push_back({path, kind.value_or(Description::Kind::Scene), false, error.what(),
+                     kind.has_value(), error});
     };
     try {
       auto d = description(path);
       if (d->kind != Description::Kind::Fragment) out.push_back({path, d->kind, false, {}});
     } catch (const LayoutError& e) {
-      broken(e.what());
+      broken(e);
     } catch (const std::exception& e) {  // the reader turns YAML errors into LayoutErrors; in case
-      broken(LayoutError::format(displayPath(file), 0, "", e.what()));
+      broken(LayoutError(displayPath(file), "", e.what()));
     }
   }
   for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});

@@ -34,6 +34,7 @@ class Registry {
     // A description that does not load still has the kind its text names, where it names
     // one it can be told by; false where it does not.
     bool kindKnown = true;
+    std::optional<LayoutError> failure = std::nullopt;  // the same error, in its parts
   };
   // Every module, sorted by path (fragments are not modules, but a fragment that does not
   // load is listed, with its error).

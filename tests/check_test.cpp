@@ -261,7 +261,8 @@ TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
        "kind: scene\nnodes:\n  - panel: p\n    pos: [10, 20]\n    size: [100, 50]\n"
        "    pin: {left: 10.0004, right: 851}\n    children:\n      - embed: gone.Away\n"}});
   auto text = findings(res, "S");
-  EXPECT_NE(text.find("embeds `gone.Away`"), std::string::npos) << text;
+  EXPECT_NE(text.find("embed `gone.Away`: no layout module `gone.Away`"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("pinned right 851, the rule gives 850"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;  // within the fourth decimal
 }

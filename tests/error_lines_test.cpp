@@ -193,16 +193,11 @@ TEST(ErrorLines, AFragmentsFindingNamesTheFragmentOnceWhereverItIsInserted) {
   for (auto& f : checkAll(res.library())) found.push_back(f.text());
   const std::string fragment = res.path("fragments/a.yaml"),
                     inserted = " (inserted at " + res.path("S1.yaml") + ":4)";
-  EXPECT_EQ(
-      found,
-      (std::vector<std::string>{
-          fragment +
-              ":5: `common_gestur`: embeds `common.gestur`, which is no layout module; did you "
-              "mean `common.gesture`?" +
-              inserted,
-          fragment +
-              ":5: embed `common.gestur`: no layout module `common.gestur`; did you mean "
-              "`common.gesture`?" +
-              inserted,
-      }));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{
+                fragment +
+                    ":5: embed `common.gestur`: no layout module `common.gestur`; did you mean "
+                    "`common.gesture`?" +
+                    inserted,
+            }));
 }

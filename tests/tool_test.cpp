@@ -8,13 +8,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "json.h"
+#include "library_inner.h"
 #include "picturebook/limits.h"
+#include "picturebook/picturebook.h"
+#include "print.h"
+#include "registry.h"
 
 namespace {
 
@@ -269,16 +277,25 @@ TEST(Tool, ListReportsABrokenModulesOwnKindWithItsError) {
       {"fragments/bad.yaml", "kind: 'fragment'\nnodes: 3\n"},
   };
   for (auto& [path, text] : files) std::ofstream(dir / path) << text;
-  auto r = tool("--json list --res '" + dir.string() + "'");
-  std::filesystem::remove_all(dir);
+  const std::string res = " --res '" + dir.string() + "'";
+  auto r = tool("--json list" + res);
   EXPECT_EQ(r.status, 0);
   for (const char* entry :
        {"{\"module\":\"Good\",\"kind\":\"scene\",\"standin\":false,\"error\":null}",
-        "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":\"",
-        "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":\"",
-        "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":\"",
-        "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":\""})
+        "{\"module\":\"Rig\",\"kind\":\"component\",\"standin\":false,\"error\":{\"file\":",
+        "{\"module\":\"View\",\"kind\":\"view\",\"standin\":false,\"error\":{\"file\":",
+        "{\"module\":\"Odd\",\"kind\":null,\"standin\":false,\"error\":{\"file\":",
+        "{\"module\":\"fragments.bad\",\"kind\":\"fragment\",\"standin\":false,\"error\":{"
+        "\"file\":"})
     EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
+  // A module's error is the object the check gives as its finding.
+  const auto listed = nlohmann::json::parse(r.out);
+  for (auto& m : listed["modules"]) {
+    if (m["error"].is_null()) continue;
+    auto check = tool("--json check " + m["module"].get<std::string>() + res);
+    EXPECT_EQ(m["error"], nlohmann::json::parse(check.out)["findings"].at(0)) << check.out;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 namespace {
@@ -483,6 +500,32 @@ TEST(Tool, FindSuggestsTheNamesSpeltNearestToALongKey) {
   }
 }
 
+// In every module as built, each property the text of a node shows (its line in the tree,
+// and what `find` and `tap` print of it) is a key of the node's JSON: the printer names, word
+// by word, the key that holds what the word shows. The README lists every such key.
+TEST(Tool, TheJsonOfEveryNodeHoldsEachPropertyItsTextShows) {
+  std::set<std::string> keys;
+  std::function<void(const pb::Node&)> walk = [&](const pb::Node& n) {
+    const auto json = pb::toJson(n, false);
+    for (auto& word : pb::properties(n)) {
+      keys.insert(word.key);
+      EXPECT_TRUE(json.contains(word.key))
+          << pb::pathOf(n) << " shows `" << word.text << "`, held by no key `" << word.key
+          << "`: " << json.dump();
+    }
+    for (auto& c : n.children()) walk(*c);
+  };
+  auto& library = pb::Library::shared();
+  for (auto& m : pb::innerOf(library).registry().modules()) {
+    if (!m.error.empty()) continue;
+    SCOPED_TRACE(m.path);
+    walk(*library.create(m.path).root);
+  }
+  const std::string readme = slurp(std::filesystem::path(PB_RES_DIR).parent_path() / "README.md");
+  const std::string json = readme.substr(readme.find("### JSON output"));
+  for (auto& k : keys) EXPECT_TRUE(has(json, "`" + k + "`")) << "README names no JSON key " << k;
+}
+
 // The complete small component of res/README.md, written from the reference alone, passes the
 // check as it stands there, and plays its event.
 TEST(Tool, TheFormatReferencesComponentExamplePassesTheCheck) {
@@ -536,6 +579,12 @@ TEST(Tool, ErrorsNameThePathReadWithTheLine) {
             dir +
                 "/S.yaml:4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, "
                 "is not a number\n");
+  // Under --json an error stays the same line on standard error, with nothing on standard
+  // output; only the check's findings and the list's errors are part of the JSON.
+  auto jsonTree = tool(res.res() + "--json tree S");
+  EXPECT_EQ(jsonTree.status, tree.status);
+  EXPECT_EQ(jsonTree.err, tree.err);
+  EXPECT_EQ(jsonTree.out, "");
   auto check = tool(res.res() + "check R");
   EXPECT_EQ(check.status, 1);
   EXPECT_TRUE(check.out.starts_with(dir + "/R.yaml:17: expect keys: states 1, built 7\n"))
@@ -871,8 +920,17 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"res/t/R.yaml", replaced(embedding("")["res/t/R.yaml"], "position:", "postion:")}},
        {"tree", "t.R"},
        1,
-       "$RES/t/R.yaml:6: bones[0]: unknown key `postion`; did you mean `position`?",
+       "$RES/t/R.yaml:6: bone `b`: unknown key `postion`; did you mean `position`?",
        ""},
+      {"a misspelt embed, found once by the check",
+       std::map<std::string, std::string>{
+           {"res/S.yaml", "kind: scene\nnodes:\n  - embed: bedroom.TDoo\n"},
+           {"res/bedroom/TDoor.yaml", door}},
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:3: embed `bedroom.TDoo`: no layout module `bedroom.TDoo`; did you mean "
+       "`bedroom.TDoor`?\n1 module checked, 1 finding\n"},
       {"an alias of no anchor, among merged maps",
        std::map<std::string, std::string>{
            {"res/S.yaml",

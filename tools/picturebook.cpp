@@ -162,7 +162,7 @@ int listModules(Library& lib, const Request& r) {
       mods.push_back({{"module", m.path},
                       {"kind", m.kindKnown ? json(kindName(m.kind)) : json(nullptr)},
                       {"standin", m.standin},
-                      {"error", m.error.empty() ? json(nullptr) : json(m.error)}});
+                      {"error", m.failure ? toJson(*m.failure) : json(nullptr)}});
     print({{"modules", mods}});
     return 0;
   }
@@ -318,11 +318,7 @@ int checkModules(Library& lib, const Request& r) {
   if (r.options.asJson) std::cout << "{\"checked\":" << count << ",\"findings\":[";
   auto write = [&](Finding&& f) {
     if (r.options.asJson)
-      std::cout << (findings ? "," : "")
-                << dumped({{"file", f.file},
-                           {"place", f.place},
-                           {"reason", f.reason},
-                           {"line", f.line > 0 ? json(f.line) : json(nullptr)}});
+      std::cout << (findings ? "," : "") << dumped(toJson(f));
     else
       std::cout << f.text() << "\n";
     ++findings;

@@ -20,7 +20,7 @@ namespace pb {
 
 namespace {
 
-using Words = std::vector<std::string>;
+using Words = std::vector<Word>;
 
 std::string tuple(std::initializer_list<double> values) {
   std::string s = "(";
@@ -80,16 +80,7 @@ int boneZ(const Node& bone, Known* known) {
                     bone.parent()->children().size());
 }
 
-// The blend every skin of a rig shares, where they share one.
-std::optional<BlendFunc> sharedSkinBlend(const Node& rig) {
-  std::optional<BlendFunc> shared;
-  for (auto& bone : rig.children())
-    for (auto& skin : bone->children()) {
-      if (!skin->blend || (shared && *shared != *skin->blend)) return std::nullopt;
-      shared = skin->blend;
-    }
-  return shared;
-}
+// The blend the skins of a rig share (sharedSkinBlend), worked out once a rig in a tree.
 std::optional<BlendFunc> skinBlend(const Node& rig, Known* known) {
   if (!known) return sharedSkinBlend(rig);
   auto [it, fresh] = known->skinBlends.try_emplace(&rig);
@@ -99,33 +90,22 @@ std::optional<BlendFunc> skinBlend(const Node& rig, Known* known) {
 
 // What a node's layout component holds beyond what the placement rule gives it: percents
 // that follow the parent, centred edges, stored values the rule does not give (pins).
-void layoutWords(const Node& n, std::vector<std::string>& w) {
+void layoutWords(const Node& n, Words& w) {
   if (!n.layout) return;
   auto& l = *n.layout;
   if (l.percentPosXEnabled || l.percentPosYEnabled)
-    w.push_back("percentPos=" + pair(l.percentPos.x, l.percentPos.y));
+    w.push_back({"percentPos=" + pair(l.percentPos.x, l.percentPos.y), "percentPos"});
   if (l.percentWidthEnabled || l.percentHeightEnabled)
-    w.push_back("percentSize=" + pair(l.percentSize.x, l.percentSize.y));
-  if (l.horizontalEdge == LayoutComponent::kCentre) w.push_back("centred");
-  // A root is placed by nothing (an embedding places it again); a list places its items
-  // itself and leaves their layout components as they were.
-  if (!n.parent() || n.parent()->kind == NodeKind::ListView) return;
-  LayoutComponent rule = placementRule(n.position, n.anchor, n.size, derivedIn(l));
+    w.push_back({"percentSize=" + pair(l.percentSize.x, l.percentSize.y), "percentSize"});
+  if (l.horizontalEdge == LayoutComponent::kCentre) w.push_back({"centred", "centred"});
   std::string pins;
-  for (const Pin& pin : kPins) {
-    bool followsParent =
-        pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
-        : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
-                                         : false;
-    if (followsParent) continue;  // shown above
-    double stored = pin.get(l), derived = round4(pin.get(rule));
-    if (std::fabs(stored - derived) <= 0.00005) continue;
+  for (auto& [name, stored] : storedPins(n)) {
     if (!pins.empty()) pins += ' ';
-    pins += pin.name;
+    pins += name;
     pins += '=';
     pins += num(stored);
   }
-  if (!pins.empty()) w.push_back("pin{" + pins + "}");
+  if (!pins.empty()) w.push_back({"pin{" + pins + "}", "pin"});
 }
 
 // The East Asian wide characters of the Basic Multilingual Plane: Hangul Jamo, CJK and Kana,
@@ -154,11 +134,11 @@ std::size_t columns(std::string_view s) {
 // The words joined on lines of at most kWidth columns, the first after `indent` spaces and
 // the rest after `indent` + 4.
 constexpr std::size_t kWidth = 100;
-void wrapped(std::ostream& out, const std::vector<std::string>& words, std::size_t indent) {
+void wrapped(std::ostream& out, const Words& words, std::size_t indent) {
   std::size_t col = indent;
   out << std::string(indent, ' ');
   for (std::size_t i = 0; i < words.size(); ++i) {
-    std::size_t w = columns(words[i]);
+    std::size_t w = columns(words[i].text);
     if (i > 0 && col + 1 + w > kWidth) {
       out << "\n" << std::string(indent + 4, ' ');
       col = indent + 4;
@@ -166,24 +146,26 @@ void wrapped(std::ostream& out, const std::vector<std::string>& words, std::size
       out << ' ';
       ++col;
     }
-    out << words[i];
+    out << words[i].text;
     col += w;
   }
   out << "\n";
 }
 
-std::vector<std::string> timelineWords(const Timeline& t) {
-  std::vector<std::string> w{"timeline:", "duration " + std::to_string(t.duration) + ",",
-                             "speed " + num(t.timeSpeed) + ","};
-  w.push_back(std::to_string(t.tracks().size()) + " tracks" +
-              (t.clips().empty() ? ", no clips" : "; clips"));
+Words timelineWords(const Timeline& t) {
+  Words w{{"timeline:", "timeline"},
+          {"duration " + std::to_string(t.duration) + ",", "timeline"},
+          {"speed " + num(t.timeSpeed) + ",", "timeline"}};
+  w.push_back({std::to_string(t.tracks().size()) + " tracks" +
+                   (t.clips().empty() ? ", no clips" : "; clips"),
+               "timeline"});
   for (std::size_t i = 0; i < t.clips().size(); ++i) {
     auto& c = t.clips()[i];
     // A clip and its frames stay on one line.
     std::string frames = c.startIndex == c.endIndex
                              ? std::to_string(c.startIndex)
                              : std::to_string(c.startIndex) + "-" + std::to_string(c.endIndex);
-    w.push_back(c.name + " " + frames + (i + 1 < t.clips().size() ? "," : ""));
+    w.push_back({c.name + " " + frames + (i + 1 < t.clips().size() ? "," : ""), "timeline"});
   }
   return w;
 }
@@ -221,17 +203,18 @@ int placeZ(const Node& n, const Place& place) {
 void placeWords(const Node& n, const Place& place, Words& w) {
   bool rigTag = place.rig || n.kind == NodeKind::Skeleton;
   if (n.tag && !(rigTag && *n.tag == kRigDefaults.tag))
-    w.push_back("tag=" + std::to_string(*n.tag));
-  if (n.localZ != placeZ(n, place)) w.push_back("z=" + std::to_string(n.localZ));
-  if (!n.visible) w.push_back("hidden");
+    w.push_back({"tag=" + std::to_string(*n.tag), "tag"});
+  if (n.localZ != placeZ(n, place)) w.push_back({"z=" + std::to_string(n.localZ), "zorder"});
+  if (!n.visible) w.push_back({"hidden", "visible"});
 }
 
 void transformWords(const Node& n, Words& w) {
-  if (n.anchor != defaultAnchor(n.kind)) w.push_back("anchor=" + pair(n.anchor.x, n.anchor.y));
-  if (n.position != Vec2{}) w.push_back("pos=" + pair(n.position.x, n.position.y));
-  if (n.size != Size{}) w.push_back("size=" + num(n.size.w) + "x" + num(n.size.h));
-  if (n.scaleX != 1 || n.scaleY != 1) w.push_back("scale=" + pair(n.scaleX, n.scaleY));
-  if (n.skewX != 0 || n.skewY != 0) w.push_back("skew=" + pair(n.skewX, n.skewY));
+  if (n.anchor != defaultAnchor(n.kind))
+    w.push_back({"anchor=" + pair(n.anchor.x, n.anchor.y), "anchor"});
+  if (n.position != Vec2{}) w.push_back({"pos=" + pair(n.position.x, n.position.y), "position"});
+  if (n.size != Size{}) w.push_back({"size=" + num(n.size.w) + "x" + num(n.size.h), "size"});
+  if (n.scaleX != 1 || n.scaleY != 1) w.push_back({"scale=" + pair(n.scaleX, n.scaleY), "scale"});
+  if (n.skewX != 0 || n.skewY != 0) w.push_back({"skew=" + pair(n.skewX, n.skewY), "skew"});
 }
 
 // The blend a node of its kind gets in its place: a skin the one its rig's skins share.
@@ -243,65 +226,69 @@ std::optional<BlendFunc> usualBlend(const Node& n, const Place& place) {
 
 // Opacity, colour, touch and blends, where they differ from the kind's.
 void lookWords(const Node& n, const Place& place, Words& w) {
-  if (n.opacity != 255) w.push_back("opacity=" + num(n.opacity));
-  if (n.color != Color{}) w.push_back("color=" + colour(n.color));
+  if (n.opacity != 255) w.push_back({"opacity=" + num(n.opacity), "opacity"});
+  if (n.color != Color{}) w.push_back({"color=" + colour(n.color), "colour"});
   if (n.touch != kindRow(n.kind).touch && takesTaps(n.kind))
-    w.push_back(n.touch ? "touch" : "no touch");
+    w.push_back({n.touch ? "touch" : "no touch", "touch"});
   if (n.kind == NodeKind::Skeleton)
     if (auto b = skinBlend(n, place.known); b && *b != kRigDefaults.skinBlend)
-      w.push_back("skinBlend=" + blend(*b));
+      w.push_back({"skinBlend=" + blend(*b), "skinBlend"});
   if (n.blend && n.kind != NodeKind::Bone && *n.blend != usualBlend(n, place))
-    w.push_back("blend=" + blend(*n.blend));
+    w.push_back({"blend=" + blend(*n.blend), "blend"});
 }
 
 // The properties of each kind of its own, where they differ from the kind's.
+void bgOpacityWord(const Node& n, int bgOpacity, Words& w) {
+  if (bgOpacity != kindRow(n.kind).bgOpacity)
+    w.push_back({"bgOpacity=" + std::to_string(bgOpacity), "bgOpacity"});
+}
+
 void panelWords(const Node& n, Words& w) {
   auto& p = static_cast<const Panel&>(n);
-  if (p.drawsBackground()) w.push_back("bg=" + colour(p.bgColor));
-  if (p.bgOpacity != kindRow(n.kind).bgOpacity)
-    w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.drawsBackground()) w.push_back({"bg=" + colour(p.bgColor), "bg"});
+  bgOpacityWord(n, p.bgOpacity, w);
 }
 
 void buttonWords(const Node& n, Words& w) {
   auto& p = static_cast<const Button&>(n);
-  if (!p.title.empty()) w.push_back("title=" + quoted(p.title));
-  if (p.titleFont) w.push_back("titleFont=" + quoted(*p.titleFont));
-  if (p.titleSize != ButtonProps{}.titleSize) w.push_back("titleSize=" + num(p.titleSize));
-  if (p.titleColor) w.push_back("titleColor=" + colour(*p.titleColor));
+  if (!p.title.empty()) w.push_back({"title=" + quoted(p.title), "text"});
+  if (p.titleFont) w.push_back({"titleFont=" + quoted(*p.titleFont), "titleFont"});
+  if (p.titleSize != ButtonProps{}.titleSize)
+    w.push_back({"titleSize=" + num(p.titleSize), "titleSize"});
+  if (p.titleColor) w.push_back({"titleColor=" + colour(*p.titleColor), "titleColor"});
   if (p.nineSlice)
-    w.push_back("capInsets=" +
-                tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}));
+    w.push_back(
+        {"capInsets=" + tuple({p.capInsets[0], p.capInsets[1], p.capInsets[2], p.capInsets[3]}),
+         "capInsets"});
 }
 
 void textWords(const Node& n, Words& w) {
   auto& p = static_cast<const Text&>(n);
-  w.push_back("string=" + quoted(p.string));
-  if (p.fontSize != 0) w.push_back("fontSize=" + num(p.fontSize));
-  if (p.font) w.push_back("font=" + quoted(*p.font));
-  if (!p.sizeFollowsContent) w.push_back("fixed");
+  w.push_back({"string=" + quoted(p.string), "text"});
+  if (p.fontSize != 0) w.push_back({"fontSize=" + num(p.fontSize), "fontSize"});
+  if (p.font) w.push_back({"font=" + quoted(*p.font), "font"});
+  if (!p.sizeFollowsContent) w.push_back({"fixed", "fixed"});
   if (p.outline)
-    w.push_back("outline=" + tuple({p.outline->r, p.outline->g, p.outline->b, p.outline->a}) +
-                " width " + num(p.outline->width));
-  if (p.textColor) w.push_back("textColor=" + colour(*p.textColor));
+    w.push_back({"outline=" + tuple({p.outline->r, p.outline->g, p.outline->b, p.outline->a}) +
+                     " width " + num(p.outline->width),
+                 "outline"});
+  if (p.textColor) w.push_back({"textColor=" + colour(*p.textColor), "textColor"});
 }
 
 void listWords(const Node& n, Words& w) {
   auto& p = static_cast<const ListView&>(n);
-  if (p.direction != 1) w.push_back("direction=" + std::to_string(p.direction));
-  if (p.gravity != 0) w.push_back("gravity=" + std::to_string(p.gravity));
-  if (p.bgOpacity != kindRow(n.kind).bgOpacity)
-    w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  if (p.direction != 1) w.push_back({"direction=" + std::to_string(p.direction), "direction"});
+  if (p.gravity != 0) w.push_back({"gravity=" + std::to_string(p.gravity), "gravity"});
+  bgOpacityWord(n, p.bgOpacity, w);
 }
 
 void pageWords(const Node& n, Words& w) {
-  auto& p = static_cast<const PageView&>(n);
-  if (p.bgOpacity != kindRow(n.kind).bgOpacity)
-    w.push_back("bgOpacity=" + std::to_string(p.bgOpacity));
+  bgOpacityWord(n, static_cast<const PageView&>(n).bgOpacity, w);
 }
 
 void progressWords(const Node& n, Words& w) {
   auto& p = static_cast<const ProgressBar&>(n);
-  if (p.percent != 100) w.push_back("percent=" + num(p.percent));
+  if (p.percent != 100) w.push_back({"percent=" + num(p.percent), "percent"});
 }
 
 constexpr std::pair<NodeKind, void (*)(const Node&, Words&)> kKindWords[] = {
@@ -313,13 +300,13 @@ constexpr std::pair<NodeKind, void (*)(const Node&, Words&)> kKindWords[] = {
 // The artwork first (as its kind's row names it), then what is the kind's own.
 void kindWords(const Node& n, Words& w) {
   if (auto art = kindRow(n.kind).art)
-    if (ArtName a = art(n); a.name) w.push_back(a.key + ("=" + quoted(*a.name)));
+    if (ArtName a = art(n); a.name) w.push_back({a.key + ("=" + quoted(*a.name)), a.key});
   for (auto& [kind, words] : kKindWords)
     if (kind == n.kind) words(n, w);
 }
 
 Words words(const Node& n, Known* known) {
-  Words w{std::string(kindName(n.kind)) + " " + n.name};
+  Words w{{std::string(kindName(n.kind)) + " " + n.name, "name"}};
   const Place place = placeOf(n, known);
   placeWords(n, place, w);
   transformWords(n, w);
@@ -327,6 +314,12 @@ Words words(const Node& n, Known* known) {
   kindWords(n, w);
   layoutWords(n, w);
   return w;
+}
+
+std::string joined(const Words& words) {
+  std::string s;
+  for (auto& w : words) s += (s.empty() ? "" : " ") + w.text;
+  return s;
 }
 
 void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* own, Known& known) {
@@ -340,20 +333,44 @@ void tree(std::ostream& out, const Node& n, std::size_t depth, const Timeline* o
 
 }  // namespace
 
-std::vector<std::string> properties(const Node& n) { return words(n, nullptr); }
-
-std::string describe(const Node& n) {
-  std::string s;
-  for (auto& w : properties(n)) s += (s.empty() ? "" : " ") + w;
+std::vector<Word> properties(const Node& n) {
+  Words w = words(n, nullptr);
   if (auto t = n.animation())
-    for (auto& w : timelineWords(*t)) s += " " + w;
-  return s;
+    for (auto& word : timelineWords(*t)) w.push_back(std::move(word));
+  return w;
 }
 
-std::string describe(const Timeline& t) {
-  std::string s;
-  for (auto& w : timelineWords(t)) s += (s.empty() ? "" : " ") + w;
-  return s;
+std::string describe(const Node& n) { return joined(properties(n)); }
+
+std::string describe(const Timeline& t) { return joined(timelineWords(t)); }
+
+std::optional<BlendFunc> sharedSkinBlend(const Node& rig) {
+  std::optional<BlendFunc> shared;
+  for (auto& bone : rig.children())
+    for (auto& skin : bone->children()) {
+      if (!skin->blend || (shared && *shared != *skin->blend)) return std::nullopt;
+      shared = skin->blend;
+    }
+  return shared;
+}
+
+std::vector<StoredPin> storedPins(const Node& n) {
+  std::vector<StoredPin> pins;
+  // A root is placed by nothing (an embedding places it again); a list places its items
+  // itself and leaves their layout components as they were.
+  if (!n.layout || !n.parent() || n.parent()->kind == NodeKind::ListView) return pins;
+  auto& l = *n.layout;
+  LayoutComponent rule = placementRule(n.position, n.anchor, n.size, derivedIn(l));
+  for (const Pin& pin : kPins) {
+    bool followsParent =
+        pin.kind == Pin::PositionPercent ? (l.percentPosXEnabled || l.percentPosYEnabled)
+        : pin.kind == Pin::SizePercent   ? (l.percentWidthEnabled || l.percentHeightEnabled)
+                                         : false;
+    if (followsParent) continue;  // shown as the percent it is
+    double stored = pin.get(l), derived = round4(pin.get(rule));
+    if (std::fabs(stored - derived) > 0.00005) pins.push_back({pin.name, stored});
+  }
+  return pins;
 }
 
 std::string pathOf(const Node& n) {

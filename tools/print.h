@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,16 +10,34 @@
 
 namespace pb {
 
-// What the tree shows of a node, word by word: "kind name", then every property that differs
-// from what a node of its kind, in its place, gets by default (a rig's tag 0, z-orders and
-// skin blend among them; a layout component's values only where the placement rule does
-// not give them).
-std::vector<std::string> properties(const Node& n);
-// The same on one line, with the summary of the timeline the node holds, if it holds one.
+// A word of what the tool prints of a node, and the key of the node's JSON (toJson) that
+// holds what the word shows: "pos=(1, 2)" under "position", "hidden" under "visible".
+struct Word {
+  std::string text;
+  const char* key;
+};
+// What `find` and `tap` print of a node, word by word: its line in the tree, "kind name" then
+// every property that differs from what a node of its kind, in its place, gets by default
+// (a rig's tag 0, z-orders and skin blend among them; a layout component's values only where
+// the placement rule does not give them); then the summary of the timeline it holds, if it
+// holds one.
+std::vector<Word> properties(const Node& n);
+// The same on one line.
 std::string describe(const Node& n);
 // A timeline on one line, in the words the tree shows under the node that holds it:
 // "timeline: duration 8, speed 0.5, 23 tracks; clips act2 0-8, act1 0".
 std::string describe(const Timeline& t);
+// The blend every skin of a rig shares, where they share one.
+std::optional<BlendFunc> sharedSkinBlend(const Node& rig);
+// A value a node's layout component stores that the placement rule does not give it (a
+// margin, or a percent that does not follow the parent), by the name `pin` gives it.
+struct StoredPin {
+  const char* name;
+  double value;
+};
+// Those of `n`, in the order of kPins; none for a root or a list's item, which nothing
+// places by the rule.
+std::vector<StoredPin> storedPins(const Node& n);
 // The path of names from the tree's root to `n`, "Scene/door_1_door_2_1/bedroom_TDoor".
 std::string pathOf(const Node& n);
 // The whole tree, a node a line of at most 100 columns (longer ones go on under it,
