@@ -69,7 +69,7 @@ inline const TrackKindInfo& trackKindInfo(TrackKind k) {
 // Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
 // (alwaysHolds): the reader takes the mark as written, a track added makes the key hold, and
 // the check finds it.
-constexpr bool tweensWhereHeld(TrackKind kind, const Key& k) {
+inline bool tweensWhereHeld(TrackKind kind, const Key& k) {
   return trackKindInfo(kind).holds && k.tween;
 }
 
