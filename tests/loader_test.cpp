@@ -106,9 +106,12 @@ std::string fragmentOf(std::size_t count) {
 // Scene S embeds C0, C1, ... C<count - 1>, one a line from line 3, each described by `text`.
 std::map<std::string, std::string> embedsOf(std::size_t count, const std::string& text) {
   std::map<std::string, std::string> files{{"S.yaml", "kind: scene\nnodes:\n"}};
+  std::string& scene = files["S.yaml"];
   for (std::size_t i = 0; i < count; ++i) {
-    files["S.yaml"] += "  - embed: C" + std::to_string(i) + "\n";
-    files["C" + std::to_string(i) + ".yaml"] = text;
+    std::string c = "C";  // appended, not prefixed: GCC's -Wrestrict then finds nothing
+    c += std::to_string(i);
+    scene += "  - embed: " + c + "\n";
+    files[c + ".yaml"] = text;
   }
   return files;
 }
