@@ -152,9 +152,10 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
 }
 
 // A bone of many skins: each statement of `bone/skin` finds its child by name among them at
-// once, not by going along them (20,000 skins, 100,000 statements).
+// once, not by going along them (10,000 skins, 50,000 statements: near what one description
+// may hold).
 TEST(Check, StatementsFindTheChildOfABoneOfManySkins) {
-  const int skins = 20000, statements = 100000;
+  const int skins = 10000, statements = 50000;
   std::string yaml =
       "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n"
       "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n"
