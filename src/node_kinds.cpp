@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "kind_table.h"
 #include "node_block.h"
 
 namespace pb {
@@ -117,17 +118,7 @@ static_assert(inOrder(), "kNodeKinds has one row a kind, in the order of NodeKin
 
 }  // namespace
 
-const NodeKindRow& kindRow(NodeKind k) {
-  // A number cast to NodeKind may be any int: what has no row is refused, not read past the
-  // table (negative numbers wrap to the top of std::size_t).
-  const auto i = static_cast<std::size_t>(k);
-  if (i >= kNodeKindCount)
-    throw std::invalid_argument("number " + std::to_string(static_cast<int>(k)) +
-                                " is no node kind: the kinds are 0 (`" + kNodeKinds[0].name +
-                                "`) to " + std::to_string(kNodeKindCount - 1) + " (`" +
-                                kNodeKinds[kNodeKindCount - 1].name + "`)");
-  return kNodeKinds[i];
-}
+const NodeKindRow& kindRow(NodeKind k) { return rowOfKind(kNodeKinds, k, "node kind"); }
 
 // Beside the table, so that create's copy of each node reaches its row's copy in one step.
 NodePtr copyInto(NodeBlock& block, const Node& n) {

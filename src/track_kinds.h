@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "kind_table.h"
 #include "picturebook/limits.h"
 #include "picturebook/timeline.h"
 #include "picturebook/track_kind.h"
@@ -53,17 +54,10 @@ static_assert(
     }(),
     "kTrackKindInfo has one row a kind, in the order of TrackKind");
 
-// The row of `k`. A number cast to TrackKind may be any int: one that is none of the kinds is
-// refused with std::invalid_argument naming it, not read past the table (negative numbers wrap
-// to the top of std::size_t).
+// The row of `k`; a number that is none of the kinds is refused with std::invalid_argument
+// naming it.
 inline const TrackKindInfo& trackKindInfo(TrackKind k) {
-  const auto i = static_cast<std::size_t>(k);
-  if (i >= kTrackKinds)
-    throw std::invalid_argument("number " + std::to_string(static_cast<int>(k)) +
-                                " is no track kind: the kinds are 0 (`" + kTrackKindInfo[0].name +
-                                "`) to " + std::to_string(kTrackKinds - 1) + " (`" +
-                                kTrackKindInfo[kTrackKinds - 1].name + "`)");
-  return kTrackKindInfo[i];
+  return rowOfKind(kTrackKindInfo, k, "track kind");
 }
 
 // Whether key `k` of a track of `kind` is marked to tween where the kind's keys always hold
