@@ -11,6 +11,7 @@
 #include "registry.h"
 #include "support.h"
 #include "utf8.h"
+#include "yaml_scan.h"
 
 using namespace pb;
 
@@ -113,6 +114,17 @@ std::map<std::string, std::string> embedsOf(std::size_t count, const std::string
     scene += "  - embed: " + c + "\n";
     files[c + ".yaml"] = text;
   }
+  return files;
+}
+
+// Scene S embeds three rigs of statements, C0 to C2, holding with S `total` YAML values in all
+// (the last rig takes what the others leave).
+std::map<std::string, std::string> createOfValues(std::size_t total) {
+  auto values = [](const std::string& yaml) { return scanYaml(yaml, "x").values; };
+  const std::size_t each = total / 3;
+  auto files = embedsOf(3, statements(each));
+  const std::size_t now = values(files["S.yaml"]) + 3 * values(files["C0.yaml"]);
+  files["C2.yaml"] = statements(each + total - now);  // one statement is one value
   return files;
 }
 
@@ -864,8 +876,8 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "layouts embed one another more than 16 deep: " + chain, true},
       {"nodes past the limit by fan-out", fanOut(4), "S.yaml", "embed `a.V1`", fannedOut,
        "one create would make more than " + std::to_string(kMaxNodes) + " nodes: S -> a.V1", true},
-      {"values past the limit of one create", embedsOf(3, statements(kMaxCreateValues / 3)),
-       "S.yaml", "embed `C2`", 5,
+      {"values past the limit of one create", createOfValues(kMaxCreateValues + 1), "S.yaml",
+       "embed `C2`", 5,
        "one create would be made of more than " + std::to_string(kMaxCreateValues) +
            " YAML values: S -> C2",
        true},
@@ -1018,6 +1030,9 @@ TEST(Loader, WhatTheRulesTakeIsRead) {
        {{"S.yaml", scene + "  - embed: V\n"}, {"V.yaml", panels("view", kMaxNodes - 2)}},
        made,
        most},
+      {"a create of as many YAML values as one reads", createOfValues(kMaxCreateValues),
+       [](pbtest::TempRes& res) { return std::to_string(res.create("S").root->children().size()); },
+       "3"},
       {"centred edges, spelt either way",
        {{"S.yaml", scene + "  - panel: a\n    edges: centre\n  - panel: b\n    edges: center\n"}},
        [](pbtest::TempRes& res) {
