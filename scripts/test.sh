@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and passes the tests (the layout check, the golden references, the
-# consumer project, a seeded stress of the API and a few seconds of fuzzing among them), then
-# builds and runs the tests again under AddressSanitizer (with leak detection) and
+# consumer project, a seeded stress of the API and a few seconds of fuzzing among them); builds
+# everything again with Clang and passes the tests; compiles every source of the library and the
+# tools with Clang against libc++ (compile only: the packaged YAML library is built for
+# libstdc++, so nothing of a libc++ build links here), each Clang phase failing on any warning;
+# then builds and runs the tests again under AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer. GCC's `undefined` leaves out float-to-integer overflow, float
 # division by zero and the strict bounds of trailing arrays: those are asked for by name;
 # libstdc++'s own assertions (indices of vectors and strings, fronts and backs of empty ones)
@@ -18,12 +21,34 @@ scripts/deps.sh
 # the consumer project's builds inside the tests take too), else one a core.
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 all=(-DPICTUREBOOK_TOOL=ON -DPICTUREBOOK_TESTS=ON -DPICTUREBOOK_INSTALL=ON)
+# Builds the folder $1, failing where the compiler warns (its output kept in $1/build.log).
+quiet_build() {
+  cmake --build "$1" -j"$jobs" 2>&1 | tee "$1/build.log"
+  if grep -q "warning:" "$1/build.log"; then
+    printf '\nThe compiler warned (%s/build.log):\n' "$1"
+    grep "warning:" "$1/build.log"
+    return 1
+  fi
+}
 
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DPICTUREBOOK_BENCH=ON -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-test -j"$jobs"
 phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built both ways"
 (cd build-test && ctest --output-on-failure --no-tests=error -j"$jobs")
+
+phase "Clang build with libstdc++ of the library, the tool and the tests, no warning allowed (build-clang/)"
+cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release "${all[@]}" \
+  -DPICTUREBOOK_BENCH=OFF -DCMAKE_CXX_FLAGS= >/dev/null
+quiet_build build-clang
+phase "Tests (Clang)"
+(cd build-clang && ctest --output-on-failure --no-tests=error -j"$jobs")
+
+phase "Clang against libc++: every source of the library and the tools compiled, nothing linked, no warning allowed (build-libcxx/)"
+cmake -S . -B build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+  -DPICTUREBOOK_COMPILE_ONLY=ON -DPICTUREBOOK_TOOL=OFF -DPICTUREBOOK_TESTS=OFF \
+  -DPICTUREBOOK_BENCH=OFF -DPICTUREBOOK_INSTALL=OFF -DCMAKE_CXX_FLAGS=-stdlib=libc++ >/dev/null
+quiet_build build-libcxx
 
 phase "Sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
 sanitize="address,undefined,float-cast-overflow,float-divide-by-zero,bounds-strict"
