@@ -37,9 +37,11 @@ cmake --build build-test -j"$jobs"
 phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built both ways"
 (cd build-test && ctest --output-on-failure --no-tests=error -j"$jobs")
 
-phase "Clang build with libstdc++ of the library, the tool and the tests, no warning allowed (build-clang/)"
+# Numbers are read there by fast_float's from_chars, as a libc++ build reads them (which links
+# nothing here), though libstdc++ has its own, which the GCC builds use.
+phase "Clang build with libstdc++ of the library, the tool and the tests, numbers read by fast_float, no warning allowed (build-clang/)"
 cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release "${all[@]}" \
-  -DPICTUREBOOK_BENCH=OFF -DCMAKE_CXX_FLAGS= >/dev/null
+  -DPICTUREBOOK_BENCH=OFF -DCMAKE_CXX_FLAGS= -DPB_STD_FROM_CHARS_DOUBLE=OFF >/dev/null
 quiet_build build-clang
 phase "Tests (Clang)"
 (cd build-clang && ctest --output-on-failure --no-tests=error -j"$jobs")

@@ -65,15 +65,16 @@ TEST(Numbers, ReadWholeAndInRangeAsFromCharsReadsThem) {
 // A program may set a locale whose decimal point is a comma: numbers are still read with a
 // point, as the C locale reads them.
 TEST(Numbers, ReadWithAPointUnderACommaLocale) {
-  const std::string before = std::setlocale(LC_ALL, nullptr);
+  struct Restored {  // the locale the tests run in, whatever fails
+    std::string before = std::setlocale(LC_ALL, nullptr);
+    ~Restored() { std::setlocale(LC_ALL, before.c_str()); }
+  } restored;
   const char* set = nullptr;
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
                            "ru_RU.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8"})
     if ((set = std::setlocale(LC_ALL, name)) && *std::localeconv()->decimal_point == ',') break;
-  if (!set || *std::localeconv()->decimal_point != ',') {
-    std::setlocale(LC_ALL, before.c_str());
+  if (!set || *std::localeconv()->decimal_point != ',')
     GTEST_SKIP() << "no locale with a decimal comma is installed (locale -a)";
-  }
   double v = 0;
   EXPECT_TRUE(readNumber("0.5", v));
   EXPECT_EQ(v, 0.5);
@@ -83,7 +84,6 @@ TEST(Numbers, ReadWithAPointUnderACommaLocale) {
   EXPECT_EQ(keys->keys[0].v[0], 0.5);
   EXPECT_EQ(keys->keys[0].v[1], -1.25);
   EXPECT_EQ(keys->keys[1].v[1], 10);
-  std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace
