@@ -69,6 +69,12 @@ inline std::string num(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.4f", round4(v));
   std::string s(buf);
+  // printf writes the decimal point of the C library's locale, which the program may have set
+  // to a comma: what stands between the whole digits and the four decimals is written a point.
+  const std::size_t point = s.find_first_not_of("-0123456789");
+  if (point != std::string::npos && point > 0 && s[point - 1] >= '0' && s[point - 1] <= '9' &&
+      s.size() >= point + 5)
+    s = s.substr(0, point) + "." + s.substr(s.size() - 4);
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
