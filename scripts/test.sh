@@ -10,7 +10,8 @@
 # libstdc++'s own assertions (indices of vectors and strings, fronts and backs of empty ones)
 # are on as well. Each phase has its own build folder and configures it itself, every option
 # set, so an earlier run (scripts/run.sh among them) changes nothing here; a phase that finds
-# no tests fails.
+# no tests fails. The tests run with LOCPATH at a locale with a decimal comma that this script
+# compiles (build-locale/), for the test that reads and writes numbers under one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 phase() { printf '\n== %s\n' "$*"; }
@@ -31,11 +32,18 @@ quiet_build() {
   fi
 }
 
+# A locale whose decimal point is a comma, for the test that reads and writes numbers under one:
+# compiled into a build folder (LOCPATH), the system's locales left as they are.
+phase "A locale with a decimal comma for the tests (build-locale/de_DE.UTF-8)"
+mkdir -p build-locale
+localedef -i de_DE -f UTF-8 build-locale/de_DE.UTF-8 || [ -d build-locale/de_DE.UTF-8 ]
+locales="$PWD/build-locale"
+
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DPICTUREBOOK_BENCH=ON -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-test -j"$jobs"
 phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built both ways"
-(cd build-test && ctest --output-on-failure --no-tests=error -j"$jobs")
+(cd build-test && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
 # Numbers are read there by fast_float's from_chars, as a libc++ build reads them (which links
 # nothing here), though libstdc++ has its own, which the GCC builds use.
@@ -44,7 +52,7 @@ cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Releas
   -DPICTUREBOOK_BENCH=OFF -DCMAKE_CXX_FLAGS= -DPB_STD_FROM_CHARS_DOUBLE=OFF >/dev/null
 quiet_build build-clang
 phase "Tests (Clang)"
-(cd build-clang && ctest --output-on-failure --no-tests=error -j"$jobs")
+(cd build-clang && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
 phase "Clang against libc++: every source of the library and the tools compiled, nothing linked, no warning allowed (build-libcxx/)"
 cmake -S . -B build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
@@ -60,5 +68,5 @@ cmake --build build-sanitize -j"$jobs"
 phase "Tests (sanitizers)"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-sanitize && ctest --output-on-failure --no-tests=error -j"$jobs")
+(cd build-sanitize && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 phase "All tests passed; the benchmarks are build-test/picturebook_bench"
