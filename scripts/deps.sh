@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian packages), where it is missing: the compilers (GCC, and
-# Clang with the libc++ of its own version), CMake, pkg-config, the libraries, and the locale
-# definitions (a test compiles one of them).
+# Installs what the build needs (Debian packages), where it is missing; with --test, also what
+# the phases of scripts/test.sh need besides: Clang with the libc++ of its own version,
+# fast_float, pkg-config and the locale definitions (a test compiles one of them).
 set -euo pipefail
 install_missing() {
   local missing=()
@@ -12,7 +12,10 @@ install_missing() {
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 }
-install_missing g++ clang cmake make pkg-config libyaml-cpp-dev nlohmann-json3-dev libgtest-dev \
-  libgmock-dev libbenchmark-dev libfast-float-dev locales
-clang_major="$(clang++ -dumpversion | cut -d. -f1)"
-install_missing "libc++-$clang_major-dev" "libc++abi-$clang_major-dev"
+install_missing g++ cmake make libyaml-cpp-dev nlohmann-json3-dev libgtest-dev libgmock-dev \
+  libbenchmark-dev
+if [ "${1:-}" = --test ]; then
+  install_missing clang libfast-float-dev pkg-config locales
+  clang_major="$(clang++ -dumpversion | cut -d. -f1)"
+  install_missing "libc++-$clang_major-dev" "libc++abi-$clang_major-dev"
+fi

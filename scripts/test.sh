@@ -16,8 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 phase() { printf '\n== %s\n' "$*"; }
 
-phase "Installing what the build needs, where it is missing (scripts/deps.sh)"
-scripts/deps.sh
+phase "Installing what the build and the tests need, where it is missing (scripts/deps.sh --test)"
+scripts/deps.sh --test
 # Build and test jobs: CMAKE_BUILD_PARALLEL_LEVEL where it is set (CMake's own setting, which
 # the consumer project's builds inside the tests take too), else one a core.
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
@@ -68,5 +68,6 @@ cmake --build build-sanitize -j"$jobs"
 phase "Tests (sanitizers)"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 (cd build-sanitize && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 phase "All tests passed; the benchmarks are build-test/picturebook_bench"

@@ -8,7 +8,7 @@
 #include <system_error>
 
 // Numbers are read by a from_chars for double: the standard library's where it has one, else
-// fast_float's (libc++ before 20 has none). CMake finds out and says which in PB_FAST_FLOAT;
+// fast_float's (libc++ 14 has none). CMake finds out and says which in PB_FAST_FLOAT;
 // a build without it takes the standard one where the library says it has it.
 #if !defined(PB_FAST_FLOAT) && !defined(__cpp_lib_to_chars)
 #define PB_FAST_FLOAT 1
