@@ -67,7 +67,12 @@ else()
   endif()
 endif()
 
-execute_process(COMMAND ${BINARY}/example RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+# pkg-config gives no run path: a shared library installed in PREFIX is found by LD_LIBRARY_PATH.
+set(run ${BINARY}/example)
+if(WAY STREQUAL "pkg_config")
+  set(run ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/${LIBDIR} ${run})
+endif()
+execute_process(COMMAND ${run} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 message("${out}")
 if(rc)
   message(FATAL_ERROR "the example exits with ${rc}")
