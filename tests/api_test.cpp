@@ -446,7 +446,8 @@ TEST(Api, ANodesKindAndItsClassAlwaysAgree) {
       seen.insert(n->kind);
       const NodePtr made = pbtest::nodeOfKind(n->kind), copy = n->copy();
       const Node &node = *n, &fresh = *made, &copied = *copy;
-      EXPECT_EQ(typeid(node), typeid(fresh)) << m.path << " " << kindName(n->kind) << " " << n->name;
+      EXPECT_EQ(typeid(node), typeid(fresh))
+          << m.path << " " << kindName(n->kind) << " " << n->name;
       EXPECT_EQ(typeid(copied), typeid(fresh)) << m.path << " " << n->name;
     }
   }
