@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian packages), where it is missing.
+# Installs what the build needs (Debian packages), where it is missing; with --test, also what
+# the phases of scripts/test.sh need besides: Clang with the libc++ of its own version,
+# fast_float, pkg-config and the locale definitions (a test compiles one of them).
 set -euo pipefail
-pkgs=(g++ cmake make libyaml-cpp-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev)
-missing=()
-for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
+install_missing() {
+  local missing=()
+  for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+  [ ${#missing[@]} -eq 0 ] && return
+  local sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+}
+install_missing g++ cmake make libyaml-cpp-dev nlohmann-json3-dev libgtest-dev libgmock-dev \
+  libbenchmark-dev
+if [ "${1:-}" = --test ]; then
+  install_missing clang libfast-float-dev pkg-config locales
+  clang_major="$(clang++ -dumpversion | cut -d. -f1)"
+  install_missing "libc++-$clang_major-dev" "libc++abi-$clang_major-dev"
 fi

@@ -1,29 +1,64 @@
 #!/usr/bin/env bash
 # Builds everything and passes the tests (the layout check, the golden references, the
-# consumer project, a seeded stress of the API and a few seconds of fuzzing among them), then
-# builds and runs the tests again under AddressSanitizer (with leak detection) and
+# consumer project, a seeded stress of the API and a few seconds of fuzzing among them); builds
+# everything again with Clang and passes the tests; compiles every source of the library and the
+# tools with Clang against libc++ (compile only: the packaged YAML library is built for
+# libstdc++, so nothing of a libc++ build links here), each Clang phase failing on any warning;
+# then builds and runs the tests again under AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer. GCC's `undefined` leaves out float-to-integer overflow, float
 # division by zero and the strict bounds of trailing arrays: those are asked for by name;
 # libstdc++'s own assertions (indices of vectors and strings, fronts and backs of empty ones)
 # are on as well. Each phase has its own build folder and configures it itself, every option
 # set, so an earlier run (scripts/run.sh among them) changes nothing here; a phase that finds
-# no tests fails.
+# no tests fails. The tests run with LOCPATH at a locale with a decimal comma that this script
+# compiles (build-locale/), for the test that reads and writes numbers under one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 phase() { printf '\n== %s\n' "$*"; }
 
-phase "Installing what the build needs, where it is missing (scripts/deps.sh)"
-scripts/deps.sh
+phase "Installing what the build and the tests need, where it is missing (scripts/deps.sh --test)"
+scripts/deps.sh --test
 # Build and test jobs: CMAKE_BUILD_PARALLEL_LEVEL where it is set (CMake's own setting, which
 # the consumer project's builds inside the tests take too), else one a core.
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 all=(-DPICTUREBOOK_TOOL=ON -DPICTUREBOOK_TESTS=ON -DPICTUREBOOK_INSTALL=ON)
+# Builds the folder $1, failing where the compiler warns (its output kept in $1/build.log).
+quiet_build() {
+  cmake --build "$1" -j"$jobs" 2>&1 | tee "$1/build.log"
+  if grep -q "warning:" "$1/build.log"; then
+    printf '\nThe compiler warned (%s/build.log):\n' "$1"
+    grep "warning:" "$1/build.log"
+    return 1
+  fi
+}
+
+# A locale whose decimal point is a comma, for the test that reads and writes numbers under one:
+# compiled into a build folder (LOCPATH), the system's locales left as they are.
+phase "A locale with a decimal comma for the tests (build-locale/de_DE.UTF-8)"
+mkdir -p build-locale
+localedef -i de_DE -f UTF-8 build-locale/de_DE.UTF-8 || [ -d build-locale/de_DE.UTF-8 ]
+locales="$PWD/build-locale"
 
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DPICTUREBOOK_BENCH=ON -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-test -j"$jobs"
-phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built both ways"
-(cd build-test && ctest --output-on-failure --no-tests=error -j"$jobs")
+phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built three ways and in a shared object"
+(cd build-test && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
+
+# Numbers are read there by fast_float's from_chars, as a libc++ build reads them (which links
+# nothing here), though libstdc++ has its own, which the GCC builds use.
+phase "Clang build with libstdc++ of the library, the tool and the tests, numbers read by fast_float, no warning allowed (build-clang/)"
+cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release "${all[@]}" \
+  -DPICTUREBOOK_BENCH=OFF -DCMAKE_CXX_FLAGS= -DPB_STD_FROM_CHARS_DOUBLE=OFF >/dev/null
+quiet_build build-clang
+phase "Tests (Clang)"
+(cd build-clang && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
+
+phase "Clang against libc++: every source of the library and the tools compiled, nothing linked, no warning allowed (build-libcxx/)"
+cmake -S . -B build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+  -DPICTUREBOOK_COMPILE_ONLY=ON -DPICTUREBOOK_TOOL=OFF -DPICTUREBOOK_TESTS=OFF \
+  -DPICTUREBOOK_BENCH=OFF -DPICTUREBOOK_INSTALL=OFF -DCMAKE_CXX_FLAGS=-stdlib=libc++ >/dev/null
+quiet_build build-libcxx
 
 phase "Sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
 sanitize="address,undefined,float-cast-overflow,float-divide-by-zero,bounds-strict"
@@ -33,5 +68,6 @@ cmake --build build-sanitize -j"$jobs"
 phase "Tests (sanitizers)"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-sanitize && ctest --output-on-failure --no-tests=error -j"$jobs")
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+(cd build-sanitize && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 phase "All tests passed; the benchmarks are build-test/picturebook_bench"

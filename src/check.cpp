@@ -466,7 +466,7 @@ class Checker {
 
   // A track's value as a statement writes it.
   static std::string shownValue(TrackKind kind, const Value3& got) {
-    if (kind == TrackKind::Visibility) return got.v[0] ? "shown" : "hidden";
+    if (kind == TrackKind::Visibility) return got.v[0] != 0 ? "shown" : "hidden";
     const int n = trackKindInfo(kind).numbers;
     return n == 1   ? num(got.v[0])
            : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"

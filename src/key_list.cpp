@@ -1,7 +1,6 @@
 #include "key_list.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -22,8 +21,7 @@ std::string_view trim(std::string_view s) {
 static bool number(std::string_view s, double& out) {
   s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
+  return readNumber(s, out);
 }
 
 // "(a, b[, c])" into up to three numbers; returns how many.

@@ -38,10 +38,19 @@ void NodeBlock::give(void* p, std::size_t bytes, std::size_t align) noexcept {
   const auto at = reinterpret_cast<std::uintptr_t>(p),
              from = reinterpret_cast<std::uintptr_t>(storage_);
   if (at < from || at >= from + size_) {
+    // The sized forms where the compiler has them (Clang before 19 only when asked).
+#if defined(__cpp_sized_deallocation)
     if (overAligned(align))
       ::operator delete (p, bytes, std::align_val_t{align});
     else
       ::operator delete(p, bytes);
+#else
+    (void)bytes;
+    if (overAligned(align))
+      ::operator delete (p, std::align_val_t{align});
+    else
+      ::operator delete(p);
+#endif
   }
   release();
 }

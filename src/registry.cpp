@@ -269,7 +269,7 @@ std::vector<Registry::Module> Registry::modules() {
     auto module = moduleOfFile(file);
     if (!module) continue;
     const std::string& path = *module;
-    auto broken = [&, &f = f](const LayoutError& error) {
+    auto broken = [&, &file = file, &f = f](const LayoutError& error) {
       auto kind = kindOf(file, f);
       out.push_back({path, kind.value_or(Description::Kind::Scene), false, error.what(),
                      kind.has_value(), error});

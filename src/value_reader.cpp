@@ -1,7 +1,10 @@
 #include "value_reader.h"
 
 #include <cmath>
+#include <limits>
+#include <locale>
 #include <optional>
+#include <sstream>
 
 #include "number.h"
 #include "paths.h"
@@ -16,14 +19,27 @@ std::string asWritten(const YAML::Node& n) {
   return quote(n.Scalar());
 }
 
-// The number a scalar writes, or none where the value is no scalar or no number.
+// The number a scalar writes, or none where the value is no scalar or no number: what the YAML
+// library's conversion to double takes (a number as a C++ stream reads it, all of the text but
+// for spaces after it, or `.inf`, `-.inf`, `.nan` as YAML spells them), read in the classic
+// locale, whatever locale the program set (the YAML library's own stream would take the global
+// one's decimal comma and thousands point).
 static std::optional<double> scalarNumber(const YAML::Node& n) {
   if (!n.IsScalar()) return std::nullopt;
-  try {
-    return n.as<double>();
-  } catch (const YAML::Exception&) {
-    return std::nullopt;
-  }
+  const std::string& s = n.Scalar();
+  std::istringstream in(s);
+  in.imbue(std::locale::classic());
+  in.unsetf(std::ios::dec);
+  double v = 0;
+  if ((in >> std::noskipws >> v) && (in >> std::ws).eof()) return v;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (const char* spelt : {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})
+    if (s == spelt) return inf;
+  for (const char* spelt : {"-.inf", "-.Inf", "-.INF"})
+    if (s == spelt) return -inf;
+  for (const char* spelt : {".nan", ".NaN", ".NAN"})
+    if (s == spelt) return std::numeric_limits<double>::quiet_NaN();
+  return std::nullopt;
 }
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what) {
@@ -81,13 +97,9 @@ std::vector<double> ValueReader::numbers(const YAML::Node& n, const std::string&
   std::size_t i = 0;
   for (auto x : n) {
     ++i;
-    double d = 0;
-    bool ok = x.IsScalar();
-    try {
-      if (ok) d = x.as<double>();
-    } catch (const YAML::Exception&) {
-      ok = false;
-    }
+    const std::optional<double> read = scalarNumber(x);
+    const bool ok = read.has_value();
+    const double d = read.value_or(0);
     if (!ok || !std::isfinite(d))
       fail(x, place,
            expected + ": item " + std::to_string(i) + ", " + asWritten(x) + ", is not " +

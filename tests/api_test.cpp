@@ -428,7 +428,8 @@ TEST(Api, ANodesKindAndItsClassAlwaysAgree) {
     n->tag = 7;
     NodePtr copy = n->copy();
     EXPECT_EQ(copy->kind, kind);
-    EXPECT_EQ(typeid(*copy), typeid(*n));
+    const Node &copied = *copy, &original = *n;  // typeid of a call's result would warn
+    EXPECT_EQ(typeid(copied), typeid(original));
     EXPECT_EQ(copy->tag, 7);
   }
   EXPECT_THROW(Node{static_cast<NodeKind>(99)}, std::invalid_argument);
@@ -444,8 +445,10 @@ TEST(Api, ANodesKindAndItsClassAlwaysAgree) {
     for (auto& n : all) {
       seen.insert(n->kind);
       const NodePtr made = pbtest::nodeOfKind(n->kind), copy = n->copy();
-      EXPECT_EQ(typeid(*n), typeid(*made)) << m.path << " " << kindName(n->kind) << " " << n->name;
-      EXPECT_EQ(typeid(*copy), typeid(*made)) << m.path << " " << n->name;
+      const Node &node = *n, &fresh = *made, &copied = *copy;
+      EXPECT_EQ(typeid(node), typeid(fresh))
+          << m.path << " " << kindName(n->kind) << " " << n->name;
+      EXPECT_EQ(typeid(copied), typeid(fresh)) << m.path << " " << n->name;
     }
   }
   EXPECT_TRUE(seen.count(NodeKind::Bone) && seen.count(NodeKind::Skeleton));

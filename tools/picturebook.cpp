@@ -16,6 +16,7 @@
 #include "json.h"
 #include "library_inner.h"
 #include "nearest.h"
+#include "number.h"
 #include "print.h"
 #include "utf8.h"
 
@@ -134,12 +135,10 @@ long long wholeNumber(const Request& r, const char* what, const std::string& tex
 double finiteNumber(const Request& r, const char* what, const std::string& text) {
   double v = 0;
   std::string_view s = text;
-  // from_chars takes a `-` but no `+`: a `+` is taken off here, and a sign after it is none.
+  // readNumber takes a `-` but no `+`: a `+` is taken off here, and a sign after it is none.
   const bool plus = !s.empty() && s.front() == '+';
   if (plus) s.remove_prefix(1);
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || s.empty() || (plus && s.front() == '-') ||
-      !std::isfinite(v))
+  if (!readNumber(s, v) || (plus && s.front() == '-') || !std::isfinite(v))
     throw UsageError(r.command->name,
                      std::string(what) + " " + quote(text) + " is not a number of points");
   return v;

@@ -122,7 +122,7 @@ std::size_t columns(std::string_view s) {
     std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? c : 0;
     if (len == 3 && i + 2 < s.size())
-      cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      cp = static_cast<char32_t>(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
     bool wide = len == 4 || std::any_of(std::begin(kWide), std::end(kWide),
                                         [&](auto& r) { return cp >= r.first && cp <= r.second; });
     n += wide ? 2 : 1;

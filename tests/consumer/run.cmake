@@ -1,8 +1,10 @@
 # Builds the consumer project one way and runs it; a ctest of picturebook's own build.
-#   cmake -DWAY=find_package|add_subdirectory -DSOURCE=... -DBINARY=... [-DPREFIX=...]
-#         [-DCXX=...] [-DFLAGS=...] [-DBUILD_TYPE=...] -P run.cmake
+#   cmake -DWAY=find_package|add_subdirectory|pkg_config -DSOURCE=... -DBINARY=... [-DPREFIX=...]
+#         [-DLIBDIR=...] [-DCXX=...] [-DFLAGS=...] [-DBUILD_TYPE=...] -P run.cmake
 # find_package finds the package installed in PREFIX; add_subdirectory builds picturebook
-# from SOURCE inside the consumer's build.
+# from SOURCE inside the consumer's build; pkg_config compiles the example alone, by the
+# compiler with FLAGS, C++20 and what pkg-config says of the package installed in PREFIX
+# (its LIBDIR/pkgconfig).
 set(consumer ${SOURCE}/tests/consumer)
 
 # The example README.md shows is this project's source, as written.
@@ -13,35 +15,64 @@ if(at EQUAL -1)
   message(FATAL_ERROR "README.md's example under \"Using the library\" is not tests/consumer/example.cpp as it stands")
 endif()
 
-set(args -S ${consumer} -B ${BINARY} -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
-if(CXX)
-  list(APPEND args -DCMAKE_CXX_COMPILER=${CXX})
-endif()
-list(APPEND args "-DCMAKE_CXX_FLAGS=${FLAGS}")
-if(WAY STREQUAL "find_package")
-  list(APPEND args -DCMAKE_PREFIX_PATH=${PREFIX} -DPICTUREBOOK_SOURCE=)
-elseif(WAY STREQUAL "add_subdirectory")
-  list(APPEND args -DPICTUREBOOK_SOURCE=${SOURCE})
+if(WAY STREQUAL "pkg_config")
+  # No pkg-config is a failure, not a pass: scripts/deps.sh installs it.
+  find_program(PKG_CONFIG pkg-config)
+  if(NOT PKG_CONFIG)
+    message(FATAL_ERROR "no pkg-config found")
+  endif()
+  set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs picturebook RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE pc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(rc)
+    message(FATAL_ERROR "pkg-config finds no picturebook in ${PREFIX}/${LIBDIR}/pkgconfig")
+  endif()
+  message("-- pkg-config --cflags --libs picturebook: ${pc}")
+  separate_arguments(pc UNIX_COMMAND "${pc}")
+  separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+  file(MAKE_DIRECTORY ${BINARY})
+  execute_process(COMMAND ${CXX} ${flags} -std=c++20 ${consumer}/example.cpp -o ${BINARY}/example ${pc}
+                  RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "compiling the example with pkg-config's flags failed")
+  endif()
 else()
-  message(FATAL_ERROR "WAY is find_package or add_subdirectory")
+  set(args -S ${consumer} -B ${BINARY} -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+  if(CXX)
+    list(APPEND args -DCMAKE_CXX_COMPILER=${CXX})
+  endif()
+  list(APPEND args "-DCMAKE_CXX_FLAGS=${FLAGS}")
+  if(WAY STREQUAL "find_package")
+    list(APPEND args -DCMAKE_PREFIX_PATH=${PREFIX} -DPICTUREBOOK_SOURCE=)
+  elseif(WAY STREQUAL "add_subdirectory")
+    list(APPEND args -DPICTUREBOOK_SOURCE=${SOURCE})
+  else()
+    message(FATAL_ERROR "WAY is find_package or add_subdirectory")
+  endif()
+
+  message("-- configuring the consumer (${WAY}) in ${BINARY}")
+  execute_process(COMMAND ${CMAKE_COMMAND} ${args} RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "configuring the consumer (${WAY}) failed")
+  endif()
+  # As many jobs as CMAKE_BUILD_PARALLEL_LEVEL says where it is set (as scripts/test.sh does),
+  # else one a core.
+  set(jobs "$ENV{CMAKE_BUILD_PARALLEL_LEVEL}")
+  if(NOT jobs)
+    cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} -j ${jobs} RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "building the consumer (${WAY}) failed")
+  endif()
 endif()
 
-message("-- configuring the consumer (${WAY}) in ${BINARY}")
-execute_process(COMMAND ${CMAKE_COMMAND} ${args} RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "configuring the consumer (${WAY}) failed")
+# pkg-config gives no run path: a shared library installed in PREFIX is found by LD_LIBRARY_PATH.
+set(run ${BINARY}/example)
+if(WAY STREQUAL "pkg_config")
+  set(run ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/${LIBDIR} ${run})
 endif()
-# As many jobs as CMAKE_BUILD_PARALLEL_LEVEL says where it is set (as scripts/test.sh does),
-# else one a core.
-set(jobs "$ENV{CMAKE_BUILD_PARALLEL_LEVEL}")
-if(NOT jobs)
-  cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} -j ${jobs} RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "building the consumer (${WAY}) failed")
-endif()
-execute_process(COMMAND ${BINARY}/example RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+execute_process(COMMAND ${run} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 message("${out}")
 if(rc)
   message(FATAL_ERROR "the example exits with ${rc}")
@@ -49,4 +80,13 @@ endif()
 string(FIND "${out}" "frame 1: music_door\na tap at (600, 300) reaches door_1_door_2_1\non its own, frame 1: music_door\n" said)
 if(said EQUAL -1 OR NOT out MATCHES "no layout module `bedroom.TDor`")
   message(FATAL_ERROR "the example did not print the door's cue, the door's hit area, the cue of the door on its own and the error")
+endif()
+if(WAY STREQUAL "pkg_config")
+  return()
+endif()
+# The library linked into a shared object (the static one too), which a program uses.
+execute_process(COMMAND ${BINARY}/plugin_user RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+message("${out}")
+if(rc OR NOT out STREQUAL "the shared object's tap at (600, 300) reaches door_1_door_2_1\n")
+  message(FATAL_ERROR "the program using the shared object exits with ${rc} or did not print the door")
 endif()

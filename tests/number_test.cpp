@@ -1,0 +1,109 @@
+#include "number.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "key_list.h"
+#include "support.h"
+
+using namespace pb;
+
+namespace {
+
+// What the library's one reader of numbers takes, and what it refuses: all of
+// the text one number as from_chars reads it, in range.
+TEST(Numbers, ReadWholeAndInRangeAsFromCharsReadsThem) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char *text;
+    double want;
+  } taken[] = {{"0.5", 0.5},
+               {"-.5", -0.5},
+               {"1.", 1},
+               {"12e-1", 1.2},
+               {"1E2", 100},
+               {"0e5000", 0},
+               {"-0", -0.0},
+               {"inf", inf},
+               {"-Infinity", -inf},
+               {"4e-320", 4e-320},
+               {"1.7976931348623158e308", 1.7976931348623157e308}};
+  for (auto &c : taken) {
+    double v = -7;
+    EXPECT_TRUE(readNumber(c.text, v)) << c.text;
+    EXPECT_EQ(v, c.want) << c.text;
+    EXPECT_EQ(std::signbit(v), std::signbit(c.want)) << c.text;
+  }
+  double v = 0;
+  EXPECT_TRUE(readNumber("nan", v) && std::isnan(v));
+  const char *refused[] = {"",
+                           "-",
+                           ".",
+                           "+1",
+                           " 1",
+                           "1 ",
+                           "1,5",
+                           "0x10",
+                           "1e",
+                           "1e+",
+                           "infinit",
+                           "1e400",
+                           "-1e400",
+                           "1e-400",
+                           "1e5000",
+                           "2.4703282292062327e-324",
+                           "1.7976931348623159e308"};
+  for (const char *text : refused) {
+    v = -7;
+    EXPECT_FALSE(readNumber(text, v)) << text;
+  }
+}
+
+// A program may set a locale whose decimal point is a comma, the C library's
+// and the global one of C++ streams: numbers are still read and written with a
+// point, as the classic locale has them, in key lists, in YAML values and in
+// what the library writes.
+TEST(Numbers, ReadAndWrittenWithAPointUnderACommaLocale) {
+  struct Restored {  // the locale the tests run in, whatever fails
+    std::locale before = std::locale();
+    ~Restored() { std::locale::global(before); }
+  } restored;
+  bool set = false;
+  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
+                           "ru_RU.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8"}) {
+    try {
+      std::locale::global(std::locale(name));  // the C library's too
+      set = *std::localeconv()->decimal_point == ',';
+    } catch (const std::runtime_error &) {
+    }
+    if (set) break;
+  }
+  if (!set) GTEST_SKIP() << "no locale with a decimal comma is installed (locale -a)";
+  double v = 0;
+  EXPECT_TRUE(readNumber("0.5", v));
+  EXPECT_EQ(v, 0.5);
+  EXPECT_FALSE(readNumber("0,5", v));
+  auto keys = parseKeys("0: (0.5, -1.25); 3.0: (2, 1e1)", TrackKind::Position, "test", "pos");
+  ASSERT_EQ(keys->keys.size(), 2u);
+  EXPECT_EQ(keys->keys[0].v[0], 0.5);
+  EXPECT_EQ(keys->keys[0].v[1], -1.25);
+  EXPECT_EQ(keys->keys[1].v[1], 10);
+  EXPECT_EQ(num(0.5), "0.5");
+  EXPECT_EQ(num(-1234.56789), "-1234.5679");
+  const std::map<std::string, std::string> files{
+      {"S.yaml", "kind: scene\nnodes:\n  - panel: p\n    pos: [0.5, 1000.25]\n    scale: 1.5\n"}};
+  pbtest::TempRes res(files);
+  auto scene = res.create("S");
+  EXPECT_EQ(scene.node("p")->position.x, 0.5);
+  EXPECT_EQ(scene.node("p")->position.y, 1000.25);
+  EXPECT_EQ(scene.node("p")->scaleX, 1.5);
+}
+
+}  // namespace
