@@ -105,6 +105,24 @@ TEST(Geometry, TouchTopmostTouchEnabledShownNodeTakesTheTap) {
   EXPECT_EQ(hitTest(*inner, {5, 5}), nullptr);  // asked of the child itself
 }
 
+TEST(Geometry, TouchAskedOfANodeBelowAMovedAncestorTakesThePointInTheTreesSpace) {
+  // A panel 10 x 10 in a layer at (10, 0) of a scene moved to (200, 100) and scaled by 2: the
+  // layer is asked, and the point is where the scene's own parent sees it.
+  auto scene = std::make_shared<Node>(NodeKind::Scene);
+  scene->position = {200, 100};
+  scene->scaleX = scene->scaleY = 2;
+  auto layer = std::make_shared<Node>(NodeKind::Layer);
+  layer->position = {10, 0};
+  scene->addChild(layer);
+  auto panel = std::make_shared<Panel>();
+  panel->size = {10, 10};
+  panel->touch = true;
+  layer->addChild(panel);
+  EXPECT_EQ(hitTest(*layer, {230, 110}), panel.get());
+  EXPECT_EQ(hitTest(*layer, {239, 119}), panel.get());
+  EXPECT_EQ(hitTest(*layer, {15, 5}), nullptr);  // where the panel would be, the scene unmoved
+}
+
 TEST(Geometry, TouchSingularTransformsTakeNoTap) {
   auto root = std::make_shared<Node>(NodeKind::Scene);
   auto flat = std::make_shared<Panel>();
