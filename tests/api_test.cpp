@@ -480,6 +480,10 @@ TEST(Api, ANumberThatIsNoKindIsRefusedNamingIt) {
        [&](int k) {
          tl.addTrack({static_cast<TrackKind>(k), std::make_shared<Node>(NodeKind::Layer), keys});
        }},
+      {"addTrack with no keys", noTrackKind,
+       [&](int k) {
+         tl.addTrack({static_cast<TrackKind>(k), std::make_shared<Node>(NodeKind::Layer), nullptr});
+       }},
   };
   for (auto& row : rows) {
     for (int k : row.numbers) {

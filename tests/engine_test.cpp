@@ -220,6 +220,10 @@ TEST(Engine, LibraryReadyFormsAndYamlBuildTheSame) {
     // What only the check reads, field by field rather than through the ready form's own
     // list of fields, which could leave one out of both readings alike.
     EXPECT_EQ(recordsDiffer(*a, *b), "");
+    // And what reading it cost, which the limits of one create are held to.
+    EXPECT_EQ(a->values, b->values);
+    EXPECT_EQ(a->bytes, b->bytes);
+    EXPECT_EQ(a->nodeCount, b->nodeCount);
     // And a reading whose lines differ is told apart, a clip's line as a key's.
     if (!b->clipLines.empty()) {
       Description moved = *b;

@@ -93,6 +93,11 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
        kScene + "  - panel: a\n    tag: &a 1\n  - panel: b\n    pos: [" + aliases + "*zz]\n",
        ":6: the alias `*zz` names no anchor `&zz` written before it (YAML: the referenced anchor "
        "is not defined)"},
+      // An anchor counts from where it is written on the alias's own line, and not before.
+      {"an alias of an anchor written after it on its line",
+       kScene + "  - {panel: a, tag: &a 1, pos: [*a, *b, &b 2]}\n",
+       ":3: the alias `*b` names no anchor `&b` written before it (YAML: the referenced anchor "
+       "is not defined)"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

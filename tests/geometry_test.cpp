@@ -105,6 +105,24 @@ TEST(Geometry, TouchTopmostTouchEnabledShownNodeTakesTheTap) {
   EXPECT_EQ(hitTest(*inner, {5, 5}), nullptr);  // asked of the child itself
 }
 
+TEST(Geometry, TouchAskedOfANodeBelowAMovedAncestorTakesThePointInTheTreesSpace) {
+  // A panel 10 x 10 in a layer at (10, 0) of a scene moved to (200, 100) and scaled by 2: the
+  // layer is asked, and the point is where the scene's own parent sees it.
+  auto scene = std::make_shared<Node>(NodeKind::Scene);
+  scene->position = {200, 100};
+  scene->scaleX = scene->scaleY = 2;
+  auto layer = std::make_shared<Node>(NodeKind::Layer);
+  layer->position = {10, 0};
+  scene->addChild(layer);
+  auto panel = std::make_shared<Panel>();
+  panel->size = {10, 10};
+  panel->touch = true;
+  layer->addChild(panel);
+  EXPECT_EQ(hitTest(*layer, {230, 110}), panel.get());
+  EXPECT_EQ(hitTest(*layer, {239, 119}), panel.get());
+  EXPECT_EQ(hitTest(*layer, {15, 5}), nullptr);  // where the panel would be, the scene unmoved
+}
+
 TEST(Geometry, TouchSingularTransformsTakeNoTap) {
   auto root = std::make_shared<Node>(NodeKind::Scene);
   auto flat = std::make_shared<Panel>();
@@ -169,11 +187,13 @@ TEST(Geometry, TouchButtonsListsAndPagesMadeByHandTakeTaps) {
 }
 
 TEST(Geometry, TouchADeepChainTakesTheTapAtEveryDepth) {
-  // A chain of 30,000 touch panels 10 x 10 below the top one, each turned by 180 in its
+  // A chain of 200,000 touch panels 10 x 10 below the top one, each turned by 180 in its
   // parent (so every other one is upside down) and placed so that the panel at depth k covers
   // x from k to k + 10: the deepest panel under the point takes the tap. Each transform is
-  // worked out once down the chain (the turns tell a parent's from a child's order).
-  constexpr int kDepth = 30000;
+  // worked out once down the chain (the turns tell a parent's from a child's order); worked
+  // out from the top again for each panel, the first tap alone would take some 2 * 10^10
+  // steps, far past the tests' time limit.
+  constexpr int kDepth = 200000;
   auto top = std::make_shared<Panel>();
   std::vector<Node*> chain{top.get()};
   for (int k = 0; k <= kDepth; ++k) {
@@ -207,12 +227,12 @@ TEST(Geometry, TouchADeepChainTakesTheTapAtEveryDepth) {
               row.depth < 0 ? nullptr : chain[static_cast<std::size_t>(row.depth)]);
   }
   // Each panel's own world transform agrees (a turn by 180 in doubles is off by 1e-16, which
-  // adds up down the chain).
+  // adds up down the chain: 2.4e-6 at its end).
   for (int k : {1, 2, kDepth}) {
     SCOPED_TRACE(k);
     const Vec2 got = map(*chain[static_cast<std::size_t>(k)], {2, 3});
-    EXPECT_NEAR(got.x, k % 2 ? k + 8.0 : k + 2.0, 1e-6);
-    EXPECT_NEAR(got.y, k % 2 ? 7 : 3, 1e-6);
+    EXPECT_NEAR(got.x, k % 2 ? k + 8.0 : k + 2.0, 1e-5);
+    EXPECT_NEAR(got.y, k % 2 ? 7 : 3, 1e-5);
   }
 }
 

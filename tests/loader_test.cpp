@@ -1030,6 +1030,11 @@ TEST(Loader, WhatTheRulesTakeIsRead) {
        {{"S.yaml", scene + "  - embed: V\n"}, {"V.yaml", panels("view", kMaxNodes - 2)}},
        made,
        most},
+      {"a scene of as many with a fragment inserted, which brings no root",
+       {{"S.yaml", panels("scene", kMaxNodes - 2) + "  - insert: fragments.a\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"}},
+       made,
+       most},
       {"a create of as many YAML values as one reads", createOfValues(kMaxCreateValues),
        [](pbtest::TempRes& res) { return std::to_string(res.create("S").root->children().size()); },
        "3"},
@@ -1058,6 +1063,19 @@ TEST(Loader, WhatTheRulesTakeIsRead) {
        {{"S.yaml", scene + "  - image: i\n    atlas: candy_boss_1\n    frame: f\n"}},
        [](pbtest::TempRes& res) { return res.registry().description("S")->nodes[0].atlas; },
        "candy_boss/texture/candy_boss_1.plist"},
+      {"an image's artwork at the image's size, from an atlas and from a file",
+       {{"S.yaml", scene + "  - image: a\n    atlas: t_1\n    frame: f\n    size: [30, 20]\n"
+                           "  - image: b\n    file: t/b.png\n    size: [7, 9]\n"}},
+       [](pbtest::TempRes& res) {
+         std::string out;
+         auto r = res.create("S");
+         for (auto& c : r.root->children()) {
+           auto& size = static_cast<const ImageView&>(*c).frame->size;
+           out += num(size.w) + "x" + num(size.h) + " ";
+         }
+         return out;
+       },
+       "30x20 7x9 "},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
