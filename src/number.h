@@ -27,6 +27,9 @@ inline double round4(double v) {
   return r == 0 ? 0 : r;  // no negative zero
 }
 
+// Whether two values agree within a tolerance.
+inline bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+
 // Numbers as written by hand: no trailing zeros, at most four decimals.
 inline std::string num(double v) {
   char buf[64];
