@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -348,7 +349,54 @@ class Once {
   std::unordered_set<std::string> seen_;
 };
 
+// The layouts `module` embeds, directly or through others, that have a description of their
+// own (no stand-in, nor an embed of no module), itself aside: by file path, as checkAll meets
+// them. One whose description does not read embeds none (its check says why).
+std::vector<std::string> embeddedBy(Registry& registry, const std::string& module) {
+  std::map<std::string, std::string> found;  // by file
+  std::vector<std::string> todo{module};
+  std::vector<const std::vector<NodeDesc>*> lists;
+  while (!todo.empty()) {
+    const std::string m = std::move(todo.back());
+    todo.pop_back();
+    DescriptionPtr d;
+    try {
+      d = registry.description(m);
+    } catch (const LayoutError&) {
+      continue;
+    }
+    lists.assign(1, &d->nodes);  // inserts expanded: the embeds that fragments bring too
+    while (!lists.empty()) {
+      auto& list = *lists.back();
+      lists.pop_back();
+      for (auto& n : list) {
+        lists.push_back(&n.children);
+        if (n.entry != NodeDesc::Entry::Embed || n.module == module ||
+            !registry.exists(n.module) || registry.standin(n.module))
+          continue;
+        if (found.emplace(moduleFile(n.module), n.module).second) todo.push_back(n.module);
+      }
+    }
+  }
+  std::vector<std::string> out;
+  for (auto& [file, m] : found) out.push_back(m);
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::string> modulesChecked(Library& lib, const std::vector<std::string>& modules) {
+  auto& registry = innerOf(lib).registry();
+  std::vector<std::string> out;
+  std::unordered_set<std::string> listed;
+  for (auto& m : modules) {
+    if (!listed.insert(m).second) continue;
+    out.push_back(m);
+    for (auto& e : embeddedBy(registry, m))
+      if (listed.insert(e).second) out.push_back(e);
+  }
+  return out;
+}
 
 std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   return listed([&](const FindingSink& sink) { checkOne(lib, module, sink); });
@@ -356,7 +404,7 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
 
 void checkModules(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
   Once once(sink);
-  for (auto& m : modules) once.check(lib, m);
+  for (auto& m : modulesChecked(lib, modules)) once.check(lib, m);
 }
 
 std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {
