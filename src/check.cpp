@@ -371,8 +371,8 @@ std::vector<std::string> embeddedBy(Registry& registry, const std::string& modul
       lists.pop_back();
       for (auto& n : list) {
         lists.push_back(&n.children);
-        if (n.entry != NodeDesc::Entry::Embed || n.module == module ||
-            !registry.exists(n.module) || registry.standin(n.module))
+        if (n.entry != NodeDesc::Entry::Embed || n.module == module || !registry.exists(n.module) ||
+            registry.standin(n.module))
           continue;
         if (found.emplace(moduleFile(n.module), n.module).second) todo.push_back(n.module);
       }
