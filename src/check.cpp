@@ -242,7 +242,8 @@ class Checker {
         for (int j = 0; j < info.numbers; ++j)
           if (!(k.v[j] >= info.lo && k.v[j] <= info.hi)) {  // NaN too
             find(where,
-                 "key at frame " + std::to_string(k.frame) + ": " + num(k.v[j]) + " is outside " +
+                 "key at frame " + std::to_string(k.frame) + ": " +
+                     numBeside(k.v[j], k.v[j] < info.lo ? info.lo : info.hi) + " is outside " +
                      num(info.lo) + ".." + num(info.hi),
                  at.key(i));
             break;
@@ -272,11 +273,17 @@ class Checker {
     const double tol = 0.00005 + 1e-9;
     if (b.visible && *b.visible != n.visible)
       bad("visible", *b.visible ? "shown" : "hidden", n.visible ? "shown" : "hidden");
-    if (b.opacity && *b.opacity != n.opacity) bad("opacity", num(*b.opacity), num(n.opacity));
+    if (b.opacity && *b.opacity != n.opacity) {
+      auto [stated, got] = numsApart(*b.opacity, n.opacity);
+      bad("opacity", stated, got);
+    }
     if (b.z && *b.z != n.localZ) bad("z", std::to_string(*b.z), std::to_string(n.localZ));
     auto two = [&](const char* what, std::optional<Vec2> s, double x, double y) {
-      if (s && (!near(s->x, x, tol) || !near(s->y, y, tol)))
-        bad(what, "(" + num(s->x) + ", " + num(s->y) + ")", "(" + num(x) + ", " + num(y) + ")");
+      if (!s || (near(s->x, x, tol) && near(s->y, y, tol))) return;
+      // A number that differs so that it does not read as the other; one that agrees as it is.
+      auto [sx, gx] = near(s->x, x, tol) ? std::pair(num(s->x), num(x)) : numsApart(s->x, x);
+      auto [sy, gy] = near(s->y, y, tol) ? std::pair(num(s->y), num(y)) : numsApart(s->y, y);
+      bad(what, "(" + sx + ", " + sy + ")", "(" + gx + ", " + gy + ")");
     };
     two("pos", b.pos, n.position.x, n.position.y);
     two("scale", b.scale, n.scaleX, n.scaleY);

@@ -1,8 +1,10 @@
 #pragma once
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "picturebook/geometry.h"
 
@@ -38,6 +40,40 @@ inline std::string num(double v) {
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
+}
+
+// The number a text that num() or numBeside() wrote reads as.
+inline double numRead(const std::string& text) {
+  double x = 0;
+  std::from_chars(text.data(), text.data() + text.size(), x);
+  return x;
+}
+
+// A value written beside another that it differs from (a built value beside the one stated, a
+// key beside the bound it passes): as num() writes it, or where that reads as `other`, with as
+// many decimals as it takes to read otherwise (0.99978 beside 0.9998: "0.99978", not "0.9998").
+inline std::string numBeside(double v, double other) {
+  std::string s = num(v);
+  if (v == other || !std::isfinite(v)) return s;
+  char buf[400];  // the fixed digits of any double, with 17 decimals
+  for (int decimals = 5; numRead(s) == other; ++decimals) {
+    if (decimals > 17) {  // the shortest text that reads as the value itself
+      s.assign(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+      break;
+    }
+    s.assign(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+// A stated value and the built one that differs from it, as a finding shows them: the stated
+// one so that it does not read as the built one, then the built one so that it does not read as
+// the stated one's text.
+inline std::pair<std::string, std::string> numsApart(double stated, double built) {
+  std::string s = numBeside(stated, built);
+  return {s, numBeside(built, numRead(s))};
 }
 
 }  // namespace pb

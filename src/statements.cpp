@@ -107,9 +107,9 @@ class Statements {
         continue;
       }
       Value3 got = evaluate(*track->second->keys, frame);
-      if (!agrees(*stated, got))
+      if (const unsigned off = disagreeing(*stated, got))
         find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop +
-                        " is " + shownValue(stated->kind, got) + ", stated " +
+                        " is " + shownValue(*stated, got, off) + ", stated " +
                         std::string(stated->value));
     }
   }
@@ -197,9 +197,10 @@ class Statements {
     return std::nullopt;
   }
 
-  // Whether the value a track gives agrees with the one stated: each number within half a
-  // unit of its own last written decimal, open ones aside.
-  static bool agrees(const Stated& st, const Value3& got) {
+  // The numbers of the value a track gives that disagree with the one stated, a bit each
+  // (none: it agrees): each number within half a unit of its own last written decimal, open
+  // ones aside.
+  static unsigned disagreeing(const Stated& st, const Value3& got) {
     const int n = trackKindInfo(st.kind).numbers;
     std::vector<double> tol;
     std::string v(st.value);
@@ -209,19 +210,24 @@ class Statements {
     std::string w;
     while (in >> w) tol.push_back(tolerance(w));
     while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
-    bool ok = true;
+    unsigned off = 0;
     for (int i = 0; i < n; ++i)
-      ok = ok && (st.open[i] || near(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)]));
-    return ok;
+      if (!st.open[i] && !near(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)]))
+        off |= 1u << i;
+    return off;
   }
 
-  // A track's value as a statement writes it.
-  static std::string shownValue(TrackKind kind, const Value3& got) {
-    if (kind == TrackKind::Visibility) return got.v[0] != 0 ? "shown" : "hidden";
-    const int n = trackKindInfo(kind).numbers;
-    if (n == 1) return num(got.v[0]);
+  // A track's value as a statement writes it, each number that disagrees (a bit of `off`) so
+  // that it does not read as the stated one.
+  static std::string shownValue(const Stated& st, const Value3& got, unsigned off) {
+    if (st.kind == TrackKind::Visibility) return got.v[0] != 0 ? "shown" : "hidden";
+    auto number = [&](int i) {
+      return (off >> i & 1u) != 0 ? numBeside(got.v[i], st.want[i]) : num(got.v[i]);
+    };
+    const int n = trackKindInfo(st.kind).numbers;
+    if (n == 1) return number(0);
     std::string pair = "(";
-    for (int i = 0; i < n; ++i) pair.append(i ? ", " : "").append(num(got.v[i]));
+    for (int i = 0; i < n; ++i) pair.append(i ? ", " : "").append(number(i));
     return pair + ")";
   }
 
