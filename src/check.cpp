@@ -322,10 +322,12 @@ class Checker {
   std::unordered_set<std::string> badEmbeds_;  // the findings of embeds of no module, by key
 };
 
-// The findings of one module, as they come.
+// The findings of one module, as they come: none of a stand-in, which has no description.
 void checkOne(Library& lib, const std::string& module, const FindingSink& sink) {
   try {
-    auto d = innerOf(lib).registry().description(module);
+    auto& registry = innerOf(lib).registry();
+    if (registry.standin(module)) return;
+    auto d = registry.description(module);
     Checker(innerOf(lib), *d, sink).run();
   } catch (const LayoutError& e) {
     sink(found(e));

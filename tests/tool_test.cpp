@@ -1108,6 +1108,12 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
        "2 modules checked, 1 finding\n"},
+      {"a stand-in named, which has no description to check",
+       {},
+       {"check", "common.goodnightBoy"},
+       0,
+       "",
+       "1 module checked, 0 findings\n"},
       {"a component embedded directly and through a view, checked once with the scene",
        lateCue("      - embed: t.R\n      - embed: V\n"),
        {"--json", "check", "S"},
