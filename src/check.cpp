@@ -1,20 +1,14 @@
 #include "check.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "description.h"
-#include "key_list.h"
 #include "library_inner.h"
-#include "lookup.h"
 #include "node_properties.h"
 #include "number.h"
 #include "paths.h"
@@ -25,6 +19,7 @@
 #include "pins.h"
 #include "placement.h"
 #include "standins.h"
+#include "statements.h"
 #include "track_kinds.h"
 #include "utf8.h"
 
@@ -92,22 +87,7 @@ class Checker {
     if (!data_) return;
     builtValues();
     counts();
-    if (!d_.expect.at.empty()) index();
-    for (auto& s : d_.expect.at) statement(s);
-    for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
-  }
-
-  // For the statements: the track of each node and property (the last one, where several
-  // drive it), and the node each name finds, as the lookup finds it (the shallowest, level by
-  // level in child order), so that no statement searches the tree.
-  void index() {
-    auto& own = data_->timeline;
-    for (auto& tr : own.data->tracks())
-      tracks_[{data_->nodes[(*own.bind)[tr.target]].proto, tr.kind}] = &tr;
-    visitByLevels(*data_->prototype, [&](const NodePtr& c) {
-      named_.emplace(c->name, c.get());  // the first one of a name stays
-      return false;
-    });
+    checkStatements(lib_, d_, *data_, out_);
   }
 
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
@@ -262,7 +242,8 @@ class Checker {
         for (int j = 0; j < info.numbers; ++j)
           if (!(k.v[j] >= info.lo && k.v[j] <= info.hi)) {  // NaN too
             find(where,
-                 "key at frame " + std::to_string(k.frame) + ": " + num(k.v[j]) + " is outside " +
+                 "key at frame " + std::to_string(k.frame) + ": " +
+                     numBeside(k.v[j], k.v[j] < info.lo ? info.lo : info.hi) + " is outside " +
                      num(info.lo) + ".." + num(info.hi),
                  at.key(i));
             break;
@@ -284,8 +265,6 @@ class Checker {
     }
   }
 
-  static bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
-
   void built(const std::string& place, int line, const Node& n, const Built& b) {
     auto bad = [&](const char* what, const std::string& stated, const std::string& got) {
       find(place, std::string("built ") + what + " " + stated + ", the timeline gives " + got,
@@ -294,304 +273,21 @@ class Checker {
     const double tol = 0.00005 + 1e-9;
     if (b.visible && *b.visible != n.visible)
       bad("visible", *b.visible ? "shown" : "hidden", n.visible ? "shown" : "hidden");
-    if (b.opacity && *b.opacity != n.opacity) bad("opacity", num(*b.opacity), num(n.opacity));
+    if (b.opacity && *b.opacity != n.opacity) {
+      auto [stated, got] = numsApart(*b.opacity, n.opacity);
+      bad("opacity", stated, got);
+    }
     if (b.z && *b.z != n.localZ) bad("z", std::to_string(*b.z), std::to_string(n.localZ));
     auto two = [&](const char* what, std::optional<Vec2> s, double x, double y) {
-      if (s && (!near(s->x, x, tol) || !near(s->y, y, tol)))
-        bad(what, "(" + num(s->x) + ", " + num(s->y) + ")", "(" + num(x) + ", " + num(y) + ")");
+      if (!s || (near(s->x, x, tol) && near(s->y, y, tol))) return;
+      // A number that differs so that it does not read as the other; one that agrees as it is.
+      auto [sx, gx] = near(s->x, x, tol) ? std::pair(num(s->x), num(x)) : numsApart(s->x, x);
+      auto [sy, gy] = near(s->y, y, tol) ? std::pair(num(s->y), num(y)) : numsApart(s->y, y);
+      bad(what, "(" + sx + ", " + sy + ")", "(" + gx + ", " + gy + ")");
     };
     two("pos", b.pos, n.position.x, n.position.y);
     two("scale", b.scale, n.scaleX, n.scaleY);
     two("skew", b.skew, n.skewX, n.skewY);
-  }
-
-  // Half a unit of the last written decimal.
-  static double tolerance(std::string_view text) {
-    double tol = 0.5;
-    auto dot = text.find('.');
-    if (dot != std::string_view::npos) {
-      std::size_t digits = 0;
-      for (std::size_t i = dot + 1;
-           i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        ++digits;
-      tol = 0.5 * std::pow(10.0, -static_cast<double>(digits));
-    }
-    return tol + 1e-9;
-  }
-
-  // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each
-  // value stated, within the precision it is written in.
-  void statement(const Statement& s) {
-    const std::string place = "expect at";
-    auto find = [&](const std::string& where, const std::string& reason) {
-      Checker::find(where, reason, s.line);
-    };
-    const std::string_view text = s.text;
-    const auto colon = text.find(':');
-    if (colon == std::string_view::npos)
-      return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
-    // The frame read as a key list reads its frames: the whole number, or none.
-    const auto written = trim(text.substr(0, colon));
-    const auto read = frameNumber(written);
-    if (!read || *read > d_.duration)
-      return find(place, "the frame " + quote(written) + " is no whole number from 0 to " +
-                             std::to_string(d_.duration) +
-                             ": expected FRAME: NODE PROPERTY VALUE within the timeline");
-    const int frame = *read;
-    const std::string_view rest = trim(text.substr(colon + 1));
-    auto sp = rest.find(' ');
-    std::string name(rest.substr(0, sp));
-    const Node* node = statementNode(name);
-    if (!node) return find(place, "no node " + quote(name));
-    for (auto part : splitProperties(sp == std::string_view::npos ? std::string_view()
-                                                                  : trim(rest.substr(sp)))) {
-      auto stated = readStated(part);
-      if (!stated) {
-        find(place, "cannot read " + quote(part));
-        continue;
-      }
-      auto track = tracks_.find({node, stated->kind});
-      if (track == tracks_.end()) {
-        find(place, quote(name) + " has no " + stated->prop + " track");
-        continue;
-      }
-      Value3 got = evaluate(*track->second->keys, frame);
-      if (!agrees(*stated, got))
-        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop +
-                        " is " + shownValue(stated->kind, got) + ", stated " +
-                        std::string(stated->value));
-    }
-  }
-
-  // The node a statement names: as the lookup finds the name, or `bone/skin`, a node that the
-  // lookup does not reach (a repeated name), through its parent. Null where there is none.
-  const Node* statementNode(std::string_view name) {
-    auto slash = name.find('/');
-    auto first = named_.find(name.substr(0, slash));
-    const Node* node = first == named_.end() ? nullptr : first->second;
-    while (node && slash != std::string_view::npos) {
-      auto next = name.find('/', slash + 1);
-      node = childNamed(
-          *node, name.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1));
-      slash = next;
-    }
-    return node;
-  }
-
-  // The first child of a name, in child order (as Node::childNamed finds it), from an index of
-  // the node's children made the first time a statement goes through it.
-  const Node* childNamed(const Node& parent, std::string_view name) {
-    auto [at, fresh] = children_.try_emplace(&parent);
-    if (fresh)
-      for (auto& c : parent.children()) at->second.emplace(c->name, c.get());  // the first stays
-    auto child = at->second.find(name);
-    return child == at->second.end() ? nullptr : child->second;
-  }
-
-  // The properties of a statement: split on commas outside parentheses.
-  static std::vector<std::string_view> splitProperties(std::string_view t) {
-    std::vector<std::string_view> parts;
-    int depth = 0;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= t.size(); ++i) {
-      if (i < t.size() && t[i] == '(') ++depth;
-      if (i < t.size() && t[i] == ')') --depth;
-      if (i == t.size() || (t[i] == ',' && depth == 0)) {
-        parts.push_back(trim(t.substr(from, i - from)));
-        from = i + 1;
-      }
-    }
-    return parts;
-  }
-
-  // One property of a statement, "PROP VALUE": the track kind of the property, its value as
-  // written and the numbers it states; a `*` for a number of a pair leaves it open ("pos (*,
-  // 106.4)" states the height alone).
-  struct Stated {
-    std::string prop;
-    std::string_view value;
-    TrackKind kind;
-    double want[3] = {0, 0, 0};
-    bool open[3] = {false, false, false};
-  };
-  static std::optional<Stated> readStated(std::string_view part) {
-    auto ps = part.find(' ');
-    Stated st;
-    st.prop = std::string(part.substr(0, ps));
-    st.value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
-    std::string text(st.value);
-    if (text.starts_with('(')) {
-      std::size_t i = 0, at = 1;
-      while (i < 3 && at < text.size()) {
-        auto end = text.find_first_of(",)", at);
-        if (end == std::string::npos) break;
-        if (trim(std::string_view(text).substr(at, end - at)) == "*") {
-          st.open[i] = true;
-          text[text.find('*', at)] = '0';
-        }
-        at = text.find_first_of(",)", at) + 1;
-        ++i;
-      }
-    }
-    auto kind = propertyKind(st.prop);
-    if (!kind || !parseValue(text, *kind, st.want)) return std::nullopt;
-    st.kind = *kind;
-    return st;
-  }
-
-  // The track kind that a statement's property names.
-  static std::optional<TrackKind> propertyKind(std::string_view prop) {
-    for (auto& info : kTrackKindInfo)
-      if (info.statement && prop == info.statement) return info.kind;
-    return std::nullopt;
-  }
-
-  // Whether the value a track gives agrees with the one stated: each number within half a
-  // unit of its own last written decimal, open ones aside.
-  static bool agrees(const Stated& st, const Value3& got) {
-    const int n = trackKindInfo(st.kind).numbers;
-    std::vector<double> tol;
-    std::string v(st.value);
-    for (char& c : v)
-      if (c == '(' || c == ')' || c == ',') c = ' ';
-    std::istringstream in(v);
-    std::string w;
-    while (in >> w) tol.push_back(tolerance(w));
-    while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
-    bool ok = true;
-    for (int i = 0; i < n; ++i)
-      ok = ok && (st.open[i] || near(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)]));
-    return ok;
-  }
-
-  // A track's value as a statement writes it.
-  static std::string shownValue(TrackKind kind, const Value3& got) {
-    if (kind == TrackKind::Visibility) return got.v[0] != 0 ? "shown" : "hidden";
-    const int n = trackKindInfo(kind).numbers;
-    return n == 1   ? num(got.v[0])
-           : n == 2 ? "(" + num(got.v[0]) + ", " + num(got.v[1]) + ")"
-                    : "(" + num(got.v[0]) + ", " + num(got.v[1]) + ", " + num(got.v[2]) + ")";
-  }
-
-  // A list of events as a finding quotes it, between double quotes: the first kMaxQuoted bytes
-  // (to a whole character), and where it is longer, its length (`text` holds at least those
-  // bytes of a list of `bytes`).
-  static std::string quotedList(const std::string& text, std::size_t bytes) {
-    if (bytes <= kMaxQuoted) return "\"" + text + "\"";
-    std::size_t cut = kMaxQuoted;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return "\"" + text.substr(0, cut) + "... (" + std::to_string(bytes) + " bytes)\"";
-  }
-
-  // An event as a finding writes it, "FRAME NAME" (`""` for the empty name): the frame's
-  // digits are its own, the name is the one given.
-  struct Written {
-    char digits[16];
-    std::string_view frame, name;
-    Written(int f, std::string_view n)
-        : frame(digits,
-                static_cast<std::size_t>(std::to_chars(digits, digits + 16, f).ptr - digits)),
-          name(n.empty() ? std::string_view("\"\"") : n) {}
-    Written(const Written&) = delete;  // `frame` points into its own digits
-    std::size_t size() const { return frame.size() + 1 + name.size(); }
-  };
-
-  // The bytes of what each event track delivers, as a finding writes the events: for each key,
-  // the bytes of the entries of the keys before it. A clip delivers every event key from its
-  // first frame to its last once, so that the length of what it delivers is known without
-  // playing it to its end.
-  struct EventBytes {
-    const KeyList* keys;
-    std::vector<std::size_t> before;  // one more than the keys
-  };
-  void countEventBytes(const TimelineData& data) {
-    for (auto& t : data.tracks()) {
-      if (t.kind != TrackKind::Event || !t.keys) continue;
-      auto& list = *t.keys;
-      EventBytes e{&list, {0}};
-      e.before.reserve(list.keys.size() + 1);
-      for (auto& k : list.keys) {
-        // The name as the timeline delivers it: none for an index outside the names.
-        const double i = k.v[0];
-        const std::string_view name =
-            i >= 0 && i < static_cast<double>(list.names.size())
-                ? std::string_view(list.names[static_cast<std::size_t>(i)])
-                : std::string_view();
-        e.before.push_back(e.before.back() + Written(k.frame, name).size());
-      }
-      eventBytes_.push_back(std::move(e));
-    }
-  }
-  // The bytes of "FRAME NAME; ..." that `clip` delivers.
-  std::size_t deliveredBytes(const Clip& clip) const {
-    std::size_t bytes = 0, events = 0;
-    for (auto& e : eventBytes_) {
-      auto& k = e.keys->keys;
-      auto frame = [](const Key& key, int f) { return key.frame < f; };
-      auto from = std::lower_bound(k.begin(), k.end(), clip.startIndex, frame) - k.begin();
-      auto to = std::lower_bound(k.begin(), k.end(), clip.endIndex + 1, frame) - k.begin();
-      bytes += e.before[static_cast<std::size_t>(to)] - e.before[static_cast<std::size_t>(from)];
-      events += static_cast<std::size_t>(to - from);
-    }
-    return events ? bytes + 2 * (events - 1) : 0;
-  }
-
-  void plays(const std::string& clip, const Statement& s) {
-    const std::string place = "expect plays " + shown(clip);
-    auto find = [&](const std::string& where, const std::string& reason) {
-      Checker::find(where, reason, s.line);
-    };
-    if (!player_.root) {
-      player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
-      countEventBytes(*player_.animation->data());
-    }
-    auto& tl = *player_.animation;
-    // The stated list, each event as a delivered one is written ("FRAME NAME").
-    std::vector<std::string> want;
-    std::string wantText;
-    std::string_view t = s.text;
-    while (!t.empty()) {
-      auto semi = t.find(';');
-      auto item = trim(t.substr(0, semi));
-      t = semi == std::string_view::npos ? std::string_view() : t.substr(semi + 1);
-      if (item.empty()) continue;
-      auto sp = item.find(' ');
-      std::string f(item.substr(0, sp));
-      std::string n =
-          sp == std::string_view::npos ? std::string("\"\"") : std::string(trim(item.substr(sp)));
-      want.push_back(f + " " + n);
-      wantText += (wantText.empty() ? "" : "; ") + want.back();
-    }
-    // The delivered ones, compared as they come; of their text only what a finding quotes is
-    // kept. Once they differ from the stated ones and that text is cut, the finding is known:
-    // the clip is stopped there, so that a long clip costs no more than what is stated.
-    std::string got;
-    std::size_t delivered = 0;
-    bool differs = false;
-    tl.setEventListener([&](std::string_view name, int frame) {
-      const Written w(frame, name);
-      if (!differs) {
-        const std::string_view stated =
-            delivered < want.size() ? want[delivered] : std::string_view();
-        differs = stated.size() != w.size() || !stated.starts_with(w.frame) ||
-                  stated[w.frame.size()] != ' ' || !stated.ends_with(w.name);
-      }
-      ++delivered;
-      if (got.size() <= kMaxQuoted) {
-        if (delivered > 1) got += "; ";
-        got.append(w.frame).append(" ").append(w.name);
-      }
-      if (differs && got.size() > kMaxQuoted) tl.stop();
-    });
-    tl.timeSpeed = 1.0;
-    const bool played = tl.play(clip);
-    // Played once, a clip runs to its end in one step, every event on the way delivered.
-    if (played) tl.step(std::numeric_limits<double>::infinity());
-    tl.setEventListener(nullptr);
-    if (!played) return find(place, "no clip " + quote(clip));
-    if (differs || delivered != want.size())
-      find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
-                      quotedList(wantText, wantText.size()));
   }
 
   void nodes(const std::vector<NodeDesc>& list, Size parent) {
@@ -623,19 +319,15 @@ class Checker {
   const Description& d_;
   const FindingSink& out_;
   LayoutDataPtr data_;
-  std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
-  std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
-  // Of each node a statement goes through, its children by name.
-  std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> children_;
-  LayoutResult player_;                        // the instance that plays the clips of `plays`
-  std::vector<EventBytes> eventBytes_;         // of its timeline's event tracks
   std::unordered_set<std::string> badEmbeds_;  // the findings of embeds of no module, by key
 };
 
-// The findings of one module, as they come.
+// The findings of one module, as they come: none of a stand-in, which has no description.
 void checkOne(Library& lib, const std::string& module, const FindingSink& sink) {
   try {
-    auto d = innerOf(lib).registry().description(module);
+    auto& registry = innerOf(lib).registry();
+    if (registry.standin(module)) return;
+    auto d = registry.description(module);
     Checker(innerOf(lib), *d, sink).run();
   } catch (const LayoutError& e) {
     sink(found(e));
@@ -666,7 +358,54 @@ class Once {
   std::unordered_set<std::string> seen_;
 };
 
+// The layouts `module` embeds, directly or through others, that have a description of their
+// own (no stand-in, nor an embed of no module), itself aside: by file path, as checkAll meets
+// them. One whose description does not read embeds none (its check says why).
+std::vector<std::string> embeddedBy(Registry& registry, const std::string& module) {
+  std::map<std::string, std::string> found;  // by file
+  std::vector<std::string> todo{module};
+  std::vector<const std::vector<NodeDesc>*> lists;
+  while (!todo.empty()) {
+    const std::string m = std::move(todo.back());
+    todo.pop_back();
+    DescriptionPtr d;
+    try {
+      d = registry.description(m);
+    } catch (const LayoutError&) {
+      continue;
+    }
+    lists.assign(1, &d->nodes);  // inserts expanded: the embeds that fragments bring too
+    while (!lists.empty()) {
+      auto& list = *lists.back();
+      lists.pop_back();
+      for (auto& n : list) {
+        lists.push_back(&n.children);
+        if (n.entry != NodeDesc::Entry::Embed || n.module == module || !registry.exists(n.module) ||
+            registry.standin(n.module))
+          continue;
+        if (found.emplace(moduleFile(n.module), n.module).second) todo.push_back(n.module);
+      }
+    }
+  }
+  std::vector<std::string> out;
+  for (auto& [file, m] : found) out.push_back(m);
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::string> modulesChecked(Library& lib, const std::vector<std::string>& modules) {
+  auto& registry = innerOf(lib).registry();
+  std::vector<std::string> out;
+  std::unordered_set<std::string> listed;
+  for (auto& m : modules) {
+    if (!listed.insert(m).second) continue;
+    out.push_back(m);
+    for (auto& e : embeddedBy(registry, m))
+      if (listed.insert(e).second) out.push_back(e);
+  }
+  return out;
+}
 
 std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   return listed([&](const FindingSink& sink) { checkOne(lib, module, sink); });
@@ -674,7 +413,7 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
 
 void checkModules(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
   Once once(sink);
-  for (auto& m : modules) once.check(lib, m);
+  for (auto& m : modulesChecked(lib, modules)) once.check(lib, m);
 }
 
 std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {

@@ -15,6 +15,8 @@ using FindingSink = std::function<void(Finding&&)>;
 
 void checkModules(Library& library, const std::vector<std::string>& modules,
                   const FindingSink& sink);
+// The modules that checkModules checks for those named, in the order it checks them.
+std::vector<std::string> modulesChecked(Library& library, const std::vector<std::string>& modules);
 void checkAll(Library& library, const FindingSink& sink);
 
 }  // namespace pb

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 // Numbers are read by a from_chars for double: the standard library's where it has one, else
 // fast_float's (libc++ 14 has none). CMake finds out and says which in PB_FAST_FLOAT;
@@ -64,20 +66,72 @@ inline double round4(double v) {
   return r == 0 ? 0 : r;  // no negative zero
 }
 
-// Numbers as written by hand: no trailing zeros, at most four decimals.
-inline std::string num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", round4(v));
-  std::string s(buf);
-  // printf writes the decimal point of the C library's locale, which the program may have set
-  // to a comma: what stands between the whole digits and the four decimals is written a point.
-  const std::size_t point = s.find_first_not_of("-0123456789");
-  if (point != std::string::npos && point > 0 && s[point - 1] >= '0' && s[point - 1] <= '9' &&
-      s.size() >= point + 5)
-    s = s.substr(0, point) + "." + s.substr(s.size() - 4);
+// `v` as printf writes it with `format` ("%.*f", "%.*g") and `precision`, the decimal point a
+// point: printf writes the point of the C library's locale, which the program may have set to a
+// comma. What stands between the leading digits and the next digit is that point.
+inline std::string printed(const char* format, int precision, double v) {
+  char buf[400];  // the fixed digits of any double, with 17 decimals
+  const int n = std::snprintf(buf, sizeof buf, format, precision, v);
+  const std::size_t len = n > 0 ? std::min(static_cast<std::size_t>(n), sizeof buf - 1) : 0;
+  auto digit = [&](std::size_t i) { return buf[i] >= '0' && buf[i] <= '9'; };
+  std::size_t i = 0;
+  while (i < len && (buf[i] == '-' || digit(i))) ++i;
+  std::string s(buf, i);
+  if (i > 0 && i < len && digit(i - 1) && buf[i] != 'e') {
+    s += '.';
+    while (i < len && !digit(i)) ++i;
+  }
+  s.append(buf + i, len - i);
+  return s;
+}
+
+// Trailing zeros of the decimals dropped, and the point with them where none are left.
+inline std::string trimmed(std::string s) {
+  if (s.find('.') == std::string::npos || s.find('e') != std::string::npos) return s;
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// Numbers as written by hand: no trailing zeros, at most four decimals.
+inline std::string num(double v) {
+  std::string s = trimmed(printed("%.*f", 4, round4(v)));
   return s == "-0" ? "0" : s;
+}
+
+// Whether two values agree within a tolerance.
+inline bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+
+// The number a text that num() or numBeside() wrote reads as.
+inline double numRead(std::string_view text) {
+  double x = 0;
+  readNumber(text, x);
+  return x;
+}
+
+// A value written beside another that it differs from (a built value beside the one stated, a
+// key beside the bound it passes): as num() writes it, or where that reads as `other`, with as
+// many decimals as it takes to read otherwise (0.99978 beside 0.9998: "0.99978", not "0.9998").
+inline std::string numBeside(double v, double other) {
+  std::string s = num(v);
+  if (v == other || !std::isfinite(v)) return s;
+  for (int decimals = 5; numRead(s) == other; ++decimals) {
+    if (decimals > 17) {  // the fewest significant digits that read as the value itself
+      for (int digits = 1; digits <= 17; ++digits)
+        if (numRead(s = printed("%.*g", digits, v)) == v) break;
+      break;
+    }
+    s = trimmed(printed("%.*f", decimals, v));
+  }
+  return s;
+}
+
+// A stated value and the built one that differs from it, as a finding shows them: the stated
+// one so that it does not read as the built one, then the built one so that it does not read as
+// the stated one's text.
+inline std::pair<std::string, std::string> numsApart(double stated, double built) {
+  std::string s = numBeside(stated, built);
+  return {s, numBeside(built, numRead(s))};
 }
 
 }  // namespace pb

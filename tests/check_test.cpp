@@ -8,13 +8,16 @@ using namespace pb;
 
 namespace {
 
+// The bone's tracks of rig() where a test gives none.
+const std::string kStill =
+    "    position: \"0: (0, 0); 9: (0, 0) h\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n";
+
 // A one-bone rig whose parts a test replaces.
-std::string rig(const std::string& skin, const std::string& clips, const std::string& extra = "") {
-  return "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n"
-         "  - bone: b\n    position: \"0: (0, 0); 9: (0, 0) h\"\n    scale: \"0: 1\"\n"
-         "    skew: \"0: 0\"\n    skins:\n      - skin: s\n        frame: s\n        size: [10, "
-         "10]\n" +
-         skin + "clips: " + clips + "\n" + extra;
+std::string rig(const std::string& skin, const std::string& clips, const std::string& extra = "",
+                const std::string& bone = kStill) {
+  return "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n" +
+         bone + "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n" + skin +
+         "clips: " + clips + "\n" + extra;
 }
 
 }  // namespace
@@ -106,6 +109,28 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a built value off in the fourth decimal",
        rig(good + "        built: {pos: [0.0003, 0]}\n", "[[act1, 0, 9]]"),
        "built pos (0.0003, 0), the timeline gives (0, 0)"},
+      // A number that differs is shown with as many decimals as it takes to read otherwise than
+      // the one beside it; one that agrees as it is.
+      {"a stated value off in the fifth decimal",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"0: b scale 0.99980\"]\n",
+           "    position: \"0: (0, 0)\"\n    scale: \"0: 0.99978\"\n    skew: \"0: 0\"\n"),
+       "at frame 0 `b` scale is (0.99978, 0.99978), stated 0.99980"},
+      {"a stated value off in the fifth decimal, below zero",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"0: b pos (0.00000, 7)\"]\n",
+           "    position: \"0: (-0.00004, 7)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"),
+       "at frame 0 `b` pos is (-0.00004, 7), stated (0.00000, 7)"},
+      {"a stated value off in the sixth decimal",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"0: b skew 2.000000\"]\n",
+           "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 2.000004\"\n"),
+       "at frame 0 `b` skew is (2.000004, 2.000004), stated 2.000000"},
+      {"a built value off in the fifth decimal",
+       rig(good + "        built: {opacity: 254.99999}\n", "[[act1, 0, 9]]"),
+       "built opacity 254.99999, the timeline gives 255"},
+      {"a built value off in the fifth decimal, the other one agreeing",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (0.0002, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [0.000149998, 0.00001]}\n"),
+       "built pos (0.00015, 0), the timeline gives (0.0002, 0)"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -702,6 +702,15 @@ std::map<std::string, std::string> brokenEmbed() {
   return files;
 }
 
+// The same, the component's cue past the end of its one clip; `S` embeds it as `embed` writes,
+// and `V`, a view, embeds it too.
+std::map<std::string, std::string> lateCue(const std::string& embed) {
+  auto files = embedding(embed);
+  files["res/t/R.yaml"] = replaced(files["res/t/R.yaml"], "\"1: music_x\"", "\"5: music_x\"");
+  files["res/V.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - embed: t.R\n";
+  return files;
+}
+
 // A scene of as many panels as it may hold, each of its own name.
 std::string manyNames() {
   std::string y = "kind: scene\nnodes:\n";
@@ -1090,6 +1099,28 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "",
        "\n2 modules checked, 1 finding\n"},
+      // A module named is checked with the layouts it embeds, directly or through others, each
+      // once.
+      {"a component a scene embeds twice, its cue past the duration, checked with the scene",
+       lateCue("      - embed: t.R\n      - embed: t.R\n"),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
+       "2 modules checked, 1 finding\n"},
+      {"a stand-in named, which has no description to check",
+       {},
+       {"check", "common.goodnightBoy"},
+       0,
+       "",
+       "1 module checked, 0 findings\n"},
+      {"a component embedded directly and through a view, checked once with the scene",
+       lateCue("      - embed: t.R\n      - embed: V\n"),
+       {"--json", "check", "S"},
+       1,
+       "",
+       "{\"checked\":3,\"findings\":[{\"file\":\"$RES/t/R.yaml\",\"place\":\"bone `b` "
+       "events\",\"reason\":\"key at frame 5 beyond the duration 3\",\"line\":9}]}\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
        lamp({{"pose: 0", ""}}),

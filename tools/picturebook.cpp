@@ -312,7 +312,9 @@ int checkModules(Library& lib, const Request& r) {
   for (auto& m : r.words)
     if (!innerOf(lib).registry().exists(m))
       throw Refusal(r, innerOf(lib).registry().unknownModule(m));
-  std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size() : r.words.size();
+  // The modules named come with the layouts they embed.
+  std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size()
+                                      : modulesChecked(lib, r.words).size();
   std::size_t findings = 0;
   if (r.options.asJson) std::cout << "{\"checked\":" << count << ",\"findings\":[";
   auto write = [&](Finding&& f) {

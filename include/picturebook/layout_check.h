@@ -23,10 +23,12 @@ struct Finding {
 
 // Checks one module's description against the layout model and against every value it
 // records (built values, pins, stated counts, frames and plays), on its resolved layout;
-// instances are built only to play clips.
+// instances are built only to play clips. The layouts it embeds are not checked with it
+// (checkModules checks them); a stand-in, which has no description, has no findings.
 std::vector<Finding> checkModule(Library& library, const std::string& module);
-// Checks the modules named; a finding that several of them share (of a layout they embed)
-// is reported once.
+// Checks the modules named, each followed by the layouts it embeds (directly or through other
+// layouts, in the order checkAll takes them) that are not checked yet: each module once, and a
+// finding that several of them share (of a layout they embed) once.
 std::vector<Finding> checkModules(Library& library, const std::vector<std::string>& modules);
 // Checks every description the library's registry holds, each shared finding once.
 std::vector<Finding> checkAll(Library& library);

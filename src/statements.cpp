@@ -1,0 +1,376 @@
+#include "statements.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <unordered_map>
+
+#include "description.h"
+#include "key_list.h"
+#include "layout_data.h"
+#include "library_inner.h"
+#include "lookup.h"
+#include "node_properties.h"
+#include "number.h"
+#include "picturebook/limits.h"
+#include "track_kinds.h"
+#include "utf8.h"
+
+namespace pb {
+
+namespace {
+
+// The statements of one description, against its resolved layout: the index of its names and
+// tracks is made once, the instance that plays its clips the first time one is played.
+class Statements {
+ public:
+  Statements(LibraryInner& lib, const Description& d, const LayoutData& data,
+             const FindingSink& out)
+      : lib_(lib), d_(d), data_(&data), out_(out) {}
+
+  void run() {
+    if (!d_.expect.at.empty()) index();
+    for (auto& s : d_.expect.at) statement(s);
+    for (auto& [clip, s] : d_.expect.plays) plays(clip, s);
+  }
+
+ private:
+  void find(const std::string& place, const std::string& reason, int line) {
+    out_({d_.file, place, reason, line});
+  }
+
+  // For the statements: the track of each node and property (the last one, where several
+  // drive it), and the node each name finds, as the lookup finds it (the shallowest, level by
+  // level in child order), so that no statement searches the tree.
+  void index() {
+    auto& own = data_->timeline;
+    for (auto& tr : own.data->tracks())
+      tracks_[{data_->nodes[(*own.bind)[tr.target]].proto, tr.kind}] = &tr;
+    visitByLevels(*data_->prototype, [&](const NodePtr& c) {
+      named_.emplace(c->name, c.get());  // the first one of a name stays
+      return false;
+    });
+  }
+
+  // Half a unit of the last written decimal.
+  static double tolerance(std::string_view text) {
+    double tol = 0.5;
+    auto dot = text.find('.');
+    if (dot != std::string_view::npos) {
+      std::size_t digits = 0;
+      for (std::size_t i = dot + 1;
+           i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        ++digits;
+      tol = 0.5 * std::pow(10.0, -static_cast<double>(digits));
+    }
+    return tol + 1e-9;
+  }
+
+  // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each
+  // value stated, within the precision it is written in.
+  void statement(const Statement& s) {
+    const std::string place = "expect at";
+    auto find = [&](const std::string& where, const std::string& reason) {
+      Statements::find(where, reason, s.line);
+    };
+    const std::string_view text = s.text;
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+      return find(place, "expected FRAME: NODE PROPERTY VALUE within the timeline");
+    // The frame read as a key list reads its frames: the whole number, or none.
+    const auto written = trim(text.substr(0, colon));
+    const auto read = frameNumber(written);
+    if (!read || *read > d_.duration)
+      return find(place, "the frame " + quote(written) + " is no whole number from 0 to " +
+                             std::to_string(d_.duration) +
+                             ": expected FRAME: NODE PROPERTY VALUE within the timeline");
+    const int frame = *read;
+    const std::string_view rest = trim(text.substr(colon + 1));
+    auto sp = rest.find(' ');
+    std::string name(rest.substr(0, sp));
+    const Node* node = statementNode(name);
+    if (!node) return find(place, "no node " + quote(name));
+    for (auto part : splitProperties(sp == std::string_view::npos ? std::string_view()
+                                                                  : trim(rest.substr(sp)))) {
+      auto stated = readStated(part);
+      if (!stated) {
+        find(place, "cannot read " + quote(part));
+        continue;
+      }
+      auto track = tracks_.find({node, stated->kind});
+      if (track == tracks_.end()) {
+        find(place, quote(name) + " has no " + stated->prop + " track");
+        continue;
+      }
+      Value3 got = evaluate(*track->second->keys, frame);
+      if (const unsigned off = disagreeing(*stated, got))
+        find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop +
+                        " is " + shownValue(*stated, got, off) + ", stated " +
+                        std::string(stated->value));
+    }
+  }
+
+  // The node a statement names: as the lookup finds the name, or `bone/skin`, a node that the
+  // lookup does not reach (a repeated name), through its parent. Null where there is none.
+  const Node* statementNode(std::string_view name) {
+    auto slash = name.find('/');
+    auto first = named_.find(name.substr(0, slash));
+    const Node* node = first == named_.end() ? nullptr : first->second;
+    while (node && slash != std::string_view::npos) {
+      auto next = name.find('/', slash + 1);
+      node = childNamed(
+          *node, name.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1));
+      slash = next;
+    }
+    return node;
+  }
+
+  // The first child of a name, in child order (as Node::childNamed finds it), from an index of
+  // the node's children made the first time a statement goes through it.
+  const Node* childNamed(const Node& parent, std::string_view name) {
+    auto [at, fresh] = children_.try_emplace(&parent);
+    if (fresh)
+      for (auto& c : parent.children()) at->second.emplace(c->name, c.get());  // the first stays
+    auto child = at->second.find(name);
+    return child == at->second.end() ? nullptr : child->second;
+  }
+
+  // The properties of a statement: split on commas outside parentheses.
+  static std::vector<std::string_view> splitProperties(std::string_view t) {
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+      if (i < t.size() && t[i] == '(') ++depth;
+      if (i < t.size() && t[i] == ')') --depth;
+      if (i == t.size() || (t[i] == ',' && depth == 0)) {
+        parts.push_back(trim(t.substr(from, i - from)));
+        from = i + 1;
+      }
+    }
+    return parts;
+  }
+
+  // One property of a statement, "PROP VALUE": the track kind of the property, its value as
+  // written and the numbers it states; a `*` for a number of a pair leaves it open ("pos (*,
+  // 106.4)" states the height alone).
+  struct Stated {
+    std::string prop;
+    std::string_view value;
+    TrackKind kind;
+    double want[3] = {0, 0, 0};
+    bool open[3] = {false, false, false};
+  };
+  static std::optional<Stated> readStated(std::string_view part) {
+    auto ps = part.find(' ');
+    Stated st;
+    st.prop = std::string(part.substr(0, ps));
+    st.value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
+    std::string text(st.value);
+    if (text.starts_with('(')) {
+      std::size_t i = 0, at = 1;
+      while (i < 3 && at < text.size()) {
+        auto end = text.find_first_of(",)", at);
+        if (end == std::string::npos) break;
+        if (trim(std::string_view(text).substr(at, end - at)) == "*") {
+          st.open[i] = true;
+          text[text.find('*', at)] = '0';
+        }
+        at = text.find_first_of(",)", at) + 1;
+        ++i;
+      }
+    }
+    auto kind = propertyKind(st.prop);
+    if (!kind || !parseValue(text, *kind, st.want)) return std::nullopt;
+    st.kind = *kind;
+    return st;
+  }
+
+  // The track kind that a statement's property names.
+  static std::optional<TrackKind> propertyKind(std::string_view prop) {
+    for (auto& info : kTrackKindInfo)
+      if (info.statement && prop == info.statement) return info.kind;
+    return std::nullopt;
+  }
+
+  // The numbers of the value a track gives that disagree with the one stated, a bit each
+  // (none: it agrees): each number within half a unit of its own last written decimal, open
+  // ones aside.
+  static unsigned disagreeing(const Stated& st, const Value3& got) {
+    const int n = trackKindInfo(st.kind).numbers;
+    std::vector<double> tol;
+    std::string v(st.value);
+    for (char& c : v)
+      if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(v);
+    std::string w;
+    while (in >> w) tol.push_back(tolerance(w));
+    while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
+    unsigned off = 0;
+    for (int i = 0; i < n; ++i)
+      if (!st.open[i] && !near(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)]))
+        off |= 1u << i;
+    return off;
+  }
+
+  // A track's value as a statement writes it, each number that disagrees (a bit of `off`) so
+  // that it does not read as the stated one.
+  static std::string shownValue(const Stated& st, const Value3& got, unsigned off) {
+    if (st.kind == TrackKind::Visibility) return got.v[0] != 0 ? "shown" : "hidden";
+    auto number = [&](int i) {
+      return (off >> i & 1u) != 0 ? numBeside(got.v[i], st.want[i]) : num(got.v[i]);
+    };
+    const int n = trackKindInfo(st.kind).numbers;
+    if (n == 1) return number(0);
+    std::string pair = "(";
+    for (int i = 0; i < n; ++i) pair.append(i ? ", " : "").append(number(i));
+    return pair + ")";
+  }
+
+  // A list of events as a finding quotes it, between double quotes: the first kMaxQuoted bytes
+  // (to a whole character), and where it is longer, its length (`text` holds at least those
+  // bytes of a list of `bytes`).
+  static std::string quotedList(const std::string& text, std::size_t bytes) {
+    if (bytes <= kMaxQuoted) return "\"" + text + "\"";
+    std::size_t cut = kMaxQuoted;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string quoted = "\"";
+    quoted.append(text, 0, cut).append("... (").append(std::to_string(bytes)).append(" bytes)\"");
+    return quoted;
+  }
+
+  // An event as a finding writes it, "FRAME NAME" (`""` for the empty name): the frame's
+  // digits are its own, the name is the one given.
+  struct Written {
+    char digits[16];
+    std::string_view frame, name;
+    Written(int f, std::string_view n)
+        : frame(digits,
+                static_cast<std::size_t>(std::to_chars(digits, digits + 16, f).ptr - digits)),
+          name(n.empty() ? std::string_view("\"\"") : n) {}
+    Written(const Written&) = delete;  // `frame` points into its own digits
+    std::size_t size() const { return frame.size() + 1 + name.size(); }
+  };
+
+  // The bytes of what each event track delivers, as a finding writes the events: for each key,
+  // the bytes of the entries of the keys before it. A clip delivers every event key from its
+  // first frame to its last once, so that the length of what it delivers is known without
+  // playing it to its end.
+  struct EventBytes {
+    const KeyList* keys;
+    std::vector<std::size_t> before;  // one more than the keys
+  };
+  void countEventBytes(const TimelineData& data) {
+    for (auto& t : data.tracks()) {
+      if (t.kind != TrackKind::Event || !t.keys) continue;
+      auto& list = *t.keys;
+      EventBytes e{&list, {0}};
+      e.before.reserve(list.keys.size() + 1);
+      for (auto& k : list.keys) {
+        // The name as the timeline delivers it: none for an index outside the names.
+        const double i = k.v[0];
+        const std::string_view name =
+            i >= 0 && i < static_cast<double>(list.names.size())
+                ? std::string_view(list.names[static_cast<std::size_t>(i)])
+                : std::string_view();
+        e.before.push_back(e.before.back() + Written(k.frame, name).size());
+      }
+      eventBytes_.push_back(std::move(e));
+    }
+  }
+  // The bytes of "FRAME NAME; ..." that `clip` delivers.
+  std::size_t deliveredBytes(const Clip& clip) const {
+    std::size_t bytes = 0, events = 0;
+    for (auto& e : eventBytes_) {
+      auto& k = e.keys->keys;
+      auto frame = [](const Key& key, int f) { return key.frame < f; };
+      auto from = std::lower_bound(k.begin(), k.end(), clip.startIndex, frame) - k.begin();
+      auto to = std::lower_bound(k.begin(), k.end(), clip.endIndex + 1, frame) - k.begin();
+      bytes += e.before[static_cast<std::size_t>(to)] - e.before[static_cast<std::size_t>(from)];
+      events += static_cast<std::size_t>(to - from);
+    }
+    return events ? bytes + 2 * (events - 1) : 0;
+  }
+
+  void plays(const std::string& clip, const Statement& s) {
+    const std::string place = "expect plays " + shown(clip);
+    auto find = [&](const std::string& where, const std::string& reason) {
+      Statements::find(where, reason, s.line);
+    };
+    if (!player_.root) {
+      player_ = instantiate(*lib_.layout(d_.module));  // one instance plays every clip
+      countEventBytes(*player_.animation->data());
+    }
+    auto& tl = *player_.animation;
+    // The stated list, each event as a delivered one is written ("FRAME NAME").
+    std::vector<std::string> want;
+    std::string wantText;
+    std::string_view t = s.text;
+    while (!t.empty()) {
+      auto semi = t.find(';');
+      auto item = trim(t.substr(0, semi));
+      t = semi == std::string_view::npos ? std::string_view() : t.substr(semi + 1);
+      if (item.empty()) continue;
+      auto sp = item.find(' ');
+      std::string f(item.substr(0, sp));
+      std::string n =
+          sp == std::string_view::npos ? std::string("\"\"") : std::string(trim(item.substr(sp)));
+      want.push_back(f + " " + n);
+      wantText += (wantText.empty() ? "" : "; ") + want.back();
+    }
+    // The delivered ones, compared as they come; of their text only what a finding quotes is
+    // kept. Once they differ from the stated ones and that text is cut, the finding is known:
+    // the clip is stopped there, so that a long clip costs no more than what is stated.
+    std::string got;
+    std::size_t delivered = 0;
+    bool differs = false;
+    tl.setEventListener([&](std::string_view name, int frame) {
+      const Written w(frame, name);
+      if (!differs) {
+        const std::string_view stated =
+            delivered < want.size() ? want[delivered] : std::string_view();
+        differs = stated.size() != w.size() || !stated.starts_with(w.frame) ||
+                  stated[w.frame.size()] != ' ' || !stated.ends_with(w.name);
+      }
+      ++delivered;
+      if (got.size() <= kMaxQuoted) {
+        if (delivered > 1) got += "; ";
+        got.append(w.frame).append(" ").append(w.name);
+      }
+      if (differs && got.size() > kMaxQuoted) tl.stop();
+    });
+    tl.timeSpeed = 1.0;
+    const bool played = tl.play(clip);
+    // Played once, a clip runs to its end in one step, every event on the way delivered.
+    if (played) tl.step(std::numeric_limits<double>::infinity());
+    tl.setEventListener(nullptr);
+    if (!played) return find(place, "no clip " + quote(clip));
+    if (differs || delivered != want.size())
+      find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
+                      quotedList(wantText, wantText.size()));
+  }
+
+  LibraryInner& lib_;
+  const Description& d_;
+  const LayoutData* data_;
+  const FindingSink& out_;
+  std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
+  std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
+  // Of each node a statement goes through, its children by name.
+  std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> children_;
+  LayoutResult player_;                 // the instance that plays the clips of `plays`
+  std::vector<EventBytes> eventBytes_;  // of its timeline's event tracks
+};
+
+}  // namespace
+
+void checkStatements(LibraryInner& lib, const Description& d, const LayoutData& data,
+                     const FindingSink& out) {
+  Statements(lib, d, data, out).run();
+}
+
+}  // namespace pb
