@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "library_inner.h"
 #include "number.h"
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
@@ -300,6 +304,43 @@ TEST(Geometry, TouchATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
   Node* hit = hitTest(*r.root, {600, 300});
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->name, "door_1_door_2_1");
+}
+
+TEST(Geometry, TouchWithWhatEachSceneBuildsOverItHiddenNoViewTakesATap) {
+  // What README.md says each scene builds shown over itself, which driving code hides before
+  // it routes taps: with those hidden, no tap over the design area reaches a view the scene
+  // embeds (a layer of the root's); with none hidden, a tap at the centre reaches one of them.
+  const std::map<std::string, std::vector<const char*>> overlays = {
+      {"BedRoomScene", {"photo1", "photo2", "testList", "testList1", "testBtn"}},
+      {"CandyScene", {"over", "toothView", "videoView"}},
+      {"DinnigScene", {"photo1", "photo2"}},
+      {"GoodNightScene", {"photo1", "photo2"}},
+      {"ToothGameScene", {"over"}},
+  };
+  int scenes = 0;
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
+    if (m.kind != Description::Kind::Scene || m.standin || !m.error.empty()) continue;
+    SCOPED_TRACE(m.path);
+    ++scenes;
+    auto r = create(m.path);
+    if (auto o = overlays.find(m.path); o != overlays.end()) {
+      Node* centre = hitTest(*r.root, {480, 320});
+      EXPECT_TRUE(std::any_of(o->second.begin(), o->second.end(), [&](const char* name) {
+        return pbtest::under(centre, r.node(name).get());
+      }));
+      for (const char* name : o->second) r.node(name)->visible = false;
+    }
+    for (double x = 8; x < kDesignArea.w; x += 16)
+      for (double y = 8; y < kDesignArea.h; y += 16) {
+        Node* hit = hitTest(*r.root, {x, y});
+        for (auto& view : r.root->children()) {
+          if (view->kind != NodeKind::Layer) continue;
+          EXPECT_FALSE(pbtest::under(hit, view.get()))
+              << view->name << " (" << x << ", " << y << ")";
+        }
+      }
+  }
+  EXPECT_GT(scenes, static_cast<int>(overlays.size()));
 }
 
 TEST(Geometry, PlacementSkinAndNodeMarginsFollowTheRule) {
