@@ -125,8 +125,9 @@ InnerRoots innerRootsOf(const Target& t) {
     out.said = "; it holds the inner root" + std::string(heldNames.size() == 1 ? " " : "s ") +
                someOf(heldNames);
   if (!others.empty())
-    out.said += (heldNames.empty() ? "; the inner roots with clips: " : "; the others with clips: ") +
-                someOf(others);
+    out.said +=
+        (heldNames.empty() ? "; the inner roots with clips: " : "; the others with clips: ") +
+        someOf(others);
   if (!roots.empty()) out.first = heldNames.empty() ? others.front() : heldNames.front();
   return out;
 }
@@ -272,8 +273,7 @@ static const Clip& clipOf(const Target& t, const Request& r) {
   if (!clips.empty()) throw Refusal(r, why + "; its clips: " + listOf(clips, ""));
   why += ", which has none";
   auto roots = innerRootsOf(t);
-  if (!roots.first.empty())
-    why += roots.said + " (play " + t.module + ":" + roots.first + " CLIP)";
+  if (!roots.first.empty()) why += roots.said + " (play " + t.module + ":" + roots.first + " CLIP)";
   throw Refusal(r, why);
 }
 
