@@ -330,12 +330,54 @@ void ListView::arrangeItems() {
 
 namespace {
 
-// The shown nodes of a tree in drawing order (children below zero, the node, the rest), found
-// without recursion, so that a tree of any depth is; and the world transform of each, worked
-// out from its parent's when first asked for: each costs one product, whatever the depth.
+// Whether `n` clips what it holds to its box: a panel, list or page with clipping on.
+bool clipsChildren(const Node& n) {
+  switch (n.kind) {
+    case NodeKind::Panel:
+      return static_cast<const Panel&>(n).clipping;
+    case NodeKind::ListView:
+      return static_cast<const ListView&>(n).clipping;
+    case NodeKind::PageView:
+      return static_cast<const PageView&>(n).clipping;
+    default:
+      return false;
+  }
+}
+
+// Whether `point` lies in the box of `n` (its own space's 0..size), `world` its world
+// transform; never where that is singular.
+bool holds(const Node& n, const Affine& world, Vec2 point) {
+  Vec2 local;
+  if (!world.invert(point, local)) return false;
+  return local.x >= 0 && local.x <= n.size.w && local.y >= 0 && local.y <= n.size.h;
+}
+
+// Whether an ancestor of `root` clips `point` away: the world transforms above it are worked
+// out from the top down, once each, and only where one of them clips.
+bool clippedAbove(const Node& root, Vec2 point) {
+  std::vector<const Node*> above;
+  bool clips = false;
+  for (const Node* p = root.parent(); p; p = p->parent()) {
+    above.push_back(p);
+    clips = clips || clipsChildren(*p);
+  }
+  if (!clips) return false;
+  Affine world;
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    world = world * (*it)->localTransform();
+    if (clipsChildren(**it) && !holds(**it, world, point)) return true;
+  }
+  return false;
+}
+
+// The nodes of a tree that a tap at `point` may reach, in drawing order (children below zero,
+// the node, the rest): the shown ones, less what a clipping node holds where its box does not
+// hold the point. Found without recursion, so that a tree of any depth is; and the world
+// transform of each, worked out from its parent's when first asked for: each costs one
+// product, whatever the depth.
 class Drawn {
  public:
-  explicit Drawn(Node& root) {
+  Drawn(Node& root, Vec2 point) {
     struct Todo {
       Node* node;
       std::size_t at;  // to place: its parent's entry; to draw: its own, its children placed
@@ -352,6 +394,10 @@ class Drawn {
       if (!t.node->visible) continue;
       const std::size_t at = entries_.size();
       entries_.push_back({t.node, t.at, false, Affine{}});
+      if (clipsChildren(*t.node) && !holds(*t.node, worldOf(at), point)) {
+        todo.push_back({t.node, at, true});
+        continue;
+      }
       auto order = t.node->drawOrder();
       auto above = std::find_if(order.begin(), order.end(), [](Node* c) { return c->localZ >= 0; });
       // Last out first: the children above, the node, the children below, in reverse.
@@ -365,10 +411,14 @@ class Drawn {
   std::size_t size() const { return order_.size(); }
   // The `i`-th node drawn.
   Node& node(std::size_t i) const { return *entries_[order_[i]].node; }
-  // The world transform of the `i`-th node drawn: the root's own (with what lies above it),
-  // every other node's its parent's after its local one.
-  const Affine& world(std::size_t i) {
-    std::size_t at = order_[i];
+  // The world transform of the `i`-th node drawn.
+  const Affine& world(std::size_t i) { return worldOf(order_[i]); }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // The world transform of entry `at`: the root's own (with what lies above it), every other
+  // node's its parent's after its local one.
+  const Affine& worldOf(std::size_t at) {
     for (std::size_t e = at; e != kNone && !entries_[e].known; e = entries_[e].parent)
       unknown_.push_back(e);
     for (; !unknown_.empty(); unknown_.pop_back()) {
@@ -380,15 +430,13 @@ class Drawn {
     return entries_[at].world;
   }
 
- private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Entry {
     Node* node;
     std::size_t parent;  // its parent's entry; kNone for the root
     bool known = false;  // whether `world` is worked out
     Affine world;
   };
-  std::vector<Entry> entries_;        // each shown node, parents before their children
+  std::vector<Entry> entries_;        // each node entered, parents before their children
   std::vector<std::size_t> order_;    // the entries in drawing order
   std::vector<std::size_t> unknown_;  // entries whose transform is being worked out
 };
@@ -396,14 +444,11 @@ class Drawn {
 }  // namespace
 
 Node* hitTest(Node& root, Vec2 point) {
-  if (!root.visibleInTree()) return nullptr;
-  Drawn drawn(root);
+  if (!root.visibleInTree() || clippedAbove(root, point)) return nullptr;
+  Drawn drawn(root, point);
   for (std::size_t i = drawn.size(); i-- > 0;) {
     Node& n = drawn.node(i);
-    if (!n.touch || !takesTaps(n.kind)) continue;
-    Vec2 local;
-    if (!drawn.world(i).invert(point, local)) continue;
-    if (local.x >= 0 && local.x <= n.size.w && local.y >= 0 && local.y <= n.size.h) return &n;
+    if (n.touch && takesTaps(n.kind) && holds(n, drawn.world(i), point)) return &n;
   }
   return nullptr;
 }

@@ -373,10 +373,15 @@ void Reader::readClips(const YAML::Node& root, Description& d) {
     if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
     Clip clip{name(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
               whole(c[2], "clips", "last frame")};
-    if (clip.startIndex < 0 || clip.endIndex < clip.startIndex || clip.endIndex > kMaxFrame)
-      fail(
-          c, "clip " + shown(clip.name),
-          "the frames must run from 0 upward, first <= last, at most " + std::to_string(kMaxFrame));
+    const std::string place = "clip " + shown(clip.name);
+    const std::string first = std::to_string(clip.startIndex), last = std::to_string(clip.endIndex);
+    if (clip.startIndex < 0) fail(c, place, "the first frame, " + first + ", is below 0");
+    if (clip.endIndex < clip.startIndex)
+      fail(c, place, "the first frame, " + first + ", is after the last, " + last);
+    if (clip.endIndex > kMaxFrame)
+      fail(c, place,
+           "the last frame, " + last + ", is past " + std::to_string(kMaxFrame) +
+               ", the last a timeline has");
     d.duration = std::max(d.duration, clip.endIndex);
     d.clips.push_back(std::move(clip));
     d.clipLines.push_back(lineOf(c));

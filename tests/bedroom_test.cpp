@@ -683,6 +683,36 @@ TEST(Bedroom, ScenePhotoFramesAndTestPanelTakeTapsWhileShown) {
   EXPECT_EQ(hitName(r, 650, 500), "testList");
 }
 
+TEST(Bedroom, SceneTestListClippingLetsTheDoorTakeTapsBelowItsBox) {
+  // The list's box is y 368.8..568.8 over the door; its items stack on below it. As built it
+  // does not clip and its buttons take taps where they hang out; with clipping on, nothing
+  // inside it takes one outside its box.
+  auto r = create("BedRoomScene");
+  r.node("photo1")->visible = false;
+  r.node("photo2")->visible = false;
+  struct Row {
+    double x, y;
+    const char* unclipped;
+    const char* clipped;
+  };
+  const Row rows[] = {
+      {650, 500, "DinnigScene", "DinnigScene"},
+      {650, 400, "GateScene", "GateScene"},
+      {650, 370, "WoodsScene", "WoodsScene"},  // across the box's lower edge, in it
+      {650, 360, "WoodsScene", "door_1_door_2_1"},
+      {650, 300, "CandyScene_1", "door_1_door_2_1"},
+      {650, 250, "SweetGameScene", "door_1_door_2_1"},
+      {700, 200, "CandyScene_2", "duck_2_box_2_1_2_1_3_1"},
+  };
+  auto& list = static_cast<ListView&>(*r.node("testList"));
+  for (bool clipping : {false, true}) {
+    list.clipping = clipping;
+    for (auto& row : rows)
+      EXPECT_EQ(hitName(r, row.x, row.y), clipping ? row.clipped : row.unclipped)
+          << "(" << row.x << ", " << row.y << ")" << (clipping ? " clipping" : "");
+  }
+}
+
 TEST(Bedroom, SceneInnerRootsRunAtSpeedOneAndOnlyTheBoyIsScaled) {
   auto r = create("BedRoomScene");
   EXPECT_EQ(r.root->name, "Scene");

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "library_inner.h"
 #include "number.h"
 #include "picturebook/layout.h"
 #include "picturebook/node.h"
@@ -140,6 +144,72 @@ TEST(Geometry, TouchSingularTransformsTakeNoTap) {
   EXPECT_EQ(hitTest(*root, {0, 50}), nullptr);
 }
 
+TEST(Geometry, TouchAPointOutsideAClippingBoxReachesNothingInsideIt) {
+  // Over a touch panel that covers everything, a node of a clipping kind, 0..100 x 0..100, that
+  // takes no tap itself; inside it a touch panel in its box, one hanging below it (y -100..-50,
+  // with one more inside that), one across its lower edge (y -25..25).
+  auto panel = [](Vec2 pos, Size size) {
+    auto p = std::make_shared<Panel>();
+    p->position = pos;
+    p->size = size;
+    p->anchor = {0, 0};
+    p->touch = true;
+    return p;
+  };
+  auto setClipping = [](Node& n, bool on) {
+    if (n.kind == NodeKind::Panel) static_cast<Panel&>(n).clipping = on;
+    if (n.kind == NodeKind::ListView) static_cast<ListView&>(n).clipping = on;
+    if (n.kind == NodeKind::PageView) static_cast<PageView&>(n).clipping = on;
+  };
+  for (NodeKind kind : {NodeKind::Panel, NodeKind::ListView, NodeKind::PageView}) {
+    auto root = std::make_shared<Node>(NodeKind::Scene);
+    auto below = panel({-300, -300}, {600, 600});
+    root->addChild(below);
+    auto clip = pbtest::nodeOfKind(kind);
+    clip->size = {100, 100};
+    clip->anchor = {0, 0};
+    clip->touch = false;
+    root->addChild(clip);
+    auto in = panel({50, 50}, {50, 50});
+    auto hanging = panel({0, -100}, {50, 50});
+    auto deeper = panel({0, 0}, {10, 10});
+    auto across = panel({50, -25}, {50, 50});
+    for (auto& c : {in, hanging, across}) clip->addChild(c);
+    hanging->addChild(deeper);
+    struct Row {
+      Vec2 point;
+      Node* unclipped;
+      Node* clipped;
+    };
+    const Row rows[] = {
+        {{25, -75}, hanging.get(), below.get()},
+        {{5, -95}, deeper.get(), below.get()},
+        {{75, 75}, in.get(), in.get()},
+        {{100, 100}, in.get(), in.get()},  // the box's edge is in it, as a touch box's is
+        {{75, 10}, across.get(), across.get()},
+        {{75, -10}, across.get(), below.get()},
+        {{150, 150}, below.get(), below.get()},
+    };
+    for (bool on : {false, true}) {
+      setClipping(*clip, on);
+      for (auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << kindName(kind) << (on ? " clipping" : "") << " ("
+                                        << row.point.x << ", " << row.point.y << ")");
+        EXPECT_EQ(hitTest(*root, row.point), on ? row.clipped : row.unclipped);
+      }
+      // Asked of a node inside it: the clipping ancestor above still takes its part.
+      EXPECT_EQ(hitTest(*hanging, {25, -75}), on ? nullptr : hanging.get());
+      EXPECT_EQ(hitTest(*in, {75, 75}), in.get());
+    }
+    // Moved and scaled, the box goes along: the point is taken into its space.
+    clip->position = {-100, -100};
+    clip->scaleX = clip->scaleY = 2;  // now -100..100 x -100..100, the hanging one below it
+    EXPECT_EQ(hitTest(*root, {-50, -250}), below.get());
+    setClipping(*clip, false);
+    EXPECT_EQ(hitTest(*root, {-50, -250}), hanging.get());
+  }
+}
+
 TEST(Geometry, TouchPlainNodesAndRigsLetTapsThrough) {
   // Over a touch panel, a node of each kind with touch on, of the same size.
   struct Case {
@@ -207,25 +277,34 @@ TEST(Geometry, TouchADeepChainTakesTheTapAtEveryDepth) {
     n.addChild(c);
     chain.push_back(c.get());
   }
+  // With every panel clipping, a panel takes the tap only where all above it hold the point.
   struct Row {
     double x;
-    int depth;  // -1: none
+    int depth, clipped;  // -1: none
   };
   const Row rows[] = {
-      {0.5, 0},
-      {9.5, 9},
-      {12345.5, 12345},
-      {12346.5, 12346},
-      {kDepth + 0.5, kDepth},
-      {kDepth + 9.5, kDepth},
-      {kDepth + 10.5, -1},
-      {-0.5, -1},
+      {0.5, 0, 0},
+      {9.5, 9, 9},
+      {12345.5, 12345, -1},
+      {12346.5, 12346, -1},
+      {kDepth + 0.5, kDepth, -1},
+      {kDepth + 9.5, kDepth, -1},
+      {kDepth + 10.5, -1, -1},
+      {-0.5, -1, -1},
   };
-  for (auto& row : rows) {
-    SCOPED_TRACE(row.x);
-    EXPECT_EQ(hitTest(*top, {row.x, 5}),
-              row.depth < 0 ? nullptr : chain[static_cast<std::size_t>(row.depth)]);
+  for (bool clipping : {false, true}) {
+    for (Node* n : chain) static_cast<Panel*>(n)->clipping = clipping;
+    for (auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.x << (clipping ? " clipping" : ""));
+      const int depth = clipping ? row.clipped : row.depth;
+      EXPECT_EQ(hitTest(*top, {row.x, 5}),
+                depth < 0 ? nullptr : chain[static_cast<std::size_t>(depth)]);
+    }
   }
+  // Asked of the deepest panel, the point in its box: all above it clip the point away.
+  EXPECT_EQ(hitTest(*chain.back(), {kDepth + 0.5, 5}), nullptr);
+  for (Node* n : chain) static_cast<Panel*>(n)->clipping = false;
+  EXPECT_EQ(hitTest(*chain.back(), {kDepth + 0.5, 5}), chain.back());
   // Each panel's own world transform agrees (a turn by 180 in doubles is off by 1e-16, which
   // adds up down the chain: 2.4e-6 at its end).
   for (int k : {1, 2, kDepth}) {
@@ -245,6 +324,43 @@ TEST(Geometry, TouchATouchEnabledPhotoFrameRootLetsTheDoorTakeTheTap) {
   Node* hit = hitTest(*r.root, {600, 300});
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->name, "door_1_door_2_1");
+}
+
+TEST(Geometry, TouchWithWhatEachSceneBuildsOverItHiddenNoViewTakesATap) {
+  // What README.md says each scene builds shown over itself, which driving code hides before
+  // it routes taps: with those hidden, no tap over the design area reaches a view the scene
+  // embeds (a layer of the root's); with none hidden, a tap at the centre reaches one of them.
+  const std::map<std::string, std::vector<const char*>> overlays = {
+      {"BedRoomScene", {"photo1", "photo2", "testList", "testList1", "testBtn"}},
+      {"CandyScene", {"over", "toothView", "videoView"}},
+      {"DinnigScene", {"photo1", "photo2"}},
+      {"GoodNightScene", {"photo1", "photo2"}},
+      {"ToothGameScene", {"over"}},
+  };
+  int scenes = 0;
+  for (auto& m : innerOf(Library::shared()).registry().modules()) {
+    if (m.kind != Description::Kind::Scene || m.standin || !m.error.empty()) continue;
+    SCOPED_TRACE(m.path);
+    ++scenes;
+    auto r = create(m.path);
+    if (auto o = overlays.find(m.path); o != overlays.end()) {
+      Node* centre = hitTest(*r.root, {480, 320});
+      EXPECT_TRUE(std::any_of(o->second.begin(), o->second.end(), [&](const char* name) {
+        return pbtest::under(centre, r.node(name).get());
+      }));
+      for (const char* name : o->second) r.node(name)->visible = false;
+    }
+    for (double x = 8; x < kDesignArea.w; x += 16)
+      for (double y = 8; y < kDesignArea.h; y += 16) {
+        Node* hit = hitTest(*r.root, {x, y});
+        for (auto& view : r.root->children()) {
+          if (view->kind != NodeKind::Layer) continue;
+          EXPECT_FALSE(pbtest::under(hit, view.get()))
+              << view->name << " (" << x << ", " << y << ")";
+        }
+      }
+  }
+  EXPECT_GT(scenes, static_cast<int>(overlays.size()));
 }
 
 TEST(Geometry, PlacementSkinAndNodeMarginsFollowTheRule) {

@@ -252,6 +252,24 @@ TEST(Timeline, PlayDeliversEveryEventOncePerPassInOrder) {
   EXPECT_EQ(r.events, (std::vector<std::pair<int, std::string>>{{6, "c"}, {6, "c"}, {6, "c"}}));
 }
 
+TEST(Timeline, AListenerHearsItsEventsFrameBeforeTheFrameIsShown) {
+  // The event's frame comes as the argument; the playhead stays on the frame shown before the
+  // step until the step ends (in play's delivery, on the clip's first frame, shown already).
+  // An event of an empty name is delivered as any other.
+  Rig r("0: 0", "0: shown", "0: \"\"; 1: a; 3: b; 6: c", {{"act1", 0, 6}});
+  r.tl.timeSpeed = 1;
+  std::vector<std::pair<int, int>> heard;  // the event's frame, currentFrame()
+  r.tl.setEventListener([&](std::string_view, int f) {
+    heard.push_back({f, r.tl.currentFrame()});
+  });
+  r.tl.play("act1");
+  r.tl.step(1.0 / 60);
+  r.tl.step(1.0 / 60);  // frame 2: no event
+  r.tl.step(100.0);     // frames 3 to 6 in one step
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {3, 2}, {6, 2}}));
+  EXPECT_EQ(r.tl.currentFrame(), 6);
+}
+
 TEST(Timeline, PlayTimeSpeedScalesTheClock) {
   Rig r("0: 0; 60: 255 h", "0: shown", "30: half", {{"act1", 0, 60}});
   r.tl.timeSpeed = 0.5;

@@ -236,6 +236,19 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
        "inner roots with clips: "
        "`bedroom_TDoor`, `bedroom_TSwitch`, `bedroom_ToyMuma`, `bedroom_TBox` and 11 more (play "
        "BedRoomScene:bedroom_TDoor CLIP)"},
+      // A node that holds no timeline: the inner root it holds first.
+      {"pose BedRoomScene:beizi_1_beizi_2_1 0", 1,
+       "picturebook pose: `beizi_1_beizi_2_1` in BedRoomScene holds no timeline; it holds the "
+       "inner root `bedroom_TBeizi`; the others with clips: `bedroom_TDoor`, `bedroom_TSwitch`, "
+       "`bedroom_ToyMuma`, `bedroom_TBox` and 10 more"},
+      {"play BedRoomScene:testList act1", 1,
+       "picturebook play: `testList` in BedRoomScene holds no timeline; the inner roots with "
+       "clips: `bedroom_TDoor`, `bedroom_TSwitch`, `bedroom_ToyMuma`, `bedroom_TBox` and 11 more"},
+      {"play CandyScene:over act1", 1,
+       "picturebook play: no clip `act1` in the timeline of CandyScene:over, which has none; it "
+       "holds the inner root `common_spritesGameover`; the others with clips: `common_gateZhiren`, "
+       "`candy_candySwing`, `candy_candyFireA`, `candy_candyFireA` and 69 more (play "
+       "CandyScene:common_spritesGameover CLIP)"},
       {"pose BedRoomScene:bedroom_tdoor 3", 1,
        "picturebook pose: no node `bedroom_tdoor` in BedRoomScene; did you mean `bedroom_TDoor`?"},
       {"tap BedRoomScene 580 300 --hide photo", 1,
@@ -429,6 +442,14 @@ TEST(Tool, JsonHoldsWhatTheTextHolds) {
             "{\"events\":[[1,\"music_door\"]],\"clip\":\"act2\",\"first\":0,\"last\":8,\"speed\":0."
             "5,\"frame\":8,"
             "\"playing\":false}\n");
+  // pose: the frame posed after the tree and the result's own timeline, of a component and of
+  // an inner root alike.
+  auto pose = tool("--json pose bedroom.TDoor 3");
+  EXPECT_TRUE(pose.out.ends_with("\"clips\":[[\"act2\",0,8],[\"act1\",0,0]]},\"frame\":3}\n"))
+      << pose.out;
+  auto inner = tool("--json pose BedRoomScene:bedroom_TDoor 5");
+  EXPECT_TRUE(inner.out.ends_with("\"clips\":[]},\"frame\":5}\n")) << inner.out;
+  EXPECT_TRUE(tool("--json tree bedroom.TDoor").out.ends_with("[\"act1\",0,0]]}}\n"));  // none
 }
 
 // `find` suggests the names spelt nearest to a long key as to a short one: every edit counts

@@ -1,12 +1,14 @@
 // picturebook: builds the picture book's layouts and shows what they hold.
 #include "picturebook/picturebook.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -68,9 +70,9 @@ std::string noNode(const std::string& module, const Node& root, const std::strin
   return "no node " + quote(name) + " in " + module + didYouMean(nearestNodes(root, name));
 }
 
-// The inner roots of a tree that hold a timeline with clips, by name.
-void innerRoots(const Node& n, std::vector<std::string>& out) {
-  if (auto t = n.animation(); t && !t->clips().empty()) out.push_back(n.name);
+// The inner roots of a tree that hold a timeline with clips, in tree order.
+void innerRoots(const Node& n, std::vector<const Node*>& out) {
+  if (auto t = n.animation(); t && !t->clips().empty()) out.push_back(&n);
   for (auto& c : n.children()) innerRoots(*c, out);
 }
 
@@ -106,15 +108,36 @@ Target located(Library& lib, const Request& r) {
   return t;
 }
 
+// The inner roots with clips of the tree targeted, those the node named holds first: what
+// names them after a refusal ("; it holds the inner root `a`; the others with clips: ..."),
+// and the first of them.
+struct InnerRoots {
+  std::string said, first;
+};
+InnerRoots innerRootsOf(const Target& t) {
+  std::vector<const Node*> roots, held;
+  innerRoots(*t.result.root, roots);
+  if (t.holder != t.result.root) innerRoots(*t.holder, held);
+  std::vector<std::string> heldNames, others;
+  for (const Node* n : roots)
+    (std::find(held.begin(), held.end(), n) != held.end() ? heldNames : others).push_back(n->name);
+  InnerRoots out;
+  if (!heldNames.empty())
+    out.said = "; it holds the inner root" + std::string(heldNames.size() == 1 ? " " : "s ") +
+               someOf(heldNames);
+  if (!others.empty())
+    out.said +=
+        (heldNames.empty() ? "; the inner roots with clips: " : "; the others with clips: ") +
+        someOf(others);
+  if (!roots.empty()) out.first = heldNames.empty() ? others.front() : heldNames.front();
+  return out;
+}
+
 // The same, where the node named must hold a timeline: an inner root.
 Target driven(Library& lib, const Request& r) {
   Target t = located(lib, r);
   if (t.timeline) return t;
-  std::vector<std::string> roots;
-  innerRoots(*t.result.root, roots);
-  throw Refusal(
-      r, quote(t.node) + " in " + t.module + " holds no timeline" +
-             (roots.empty() ? std::string() : "; the inner roots with clips: " + someOf(roots)));
+  throw Refusal(r, quote(t.node) + " in " + t.module + " holds no timeline" + innerRootsOf(t).said);
 }
 
 // A whole number of the command line; one past what a long long holds stands at its end, as
@@ -179,14 +202,18 @@ int listModules(Library& lib, const Request& r) {
   return 0;
 }
 
-// The whole tree of a layout result, with the result's own timeline.
-static void printWhole(const Target& t, const Request& r) {
-  if (r.options.asJson)
-    print({{"module", t.module},
-           {"root", toJson(*t.result.root)},
-           {"timeline", toJson(*t.result.animation)}});
-  else
+// The whole tree of a layout result, with the result's own timeline (and in JSON the frame
+// of the timeline driven, where it is posed).
+static void printWhole(const Target& t, const Request& r, std::optional<int> frame = {}) {
+  if (r.options.asJson) {
+    json whole = {{"module", t.module},
+                  {"root", toJson(*t.result.root)},
+                  {"timeline", toJson(*t.result.animation)}};
+    if (frame) whole["frame"] = *frame;
+    print(whole);
+  } else {
     printTree(std::cout, *t.result.root, t.result.animation.get());
+  }
 }
 
 // The tree as built, or the subtree of the node named.
@@ -209,7 +236,7 @@ int poseTree(Library& lib, const Request& r) {
     throw Refusal(r, "frame " + r.word(1) + " is outside the timeline of " + t.name() +
                          ", frames 0 to " + std::to_string(t.timeline->duration));
   t.timeline->gotoFrame(static_cast<int>(frame));
-  printWhole(t, r);
+  printWhole(t, r, t.timeline->currentFrame());
   return 0;
 }
 
@@ -243,12 +270,9 @@ static const Clip& clipOf(const Target& t, const Request& r) {
   for (auto& k : t.timeline->clips()) clips.push_back(k.name);
   std::string why = "no clip " + quote(r.word(1)) + " in the timeline of " + t.name();
   if (!clips.empty()) throw Refusal(r, why + "; its clips: " + listOf(clips, ""));
-  std::vector<std::string> roots;
-  innerRoots(*t.result.root, roots);
   why += ", which has none";
-  if (!roots.empty())
-    why += "; the inner roots with clips: " + someOf(roots) + " (play " + t.module + ":" +
-           roots.front() + " CLIP)";
+  auto roots = innerRootsOf(t);
+  if (!roots.first.empty()) why += roots.said + " (play " + t.module + ":" + roots.first + " CLIP)";
   throw Refusal(r, why);
 }
 

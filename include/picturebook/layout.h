@@ -44,7 +44,8 @@ struct LayoutResult {
 
   // `root`, `animation`, or what lookup(*root, key) answers.
   std::optional<NamedValue> operator[](std::string_view key) const;
-  // The node the lookup answers for `key`; null for none.
+  // The node the lookup answers for `key`; null where no node has that name (nothing
+  // throws: check before use), and for `animation`, a timeline (operator[] answers it).
   NodePtr node(std::string_view key) const;
 };
 

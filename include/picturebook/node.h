@@ -359,7 +359,10 @@ struct Bone : Node, RigProps {
 
 // The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
 // node in drawing order that has touch on and is of a kind that takes taps, is shown with
-// all its ancestors, and contains the point. Nodes with a singular transform take nothing.
+// all its ancestors, and contains the point. A point outside the box of a clipping ancestor
+// (a panel, list or page with `clipping` on, an ancestor of `root` among them) reaches
+// nothing inside it, as nothing of it is drawn there; as built no panel, list or page clips,
+// which is the driving code's to switch on. Nodes with a singular transform take nothing.
 // Null where none does. It only points: the node is the tree's, valid while the tree keeps
 // it (hit->shared_from_this() to keep it). Its work grows with the shown nodes, not with their
 // depth: each transform it needs is worked out once, from the parent's.

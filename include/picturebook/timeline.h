@@ -138,13 +138,19 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 
   // The listener of frame events; an empty one delivers nothing. A listener cleared or
   // replaced during a call is never called again, not even for the rest of that frame.
+  // Every event key is delivered, one of an empty name too (bedroom.ToyRobot's `act1` has
+  // one at frame 0): a listener that plays a sound by name skips those itself. `frame` is
+  // the event's frame; inside a step, currentFrame() and the nodes are still at the frame
+  // shown before the step until it ends (in play's delivery of the first frame, at that
+  // frame, shown already).
   void setEventListener(EventListener l) { listener_ = std::move(l); }
 
   // Sets every bound node to its value at `frame`.
   void gotoFrame(int frame);
   // Starts a clip at its first frame, whatever was shown before, delivering that frame's
   // events. It plays to its last frame once and holds it, or repeats with `loop`.
-  // False where the timeline has no such clip. A listener may play a clip in turn; one that
+  // False, with nothing changed, where the timeline has no such clip (nothing throws: a
+  // clip name misspelt plays nothing). A listener may play a clip in turn; one that
   // does so at every first frame that cues, without end, is the driving code's to avoid.
   bool play(std::string_view clip, bool loop = false);
   void stop() {

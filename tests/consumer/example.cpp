@@ -7,18 +7,25 @@ int main() {
   pb::LayoutResult scene = pb::create("BedRoomScene");  // a new, independent tree and timeline,
                                                         // owned by the result (pb::Library lib;
                                                         // lib.create(...): a library of one's own)
-  scene.node("photo1")->visible = false;                // the photo overlays are built shown:
-  scene.node("photo2")->visible = false;                // driving code hides them till it opens one
-  pb::NodePtr door = scene.node("bedroom_TDoor");       // lookup by name (cached on the root): a
-                                                        // shared pointer, which the caller may keep
-  pb::Timeline& tl = *door->runningTimeline();          // the embedded component's timeline, which
-  tl.setEventListener([](std::string_view cue, int frame) {  // its inner root runs (and owns)
+  scene.node("photo1")->visible = false;                // lookup by name (cached on the root): a
+  scene.node("photo2")->visible = false;                // shared pointer; the photo overlays are
+                                                        // built shown: driving code hides them
+                                                        // till it opens one (see below)
+  pb::Node* hit = pb::hitTest(*scene.root, {600, 300}); // only points: the tree owns the node
+  if (!hit) return 1;
+  std::cout << "a tap at (600, 300) reaches " << hit->name << "\n";
+  // A tap reaches a hit area, here the door's (door_1_door_2_1), which runs no timeline: the
+  // inner root it holds, its child (bedroom_TDoor), runs the embedded component's timeline and
+  // owns it (by name: scene.node("bedroom_TDoor")->runningTimeline()).
+  pb::TimelinePtr tl;
+  for (const pb::NodePtr& child : hit->children())
+    if (child->runningTimeline()) tl = child->runningTimeline();
+  if (!tl) return 1;
+  tl->setEventListener([](std::string_view cue, int frame) {
     std::cout << "frame " << frame << ": " << cue << "\n";  // play the sound `cue`
   });
-  tl.play("act2");
+  tl->play("act2");
   scene.root->update(1.0 / 60);                         // advances every attached timeline
-  pb::Node* hit = pb::hitTest(*scene.root, {600, 300}); // only points: the tree owns the node
-  std::cout << "a tap at (600, 300) reaches " << (hit ? hit->name : "nothing") << "\n";
   scene.root->size = {1136, 768};                       // a screen larger than the design area:
   pb::relayout(*scene.root);                            // re-place by the layout components
 
