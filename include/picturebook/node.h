@@ -357,7 +357,8 @@ struct Bone : Node, RigProps {
   NodePtr copy() const override;
 };
 
-// The node that takes a tap at `point` (in the coordinates of `root`'s parent): the topmost
+// The node that takes a tap at `point` (in the coordinates of the parent of the tree's root,
+// where worldTransform maps, whichever node of the tree `root` is): the topmost
 // node in drawing order that has touch on and is of a kind that takes taps, is shown with
 // all its ancestors, and contains the point. A point outside the box of a clipping ancestor
 // (a panel, list or page with `clipping` on, an ancestor of `root` among them) reaches
