@@ -411,13 +411,14 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
   return listed([&](const FindingSink& sink) { checkOne(lib, module, sink); });
 }
 
-void checkModules(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
+void checkEach(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
   Once once(sink);
-  for (auto& m : modulesChecked(lib, modules)) once.check(lib, m);
+  for (auto& m : modules) once.check(lib, m);
 }
 
 std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {
-  return listed([&](const FindingSink& sink) { checkModules(lib, modules, sink); });
+  return listed(
+      [&](const FindingSink& sink) { checkEach(lib, modulesChecked(lib, modules), sink); });
 }
 
 void checkAll(Library& lib, const FindingSink& sink) {

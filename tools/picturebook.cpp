@@ -337,8 +337,8 @@ int checkModules(Library& lib, const Request& r) {
     if (!innerOf(lib).registry().exists(m))
       throw Refusal(r, innerOf(lib).registry().unknownModule(m));
   // The modules named come with the layouts they embed.
-  std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size()
-                                      : modulesChecked(lib, r.words).size();
+  const std::vector<std::string> checked = modulesChecked(lib, r.words);
+  std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size() : checked.size();
   std::size_t findings = 0;
   if (r.options.asJson) std::cout << "{\"checked\":" << count << ",\"findings\":[";
   auto write = [&](Finding&& f) {
@@ -351,7 +351,7 @@ int checkModules(Library& lib, const Request& r) {
   if (r.words.empty())
     checkAll(lib, write);
   else
-    checkModules(lib, r.words, write);
+    checkEach(lib, checked, write);
   if (r.options.asJson)
     std::cout << "]}\n";
   else
