@@ -47,7 +47,7 @@ else()
   elseif(WAY STREQUAL "add_subdirectory")
     list(APPEND args -DPICTUREBOOK_SOURCE=${SOURCE})
   else()
-    message(FATAL_ERROR "WAY is find_package or add_subdirectory")
+    message(FATAL_ERROR "WAY is find_package, add_subdirectory or pkg_config")
   endif()
 
   message("-- configuring the consumer (${WAY}) in ${BINARY}")
