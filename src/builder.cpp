@@ -39,8 +39,7 @@ const Node* beyondMagnitude(const Node& n) {
 
 class Builder {
  public:
-  Builder(LibraryInner& lib, const Description& d, std::uint64_t& bytes, std::size_t& values)
-      : lib_(lib), d_(d), bytes_(bytes), values_(values) {}
+  Builder(LibraryInner& lib, const Description& d, LayoutData& out) : lib_(lib), d_(d), out_(out) {}
 
   // The prototype tree: a rig, or a `Scene` or `Layer` root with its nodes.
   NodePtr build(Timeline& timeline) {
@@ -225,7 +224,7 @@ class Builder {
       throw error(d, place,
                   quote(d.module) + " is a fragment: `insert` it, an embed takes a layout");
     auto data = lib_.embedded(d.module, depth);
-    if (lib_.depthAbove() + depth + data->depth > kMaxTreeDepth)
+    if (!lib_.nodesFit(*data, depth))
       throw error(d, place,
                   "nodes nest more than " + std::to_string(kMaxTreeDepth) +
                       " levels deep in one create: " + lib_.resolvingChain(d.module));
@@ -234,16 +233,17 @@ class Builder {
       throw error(d, place,
                   "one create would make more than " + std::to_string(kMaxNodes) +
                       " nodes: " + lib_.resolvingChain(d.module));
-    bytes_ += data->bytes;
-    if (bytes_ > kMaxCreateBytes)
+    out_.bytes += data->bytes;
+    if (out_.bytes > kMaxCreateBytes)
       throw error(d, place,
                   "one create would be made of more than " + std::to_string(kMaxCreateBytes) +
                       " bytes of expanded YAML: " + lib_.resolvingChain(d.module));
-    values_ += data->values;
-    if (values_ > kMaxCreateValues)
+    out_.values += data->values;
+    if (out_.values > kMaxCreateValues)
       throw error(d, place,
                   "one create would be made of more than " + std::to_string(kMaxCreateValues) +
                       " YAML values: " + lib_.resolvingChain(d.module));
+    out_.embedDepth = std::max(out_.embedDepth, data->embedDepth + 1);
     return data;
   }
 
@@ -297,16 +297,15 @@ class Builder {
 
   LibraryInner& lib_;
   const Description& d_;
-  std::uint64_t& bytes_;
-  std::size_t& values_;
+  LayoutData& out_;        // its bytes, values and embedDepth, each embed counted
   std::size_t count_ = 1;  // nodes of this layout, its root and those it embeds included
 };
 
 }  // namespace
 
 NodePtr buildPrototype(LibraryInner& library, const Description& d, Timeline& timeline,
-                       std::uint64_t& bytes, std::size_t& values) {
-  return Builder(library, d, bytes, values).build(timeline);
+                       LayoutData& data) {
+  return Builder(library, d, data).build(timeline);
 }
 
 // A layout whose content is left open: a root and an empty timeline.

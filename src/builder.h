@@ -10,10 +10,11 @@
 namespace pb {
 
 // Makes the prototype tree of a description; the timeline gets its tracks and clips.
-// Embedded layouts come from `library`; `bytes` and `values` (the description's own to begin
-// with) get those of each layout embedded. Refuses what would pass the limits of one `create`.
+// Embedded layouts come from `library`; the bytes and values of `data` (the description's own
+// to begin with) get those of each layout embedded, its embedDepth the deepest chain of embeds.
+// Refuses what would pass the limits of one `create`.
 NodePtr buildPrototype(LibraryInner& library, const Description& d, Timeline& timeline,
-                       std::uint64_t& bytes, std::size_t& values);
+                       LayoutData& data);
 // The prototype tree of a layout that has no description: a root and an empty timeline.
 NodePtr buildStandin(std::string_view module, Description::Kind kind, Timeline& timeline);
 

@@ -38,6 +38,7 @@ struct LayoutData {
   std::size_t depth = 0;       // levels of nodes below the root (0: the root alone)
   std::uint64_t bytes = 0;     // YAML of its descriptions (Description::bytes), each embed counted
   std::size_t values = 0;      // YAML values of its descriptions, each embed counted
+  std::size_t embedDepth = 1;  // layouts in its longest chain of embeds, itself included
   NodePtr prototype;           // the tree the properties come from, kept whole
   std::vector<NodeData> nodes;
   // The memory of one instance's nodes (see NodeBlock), once the first instance has shown it.

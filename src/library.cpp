@@ -56,12 +56,21 @@ std::string LibraryInner::resolvingChain(std::string_view next) const {
   return chainText(resolving_.begin(), resolving_.end(), next);
 }
 
+// A layout resolved before is embedded as it is where it keeps within the limits of this create.
+// Where its embeds or its nodes would pass one, it is resolved again, here, and not kept: so that
+// the create is refused at the embed or the node that passes the limit, with the chain of layouts
+// down to it, as by a library that had resolved nothing before. (A layout resolved here keeps
+// within them, or is refused as it is resolved.)
 LayoutDataPtr LibraryInner::embedded(std::string_view module, std::size_t depth) {
   std::lock_guard lock(mutex_);
+  dropStale();
+  auto it = resolved_.find(module);
+  const bool before = it != resolved_.end();
+  if (before && embedsFit(*it->second) && nodesFit(*it->second, depth)) return it->second;
   const std::size_t above = depthAbove_;
   depthAbove_ += depth;
   try {
-    auto data = layout(module);
+    auto data = before ? resolve(module) : layout(module);
     depthAbove_ = above;
     return data;
   } catch (...) {
@@ -158,7 +167,7 @@ LayoutDataPtr LibraryInner::resolve(std::string_view module) {
     data->description = d;
     data->bytes = d->bytes;
     data->values = d->values;
-    root = buildPrototype(*this, *d, own, data->bytes, data->values);
+    root = buildPrototype(*this, *d, own, *data);
   }
   Flattener(*data).run(root, own);
   return data;

@@ -9,6 +9,7 @@
 #include "atlas.h"
 #include "layout_data.h"
 #include "picturebook/library.h"
+#include "picturebook/limits.h"
 #include "registry.h"
 
 namespace pb {
@@ -31,6 +32,15 @@ class LibraryInner {
   const std::vector<std::string>& resolving() const { return resolving_; }
   std::string resolvingChain(std::string_view next = {}) const;
   std::size_t depthAbove() const { return depthAbove_; }
+  // Whether a resolved layout, embedded by the one being resolved `depth` levels below its
+  // root, keeps within the limits of one create: its chain of embeds after those being
+  // resolved, and its nodes below those above it.
+  bool embedsFit(const LayoutData& d) const {
+    return resolving_.size() + d.embedDepth <= kMaxEmbedDepth;
+  }
+  bool nodesFit(const LayoutData& d, std::size_t depth) const {
+    return depthAbove_ + depth + d.depth <= kMaxTreeDepth;
+  }
   // The resolved layout of a module that the layout being resolved embeds `depth` levels
   // below its root.
   LayoutDataPtr embedded(std::string_view module, std::size_t depth);

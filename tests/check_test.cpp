@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "picturebook/layout.h"
 #include "picturebook/layout_check.h"
 #include "support.h"
@@ -310,4 +312,42 @@ TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {
   ASSERT_TRUE(inner && inner->layout);
   EXPECT_EQ(inner->layout->right, 59);  // the stated value is what the layout component keeps
   EXPECT_EQ(inner->layout->top, 40.0004);
+}
+
+// The modules named are checked with every layout they embed, as a check of everything checks
+// them, in whichever order they are named and whatever was checked before.
+TEST(Check, ModulesNamedFindWhatTheyEmbedInAnyOrder) {
+  // a.V0 embeds a.V1, ... a.V16 embeds a.V17, a panel: a.V0 and a.V1 embed past the limit.
+  std::map<std::string, std::string> files;
+  for (int i = 0; i <= 17; ++i)
+    files["a/V" + std::to_string(i) + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes: [" +
+        (i < 17 ? "{embed: a.V" + std::to_string(i + 1) + "}" : std::string("{panel: p}")) + "]\n";
+  // The findings, each a line, sorted; the folder written $RES/.
+  auto texts = [](pbtest::TempRes& res, const std::vector<Finding>& found) {
+    std::vector<std::string> lines;
+    for (auto& f : found) {
+      std::string t = f.text();
+      lines.push_back(t.replace(0, res.path("").size(), "$RES/"));
+    }
+    std::sort(lines.begin(), lines.end());
+    return pbtest::joined(lines);
+  };
+  auto chain = [](int from, int to) {
+    std::string c;
+    for (int i = from; i <= to; ++i) c += (c.empty() ? "a.V" : " -> a.V") + std::to_string(i);
+    return c;
+  };
+  const std::string deep = ": layouts embed one another more than 16 deep: ";
+  pbtest::TempRes all(files);
+  const std::string every = texts(all, checkAll(all.library()));
+  EXPECT_EQ(every, "$RES/a/V15.yaml:3: embed `a.V16`" + deep + chain(0, 16) +
+                       " $RES/a/V16.yaml:3: embed `a.V17`" + deep + chain(1, 17));
+  const std::vector<std::string> orders[] = {
+      {"a.V0"}, {"a.V1", "a.V0"}, {"a.V2", "a.V0"}, {"a.V17", "a.V9", "a.V2", "a.V1", "a.V0"}};
+  for (auto& named : orders) {
+    SCOPED_TRACE(pbtest::joined(named));
+    pbtest::TempRes res(files);
+    EXPECT_EQ(texts(res, checkModules(res.library(), named)), every);
+  }
 }

@@ -1004,6 +1004,54 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
   }
 }
 
+// A create refuses what a library that created nothing before refuses, with the same error,
+// whatever was created (or refused) before: a layout resolved before brings how deep its embeds
+// and nodes nest to every layout that embeds it.
+TEST(Loader, TheLimitsOfOneCreateHoldWhateverWasCreatedBefore) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // S.yaml is the module created
+    std::vector<std::string> before;           // created first, built or refused
+  };
+  std::vector<std::string> bottomUp;  // a.V17 (one panel) to a.V2, each building
+  for (int i = 17; i >= 2; --i) bottomUp.push_back("a.V" + std::to_string(i));
+  const Case cases[] = {
+      // S embeds a.V1, ... a.V16 embeds a.V17: 18 layouts, where a.V2 and those below build.
+      {"embeds past the limit, the deepest layout that builds created first",
+       embedChain(17),
+       {"a.V2"}},
+      {"embeds past the limit, each layout that builds created bottom-up", embedChain(17),
+       bottomUp},
+      {"embeds past the limit, created in steps of 15 from the bottom",
+       embedChain(40),
+       {"a.V40", "a.V25", "a.V10"}},
+      {"nodes nesting past the depth, the view embedded created first", deepViews(), {"a.V1"}},
+      {"nodes nesting past the depth, the innermost view created first", deepViews(), {"a.V2"}},
+  };
+  auto refusal = [](pbtest::TempRes& res) {
+    try {
+      res.create("S");
+    } catch (const LayoutError& e) {
+      return replaced(e.what(), res.path(""), "$RES/");
+    }
+    return std::string("built");
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes fresh(c.files);
+    const std::string expect = refusal(fresh);
+    ASSERT_NE(expect, "built");
+    pbtest::TempRes res(c.files);
+    for (auto& m : c.before) {
+      try {
+        res.create(m);
+      } catch (const LayoutError&) {
+      }
+    }
+    EXPECT_EQ(refusal(res), expect);
+  }
+}
+
 TEST(Loader, WhatTheRulesTakeIsRead) {
   const std::string scene = "kind: scene\nnodes:\n";
   const std::string view = "kind: view\nsize: [10, 10]\nnodes:\n  - panel: p\n";

@@ -732,6 +732,18 @@ std::map<std::string, std::string> lateCue(const std::string& embed) {
   return files;
 }
 
+// z.Top embeds a.V1, which embeds a.V2, ... a.V16, a panel: a.V1 builds, z.Top embeds past the
+// limit.
+std::map<std::string, std::string> embedsPastTheLimit() {
+  std::map<std::string, std::string> files{
+      {"res/z/Top.yaml", "kind: view\nsize: [10, 10]\nnodes: [{embed: a.V1}]\n"}};
+  for (int i = 1; i <= 16; ++i)
+    files["res/a/V" + std::to_string(i) + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes: [" +
+        (i < 16 ? "{embed: a.V" + std::to_string(i + 1) + "}" : std::string("{panel: p}")) + "]\n";
+  return files;
+}
+
 // A scene of as many panels as it may hold, each of its own name.
 std::string manyNames() {
   std::string y = "kind: scene\nnodes:\n";
@@ -1129,6 +1141,13 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
        "2 modules checked, 1 finding\n"},
+      {"a component two modules named embed, checked and counted once",
+       lateCue("      - embed: t.R\n"),
+       {"check", "S", "V"},
+       1,
+       "",
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
+       "3 modules checked, 1 finding\n"},
       {"a stand-in named, which has no description to check",
        {},
        {"check", "common.goodnightBoy"},
@@ -1142,6 +1161,14 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "{\"checked\":3,\"findings\":[{\"file\":\"$RES/t/R.yaml\",\"place\":\"bone `b` "
        "events\",\"reason\":\"key at frame 5 beyond the duration 3\",\"line\":9}]}\n"},
+      {"embeds past the limit through a layout checked before, found as a create finds them",
+       embedsPastTheLimit(),
+       {"check"},
+       1,
+       "",
+       "$RES/a/V15.yaml:3: embed `a.V16`: layouts embed one another more than 16 deep: z.Top -> "
+       "a.V1 -> a.V2 -> a.V3 -> a.V4 -> a.V5 -> a.V6 -> a.V7 -> a.V8 -> a.V9 -> a.V10 -> a.V11 -> "
+       "a.V12 -> a.V13 -> a.V14 -> a.V15 -> a.V16\n17 modules checked, 1 finding\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
        lamp({{"pose: 0", ""}}),
