@@ -24,6 +24,7 @@
 #include "atlas.h"
 #include "library_inner.h"
 #include "picturebook/layout.h"
+#include "picturebook/layout_check.h"
 #include "registry.h"
 #include "timeline_data.h"
 
@@ -533,6 +534,49 @@ static void registerChainAndFan(const std::filesystem::path& dir) {
   });
 }
 
+// The check of a chain of `count` views (a.V0 embeds a.V1, ... the last one a panel, in a folder
+// of their own), each named, bottom-up, as `picturebook check` takes them, in a new library
+// (nothing read or resolved) each time; `overOne` is its time over that of naming a.V0 alone,
+// which checks the same views, measured in one loop. All but the last 16 embed past the limit:
+// each is a finding.
+static void registerCheckNamed(const std::filesystem::path& dir) {
+  for (int count : {1001, 2001, 4001}) {
+    const std::filesystem::path res = dir / ("check" + std::to_string(count));
+    std::filesystem::create_directories(res / "a");
+    std::vector<std::string> bottomUp;
+    for (int i = count - 1; i >= 0; --i) {
+      std::string name = "V";  // appended, not prefixed: GCC's -Wrestrict then finds nothing
+      name += std::to_string(i);
+      std::ofstream view(res / "a" / (name + ".yaml"));
+      view << "kind: view\nsize: [10, 10]\nnodes: [";
+      if (i + 1 < count)
+        view << "{embed: a.V" << i + 1 << "}]\n";
+      else
+        view << "{panel: p}]\n";
+      bottomUp.push_back("a." + name);
+    }
+    benchmark::RegisterBenchmark(
+        ("CheckNamedBottomUp/" + std::to_string(count)).c_str(),
+        [res, bottomUp](benchmark::State& state) {
+          auto checked = [&](const std::vector<std::string>& named) {
+            Library lib;
+            lib.setResourceDir(res);
+            return timed([&] { benchmark::DoNotOptimize(checkModules(lib, named)); });
+          };
+          double tNamed = 0, tOne = 0;
+          for (auto _ : state) {
+            const double t = checked(bottomUp);
+            state.SetIterationTime(t);
+            tNamed += t;
+            tOne += checked({bottomUp.back()});
+          }
+          state.counters["overOne"] = tNamed / tOne;
+        })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && argv[1] == kFirstFrame) return firstFrame(argv[2]);
   for (auto& m : innerOf(Library::shared()).registry().modules()) {
@@ -543,6 +587,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmp)) return 1;
   const std::filesystem::path dir = tmp;
   registerChainAndFan(dir);
+  registerCheckNamed(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -359,9 +359,12 @@ class Once {
 };
 
 // The layouts `module` embeds, directly or through others, that have a description of their
-// own (no stand-in, nor an embed of no module), itself aside: by file path, as checkAll meets
-// them. One whose description does not read embeds none (its check says why).
-std::vector<std::string> embeddedBy(Registry& registry, const std::string& module) {
+// own (no stand-in, nor an embed of no module), itself aside and those `listed` aside: by file
+// path, as checkAll meets them. Each module listed is listed with every layout it embeds, so
+// that the walk goes no further there. One whose description does not read embeds none (its
+// check says why).
+std::vector<std::string> embeddedBy(Registry& registry, const std::string& module,
+                                    const std::unordered_set<std::string>& listed) {
   std::map<std::string, std::string> found;  // by file
   std::vector<std::string> todo{module};
   std::vector<const std::vector<NodeDesc>*> lists;
@@ -380,8 +383,8 @@ std::vector<std::string> embeddedBy(Registry& registry, const std::string& modul
       lists.pop_back();
       for (auto& n : list) {
         lists.push_back(&n.children);
-        if (n.entry != NodeDesc::Entry::Embed || n.module == module || !registry.exists(n.module) ||
-            registry.standin(n.module))
+        if (n.entry != NodeDesc::Entry::Embed || n.module == module || listed.count(n.module) ||
+            !registry.exists(n.module) || registry.standin(n.module))
           continue;
         if (found.emplace(moduleFile(n.module), n.module).second) todo.push_back(n.module);
       }
@@ -401,8 +404,10 @@ std::vector<std::string> modulesChecked(Library& lib, const std::vector<std::str
   for (auto& m : modules) {
     if (!listed.insert(m).second) continue;
     out.push_back(m);
-    for (auto& e : embeddedBy(registry, m))
-      if (listed.insert(e).second) out.push_back(e);
+    for (auto& e : embeddedBy(registry, m, listed)) {
+      listed.insert(e);
+      out.push_back(e);
+    }
   }
   return out;
 }
