@@ -144,10 +144,10 @@ TEST(Numbers, WrittenWithAPointUnderATwoByteDecimalPoint) {
        "    position: \"0: (0.99978, 2.5)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
        "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
        "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
-       "clips: [[act1, 0, 0]]\nexpect:\n  at: [\"0: b pos (0.9999, 0.5)\"]\n"}});
+       "clips: [[act1, 0, 0]]\nexpect:\n  at: [\"0: b pos (0.99980, 0.5)\"]\n"}});
   auto found = res.check("test.Rig");
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].reason, "at frame 0 `b` pos is (0.99978, 2.5), stated (0.9999, 0.5)");
+  EXPECT_EQ(found[0].reason, "at frame 0 `b` pos is (0.99978, 2.5), stated (0.99980, 0.5)");
 }
 
 }  // namespace
