@@ -147,7 +147,8 @@ TEST(Check, ReportsWhatBreaksTheModel) {
            "    position: \"0: (0, 0)\"\n    scale: \"0: 0.999781\"\n    skew: \"0: 0\"\n"),
        "at frame 0 `b` scale is (0.99978, 0.99978), stated 0.99980"},
       {"a built value that only an exponent writes",
-       rig("        visible: \"0: shown\"\n        alpha: \"0: 0\"\n        built: {opacity: 1e-20}\n",
+       rig("        visible: \"0: shown\"\n        alpha: \"0: 0\"\n"
+           "        built: {opacity: 1e-20}\n",
            "[[act1, 0, 9]]"),
        "built opacity 1e-20, the timeline gives 0"},
       {"a key near the largest double, written in its digits",
@@ -333,10 +334,9 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.statement);
-    pbtest::TempRes res({{"test/Rig.yaml", rig(skin, "[[act1, 0, 0]]",
-                                               std::string("expect:\n  at: [\"") + c.statement +
-                                                   "\"]\n",
-                                               bone)}});
+    pbtest::TempRes res(
+        {{"test/Rig.yaml", rig(skin, "[[act1, 0, 0]]",
+                               std::string("expect:\n  at: [\"") + c.statement + "\"]\n", bone)}});
     auto text = findings(res, "test.Rig");
     if (*c.expect)
       EXPECT_NE(text.find(c.expect), std::string::npos) << text;
