@@ -68,7 +68,7 @@ class Statements {
       if (exponent.starts_with('+')) exponent.remove_prefix(1);
       int x = 0;
       if (std::from_chars(exponent.data(), exponent.data() + exponent.size(), x).ec != std::errc())
-        x = exponent.starts_with('-') ? -1000 : 0;  // beyond an int: no tolerance below 0
+        x = exponent.starts_with('-') ? -1000 : 0;  // past an int: far below, or 0
       digits += static_cast<std::size_t>(-std::clamp(x, -1000, 0));
     }
     return 0.5 * std::pow(10.0, -static_cast<double>(digits)) + 1e-9;
