@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages), where it is missing; with --test, also what
 # the phases of scripts/test.sh need besides: Clang with the libc++ of its own version,
-# fast_float, pkg-config and the locale definitions (a test compiles one of them).
+# fast_float, pkg-config and the locale definitions (the tests compile two of them).
 set -euo pipefail
 install_missing() {
   local missing=()

@@ -62,6 +62,9 @@ inline double round4(double v) {
     const std::int64_t m = (n < 0 ? n - 5000 : n + 5000) / 10000;
     return m == 0 ? 0 : static_cast<double>(m) / 1e4;  // no negative zero
   }
+  // From 2^52 on every double is a whole number, its own four decimals (and v * 1e8 would
+  // overflow to an infinity near the largest ones); NaN and the infinities are as they are.
+  if (!(std::fabs(v) < 0x1p52)) return v;
   double r = roundHalfAway(roundHalfAway(v * 1e8) / 1e4) / 1e4;
   return r == 0 ? 0 : r;  // no negative zero
 }
@@ -110,12 +113,15 @@ inline double numRead(std::string_view text) {
 }
 
 // A value written beside another that it differs from (a built value beside the one stated, a
-// key beside the bound it passes): as num() writes it, or where that reads as `other`, with as
-// many decimals as it takes to read otherwise (0.99978 beside 0.9998: "0.99978", not "0.9998").
+// key beside the bound it passes): as num() writes it, or where that does not read within a
+// tenth of the difference between the two, with as many decimals as it takes to (0.99978 beside
+// 0.9998: "0.99978", not "0.9998"; 0.00004 beside 0.0001: "0.00004", not "0"), so that each
+// number reads as itself and not as the other.
 inline std::string numBeside(double v, double other) {
   std::string s = num(v);
   if (v == other || !std::isfinite(v)) return s;
-  for (int decimals = 5; numRead(s) == other; ++decimals) {
+  const double within = std::fabs(v - other) / 10;
+  for (int decimals = 5; !(std::fabs(numRead(s) - v) <= within); ++decimals) {
     if (decimals > 17) {  // the fewest significant digits that read as the value itself
       for (int digits = 1; digits <= 17; ++digits)
         if (numRead(s = printed("%.*g", digits, v)) == v) break;
@@ -127,8 +133,7 @@ inline std::string numBeside(double v, double other) {
 }
 
 // A stated value and the built one that differs from it, as a finding shows them: the stated
-// one so that it does not read as the built one, then the built one so that it does not read as
-// the stated one's text.
+// one beside the built one, then the built one beside the stated one's text.
 inline std::pair<std::string, std::string> numsApart(double stated, double built) {
   std::string s = numBeside(stated, built);
   return {s, numBeside(built, numRead(s))};

@@ -56,18 +56,22 @@ class Statements {
     });
   }
 
-  // Half a unit of the last written decimal.
+  // Half a unit of the last written digit, the exponent counted: of the last decimal, moved
+  // down by an exponent below zero (`1e-3`: 0.0005, `2.5E-2`: 0.0005); one above zero counts
+  // as none (`2.55e2`: 0.005), so that no statement holds more loosely than its decimals.
   static double tolerance(std::string_view text) {
-    double tol = 0.5;
-    auto dot = text.find('.');
-    if (dot != std::string_view::npos) {
-      std::size_t digits = 0;
-      for (std::size_t i = dot + 1;
-           i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        ++digits;
-      tol = 0.5 * std::pow(10.0, -static_cast<double>(digits));
+    const auto e = std::min(text.find_first_of("eE"), text.size());
+    std::size_t digits = 0;
+    if (auto dot = text.substr(0, e).find('.'); dot != std::string_view::npos) digits = e - dot - 1;
+    if (e < text.size()) {
+      std::string_view exponent = text.substr(e + 1);
+      if (exponent.starts_with('+')) exponent.remove_prefix(1);
+      int x = 0;
+      if (std::from_chars(exponent.data(), exponent.data() + exponent.size(), x).ec != std::errc())
+        x = exponent.starts_with('-') ? -1000 : 0;  // past an int: far below, or 0
+      digits += static_cast<std::size_t>(-std::clamp(x, -1000, 0));
     }
-    return tol + 1e-9;
+    return 0.5 * std::pow(10.0, -static_cast<double>(digits)) + 1e-9;
   }
 
   // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each

@@ -133,6 +133,30 @@ TEST(Check, ReportsWhatBreaksTheModel) {
            "    position: \"0: (0.0002, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
            "    built: {pos: [0.000149998, 0.00001]}\n"),
        "built pos (0.00015, 0), the timeline gives (0.0002, 0)"},
+      // Each reads back within a tenth of what sets the two apart: neither as the other, nor
+      // rounded to four decimals far from its own value.
+      {"a built value below the fourth decimal",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (0.0001, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [0.00004, 0]}\n"),
+       "built pos (0.00004, 0), the timeline gives (0.0001, 0)"},
+      {"a stated value in the eighth decimal",
+       rig("        visible: \"0: shown\"\n        alpha: \"0: 0.00005\"\n", "[[act1, 0, 9]]",
+           "expect:\n  at: [\"0: s alpha 0.00004999\"]\n"),
+       "at frame 0 `s` alpha is 0.00005, stated 0.00004999"},
+      {"a key in the sixth decimal, stated to the fifth",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"0: b scale 0.99980\"]\n",
+           "    position: \"0: (0, 0)\"\n    scale: \"0: 0.999781\"\n    skew: \"0: 0\"\n"),
+       "at frame 0 `b` scale is (0.99978, 0.99978), stated 0.99980"},
+      {"a built value that only an exponent writes",
+       rig("        visible: \"0: shown\"\n        alpha: \"0: 0\"\n"
+           "        built: {opacity: 1e-20}\n",
+           "[[act1, 0, 9]]"),
+       "built opacity 1e-20, the timeline gives 0"},
+      {"a key near the largest double, written in its digits",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (1e308, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"),
+       "key 1 \"0: (1e308, 0)\": 1000000000000000010979"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,6 +299,46 @@ TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
     pbtest::TempRes res(
         {{"test/Rig.yaml",
           rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    auto text = findings(res, "test.Rig");
+    if (*c.expect)
+      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else
+      EXPECT_EQ(text, "");
+  }
+}
+
+// A stated number holds to half a unit of its last written digit, an exponent counted: one
+// below zero moves that digit down, one above zero counts as none.
+TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
+  const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n";
+  const std::string bone =
+      "    position: \"0: (0.4, 255)\"\n    scale: \"0: (0.0014, 0.0016)\"\n    skew: \"0: 0\"\n";
+  struct Case {
+    const char* statement;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"0: b pos (4e-1, 255)", ""},
+      {"0: b pos (0.4, 2.55e2)", ""},
+      {"0: b pos (0.4, 2.55e+2)", ""},
+      {"0: b pos (0.4, 0.0255e4)", ""},
+      {"0: b pos (1e-3, 255)", "at frame 0 `b` pos is (0.4, 255), stated (1e-3, 255)"},
+      {"0: b pos (1E-1, 255)", "at frame 0 `b` pos is (0.4, 255), stated (1E-1, 255)"},
+      {"0: b pos (0.4, 2.5e2)", "at frame 0 `b` pos is (0.4, 255), stated (0.4, 2.5e2)"},
+      // 1e-3 covers 0.0005 to 0.0015; 1.5e-3 covers 0.00145 to 0.00155.
+      {"0: b scale (1e-3, 2e-3)", ""},
+      {"0: b scale (1.4E-3, 16e-4)", ""},
+      {"0: b scale (1e-3, 1e-3)", "at frame 0 `b` scale is (0.0014, 0.0016), stated (1e-3, 1e-3)"},
+      {"0: b scale (1.5e-3, 1.5e-3)",
+       "at frame 0 `b` scale is (0.0014, 0.0016), stated (1.5e-3, 1.5e-3)"},
+      {"0: b scale (0e-99999999999, 0)",
+       "at frame 0 `b` scale is (0.0014, 0.0016), stated (0e-99999999999, 0)"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    pbtest::TempRes res(
+        {{"test/Rig.yaml", rig(skin, "[[act1, 0, 0]]",
+                               std::string("expect:\n  at: [\"") + c.statement + "\"]\n", bone)}});
     auto text = findings(res, "test.Rig");
     if (*c.expect)
       EXPECT_NE(text.find(c.expect), std::string::npos) << text;

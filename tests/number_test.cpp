@@ -106,4 +106,48 @@ TEST(Numbers, ReadAndWrittenWithAPointUnderACommaLocale) {
   EXPECT_EQ(scene.node("p")->scaleX, 1.5);
 }
 
+// Every finite number is written in its digits, as far out as a double goes, and reads back as
+// itself: none is an infinity however near the largest it is.
+TEST(Numbers, AFiniteNumberIsWrittenInItsDigits) {
+  for (double v : {1e308, -std::numeric_limits<double>::max(), 1e300, 0x1p52 + 1, -0x1p60}) {
+    const std::string text = num(v);
+    double back = 0;
+    EXPECT_TRUE(readNumber(text, back) && back == v) << text;
+  }
+}
+
+// A locale whose decimal point is two bytes (U+066B in ps_AF): what the library writes still
+// has a point, not the locale's, nor a byte of it left over (which would be no UTF-8), in a
+// number written alone, beside another and in a finding.
+TEST(Numbers, WrittenWithAPointUnderATwoByteDecimalPoint) {
+  struct Restored {  // the locale the tests run in, whatever fails
+    std::locale before = std::locale();
+    ~Restored() { std::locale::global(before); }
+  } restored;
+  bool set = false;
+  for (const char *name : {"ps_AF.UTF-8", "ps_AF.utf8"}) {
+    try {
+      std::locale::global(std::locale(name));  // the C library's too
+      set = std::string(std::localeconv()->decimal_point) == "\u066b";
+    } catch (const std::runtime_error &) {
+    }
+    if (set) break;
+  }
+  if (!set) GTEST_SKIP() << "no locale with a decimal point of two bytes is installed (locale -a)";
+  EXPECT_EQ(num(0.5), "0.5");
+  EXPECT_EQ(num(-1234.56789), "-1234.5679");
+  EXPECT_EQ(numBeside(0.999781, 0.9998), "0.99978");
+  EXPECT_EQ(numBeside(1e-20, 0), "1e-20");
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"test/Rig.yaml",
+       "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n"
+       "    position: \"0: (0.99978, 2.5)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+       "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n"
+       "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n"
+       "clips: [[act1, 0, 0]]\nexpect:\n  at: [\"0: b pos (0.99980, 0.5)\"]\n"}});
+  auto found = res.check("test.Rig");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].reason, "at frame 0 `b` pos is (0.99978, 2.5), stated (0.99980, 0.5)");
+}
+
 }  // namespace
