@@ -786,7 +786,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml",
        "clip " + std::string(64, 'c') + "... (100 bytes)",
        7,
-       "the first frame, 0, is after the last, -1"},
+       "the first frame, 0, is after the last, -1; the last frame, -1, is below 0"},
       {"a clip whose first frame is after its last",
        {{"S.yaml", replaced(rig(""), "[[act1, 0, 0]]", "[[act1, 0, 0], [act2, 12, 0]]")}},
        "S.yaml",
@@ -799,6 +799,13 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "clip act2",
        14,
        "the first frame, -1, is below 0"},
+      // Every rule the frames break is named.
+      {"a clip after its last frame, which is below 0",
+       {{"S.yaml", replaced(rig(""), "[[act1, 0, 0]]", "[[act1, 0, 0], [act2, 5, -3]]")}},
+       "S.yaml",
+       "clip act2",
+       14,
+       "the first frame, 5, is after the last, -3; the last frame, -3, is below 0"},
       // The stand-ins read as any description is.
       {"a stand-in twice",
        {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Y: component\n"}},
