@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <locale>
+#include <stdexcept>
 
 #include "description.h"
 #include "number.h"
@@ -1115,6 +1118,35 @@ TEST(Loader, AFileNamedWithADotIsNoModulesFile) {
   std::string findings;
   for (auto& f : checkAll(res.library())) findings += f.text() + "\n";
   EXPECT_EQ(findings, res.path("a.b.yaml") + ": the file's path is no module path\n");
+}
+
+// A program may set a locale whose C library classes take more letters (Latin-1's `\xe4`,
+// an a with two dots, among them): a module path is of ASCII letters still.
+TEST(Loader, AModulePathIsOfAsciiLettersUnderALatin1Locale) {
+  struct Restored {  // the locale the tests run in, whatever fails
+    std::locale before = std::locale();
+    ~Restored() { std::locale::global(before); }
+  } restored;
+  bool set = false;
+  for (const char* name : {"de_DE.ISO-8859-1", "de_DE.iso88591", "de_DE", "fr_FR.ISO-8859-1",
+                           "fr_FR.iso88591", "en_US.ISO-8859-1", "en_US.iso88591"}) {
+    try {
+      std::locale::global(std::locale(name));  // the C library's too
+      set = std::isalpha(0xe4) != 0;
+    } catch (const std::runtime_error&) {
+    }
+    if (set) break;
+  }
+  if (!set) GTEST_SKIP() << "no Latin-1 locale is installed (locale -a)";
+  const std::string bad = std::string("b\xe4") + "d";  // "b\xe4d" would be one escape
+  pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {bad + ".yaml", "kind: scene\n"}});
+  for (auto& m : res.registry().modules()) EXPECT_EQ(m.path, "S");
+  EXPECT_FALSE(res.registry().exists(bad));
+  EXPECT_FALSE(res.registry().exists("x.\xe4"));
+  std::string findings;
+  for (auto& f : checkAll(res.library())) findings += f.text() + "\n";
+  EXPECT_EQ(findings, res.path("b\\xe4d.yaml") + ": the file's path is no module path\n");
+  EXPECT_THROW(res.create(bad), LayoutError);
 }
 
 TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {
