@@ -5,8 +5,6 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
-#include <locale>
-#include <stdexcept>
 
 #include "description.h"
 #include "number.h"
@@ -1123,21 +1121,11 @@ TEST(Loader, AFileNamedWithADotIsNoModulesFile) {
 // A program may set a locale whose C library classes take more letters (Latin-1's `\xe4`,
 // an a with two dots, among them): a module path is of ASCII letters still.
 TEST(Loader, AModulePathIsOfAsciiLettersUnderALatin1Locale) {
-  struct Restored {  // the locale the tests run in, whatever fails
-    std::locale before = std::locale();
-    ~Restored() { std::locale::global(before); }
-  } restored;
-  bool set = false;
-  for (const char* name : {"de_DE.ISO-8859-1", "de_DE.iso88591", "de_DE", "fr_FR.ISO-8859-1",
-                           "fr_FR.iso88591", "en_US.ISO-8859-1", "en_US.iso88591"}) {
-    try {
-      std::locale::global(std::locale(name));  // the C library's too
-      set = std::isalpha(0xe4) != 0;
-    } catch (const std::runtime_error&) {
-    }
-    if (set) break;
-  }
-  if (!set) GTEST_SKIP() << "no Latin-1 locale is installed (locale -a)";
+  const pbtest::GlobalLocale latin1(
+      {"de_DE.ISO-8859-1", "de_DE.iso88591", "de_DE", "fr_FR.ISO-8859-1", "fr_FR.iso88591",
+       "en_US.ISO-8859-1", "en_US.iso88591"},
+      [] { return std::isalpha(0xe4) != 0; });
+  if (!latin1.set()) GTEST_SKIP() << "no Latin-1 locale is installed (locale -a)";
   const std::string bad = std::string("b\xe4") + "d";  // "b\xe4d" would be one escape
   pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {bad + ".yaml", "kind: scene\n"}});
   for (auto& m : res.registry().modules()) EXPECT_EQ(m.path, "S");
