@@ -10,9 +10,9 @@
 # libstdc++'s own assertions (indices of vectors and strings, fronts and backs of empty ones)
 # are on as well. Each phase has its own build folder and configures it itself, every option
 # set, so an earlier run (scripts/run.sh among them) changes nothing here; a phase that finds
-# no tests fails. The tests run with LOCPATH at locales this script compiles (build-locale/),
-# for the tests that read and write numbers under them: one with a decimal comma, one whose
-# decimal point is two bytes.
+# no tests fails. The tests run with LOCPATH at locales this script compiles (build-locale/):
+# one with a decimal comma and one whose decimal point is two bytes, for the tests that read and
+# write numbers under them, and a Latin-1 one, for the test of module paths under one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 phase() { printf '\n== %s\n' "$*"; }
@@ -33,13 +33,14 @@ quiet_build() {
   fi
 }
 
-# A locale whose decimal point is a comma and one whose point is two bytes (U+066B), for the
-# tests that read and write numbers under them: compiled into a build folder (LOCPATH), the
-# system's locales left as they are.
-phase "Locales with a decimal comma and a decimal point of two bytes for the tests (build-locale/de_DE.UTF-8, build-locale/ps_AF.UTF-8)"
+# A locale whose decimal point is a comma, one whose point is two bytes (U+066B), for the tests
+# that read and write numbers under them, and a Latin-1 one, for the test of module paths under
+# one: compiled into a build folder (LOCPATH), the system's locales left as they are.
+phase "Locales for the tests: a decimal comma, a decimal point of two bytes and Latin-1 (build-locale/de_DE.UTF-8, ps_AF.UTF-8, de_DE.ISO-8859-1)"
 mkdir -p build-locale
 localedef -i de_DE -f UTF-8 build-locale/de_DE.UTF-8 || [ -d build-locale/de_DE.UTF-8 ]
 localedef -i ps_AF -f UTF-8 build-locale/ps_AF.UTF-8 || [ -d build-locale/ps_AF.UTF-8 ]
+localedef -i de_DE -f ISO-8859-1 build-locale/de_DE.ISO-8859-1 || [ -d build-locale/de_DE.ISO-8859-1 ]
 locales="$PWD/build-locale"
 
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"

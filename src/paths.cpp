@@ -1,18 +1,19 @@
 #include "paths.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "utf8.h"
 
 namespace pb {
 
 bool validModulePath(std::string_view m) {
-  auto part = [](std::string_view p) {
-    if (p.empty() || !(std::isalpha(static_cast<unsigned char>(p[0])) || p[0] == '_')) return false;
-    return std::all_of(p.begin(), p.end(), [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
+  // ASCII letters and `_`, digits after the first: the same in every locale (the C library's
+  // classes take more letters in some).
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  auto part = [&](std::string_view p) {
+    if (p.empty() || !letter(p[0])) return false;
+    return std::all_of(p.begin(), p.end(),
+                       [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
   };
   auto dot = m.find('.');
   if (dot == std::string_view::npos) return part(m);

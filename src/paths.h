@@ -5,7 +5,8 @@
 
 namespace pb {
 
-// Module paths: a name, or folder.name, each of letters, digits and underscores.
+// Module paths: a name, or folder.name, each of ASCII letters, digits and underscores, not
+// starting with a digit, whatever the locale.
 bool validModulePath(std::string_view module);
 // The file of a module path: "bedroom.TDoor" -> "bedroom/TDoor.yaml".
 std::string moduleFile(std::string_view module);

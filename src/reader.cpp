@@ -373,15 +373,22 @@ void Reader::readClips(const YAML::Node& root, Description& d) {
     if (!c.IsSequence() || c.size() != 3) fail(c, "clips", "a clip is [name, first, last]");
     Clip clip{name(c[0], "clips", "clip name"), whole(c[1], "clips", "first frame"),
               whole(c[2], "clips", "last frame")};
-    const std::string place = "clip " + shown(clip.name);
+    // Each frame from 0 to kMaxFrame, the first not after the last: every rule the two break
+    // is named.
     const std::string first = std::to_string(clip.startIndex), last = std::to_string(clip.endIndex);
-    if (clip.startIndex < 0) fail(c, place, "the first frame, " + first + ", is below 0");
+    std::string broken;
+    auto breaks = [&](const std::string& rule) { broken += (broken.empty() ? "" : "; ") + rule; };
+    auto inRange = [&](int frame, const char* which, const std::string& text) {
+      const std::string named = std::string("the ") + which + " frame, " + text;
+      if (frame < 0) breaks(named + ", is below 0");
+      if (frame > kMaxFrame)
+        breaks(named + ", is past " + std::to_string(kMaxFrame) + ", the last a timeline has");
+    };
+    inRange(clip.startIndex, "first", first);
     if (clip.endIndex < clip.startIndex)
-      fail(c, place, "the first frame, " + first + ", is after the last, " + last);
-    if (clip.endIndex > kMaxFrame)
-      fail(c, place,
-           "the last frame, " + last + ", is past " + std::to_string(kMaxFrame) +
-               ", the last a timeline has");
+      breaks("the first frame, " + first + ", is after the last, " + last);
+    inRange(clip.endIndex, "last", last);
+    if (!broken.empty()) fail(c, "clip " + shown(clip.name), broken);
     d.duration = std::max(d.duration, clip.endIndex);
     d.clips.push_back(std::move(clip));
     d.clipLines.push_back(lineOf(c));

@@ -127,6 +127,49 @@ TEST(Geometry, TouchAskedOfANodeBelowAMovedAncestorTakesThePointInTheTreesSpace)
   EXPECT_EQ(hitTest(*layer, {15, 5}), nullptr);  // where the panel would be, the scene unmoved
 }
 
+TEST(Geometry, TouchAClippingPanelUnderAMovedAndScaledSceneClipsInItsWorldBox) {
+  // In a scene moved to (200, 100) and scaled by 2, a clipping panel 20 x 10 at (10, 0), its box
+  // x 220..260, y 100..120; in it a touch panel as large at (10, 0), x 240..280, its right half
+  // clipped away. The clipping box is mapped by the panel's own transform, then the scene's: in
+  // the other order it would be x 210..250, by the panel's alone x 10..30.
+  auto scene = std::make_shared<Node>(NodeKind::Scene);
+  scene->position = {200, 100};
+  scene->scaleX = scene->scaleY = 2;
+  auto panel = [](Vec2 pos) {
+    auto p = std::make_shared<Panel>();
+    p->position = pos;
+    p->size = {20, 10};
+    p->anchor = {0, 0};
+    return p;
+  };
+  auto clip = panel({10, 0});
+  clip->clipping = true;
+  scene->addChild(clip);
+  auto touch = panel({10, 0});
+  touch->touch = true;
+  clip->addChild(touch);
+  struct Row {
+    Vec2 point;
+    Node* takes;
+  };
+  const Row rows[] = {
+      {{255, 110}, touch.get()},  // in both boxes, past 250
+      {{245, 119}, touch.get()},
+      {{265, 110}, nullptr},  // in the touch panel, past the clipping box
+      {{235, 110}, nullptr},  // in the clipping box, left of the touch panel
+  };
+  // Whichever node is asked, the scene, the clipping panel or the touch panel itself.
+  const std::pair<const char*, Node*> asked[] = {{"the scene", scene.get()},
+                                                 {"the clipping panel", clip.get()},
+                                                 {"the touch panel", touch.get()}};
+  for (auto& [name, node] : asked)
+    for (auto& row : rows) {
+      SCOPED_TRACE(testing::Message()
+                   << name << " asked, (" << row.point.x << ", " << row.point.y << ")");
+      EXPECT_EQ(hitTest(*node, row.point), row.takes);
+    }
+}
+
 TEST(Geometry, TouchSingularTransformsTakeNoTap) {
   auto root = std::make_shared<Node>(NodeKind::Scene);
   auto flat = std::make_shared<Panel>();

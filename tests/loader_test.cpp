@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -786,7 +787,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "S.yaml",
        "clip " + std::string(64, 'c') + "... (100 bytes)",
        7,
-       "the first frame, 0, is after the last, -1"},
+       "the first frame, 0, is after the last, -1; the last frame, -1, is below 0"},
       {"a clip whose first frame is after its last",
        {{"S.yaml", replaced(rig(""), "[[act1, 0, 0]]", "[[act1, 0, 0], [act2, 12, 0]]")}},
        "S.yaml",
@@ -799,6 +800,13 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "clip act2",
        14,
        "the first frame, -1, is below 0"},
+      // Every rule the frames break is named.
+      {"a clip after its last frame, which is below 0",
+       {{"S.yaml", replaced(rig(""), "[[act1, 0, 0]]", "[[act1, 0, 0], [act2, 5, -3]]")}},
+       "S.yaml",
+       "clip act2",
+       14,
+       "the first frame, 5, is after the last, -3; the last frame, -3, is below 0"},
       // The stand-ins read as any description is.
       {"a stand-in twice",
        {{"S.yaml", scene}, {"standins.yaml", "x.Y: view\nx.Y: component\n"}},
@@ -1156,6 +1164,25 @@ TEST(Loader, AFileNamedWithADotIsNoModulesFile) {
   std::string findings;
   for (auto& f : checkAll(res.library())) findings += f.text() + "\n";
   EXPECT_EQ(findings, res.path("a.b.yaml") + ": the file's path is no module path\n");
+}
+
+// A program may set a locale whose C library classes take more letters (Latin-1's `\xe4`,
+// an a with two dots, among them): a module path is of ASCII letters still.
+TEST(Loader, AModulePathIsOfAsciiLettersUnderALatin1Locale) {
+  const pbtest::GlobalLocale latin1(
+      {"de_DE.ISO-8859-1", "de_DE.iso88591", "de_DE", "fr_FR.ISO-8859-1", "fr_FR.iso88591",
+       "en_US.ISO-8859-1", "en_US.iso88591"},
+      [] { return std::isalpha(0xe4) != 0; });
+  if (!latin1.set()) GTEST_SKIP() << "no Latin-1 locale is installed (locale -a)";
+  const std::string bad = std::string("b\xe4") + "d";  // "b\xe4d" would be one escape
+  pbtest::TempRes res({{"S.yaml", "kind: scene\n"}, {bad + ".yaml", "kind: scene\n"}});
+  for (auto& m : res.registry().modules()) EXPECT_EQ(m.path, "S");
+  EXPECT_FALSE(res.registry().exists(bad));
+  EXPECT_FALSE(res.registry().exists("x.\xe4"));
+  std::string findings;
+  for (auto& f : checkAll(res.library())) findings += f.text() + "\n";
+  EXPECT_EQ(findings, res.path("b\\xe4d.yaml") + ": the file's path is no module path\n");
+  EXPECT_THROW(res.create(bad), LayoutError);
 }
 
 TEST(Loader, LinksAreReadWhereTheyStayInsideTheFolder) {

@@ -71,21 +71,10 @@ TEST(Numbers, ReadWholeAndInRangeAsFromCharsReadsThem) {
 // point, as the classic locale has them, in key lists, in YAML values and in
 // what the library writes.
 TEST(Numbers, ReadAndWrittenWithAPointUnderACommaLocale) {
-  struct Restored {  // the locale the tests run in, whatever fails
-    std::locale before = std::locale();
-    ~Restored() { std::locale::global(before); }
-  } restored;
-  bool set = false;
-  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
-                           "ru_RU.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8"}) {
-    try {
-      std::locale::global(std::locale(name));  // the C library's too
-      set = *std::localeconv()->decimal_point == ',';
-    } catch (const std::runtime_error &) {
-    }
-    if (set) break;
-  }
-  if (!set) GTEST_SKIP() << "no locale with a decimal comma is installed (locale -a)";
+  const pbtest::GlobalLocale comma({"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
+                                    "nl_NL.UTF-8", "ru_RU.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8"},
+                                   [] { return *std::localeconv()->decimal_point == ','; });
+  if (!comma.set()) GTEST_SKIP() << "no locale with a decimal comma is installed (locale -a)";
   double v = 0;
   EXPECT_TRUE(readNumber("0.5", v));
   EXPECT_EQ(v, 0.5);

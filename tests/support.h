@@ -4,8 +4,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <locale>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +55,32 @@ class TempRes {
  private:
   std::filesystem::path dir_;
   pb::Library lib_;
+};
+
+// The global locale (the C library's too) set to the first of `names` that is installed and
+// fits (`fits`, asked with it set), for one test; the one before comes back when it goes.
+class GlobalLocale {
+ public:
+  template <typename Fits>
+  GlobalLocale(std::initializer_list<const char*> names, Fits fits) {
+    for (const char* name : names) {
+      try {
+        std::locale::global(std::locale(name));
+        set_ = fits();
+      } catch (const std::runtime_error&) {
+      }
+      if (set_) break;
+    }
+  }
+  ~GlobalLocale() { std::locale::global(before_); }
+  GlobalLocale(const GlobalLocale&) = delete;
+  GlobalLocale& operator=(const GlobalLocale&) = delete;
+  // Whether one of the names is set.
+  bool set() const { return set_; }
+
+ private:
+  std::locale before_ = std::locale();
+  bool set_ = false;
 };
 
 // ---------------------------------------------------------------------------------------
