@@ -18,11 +18,7 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-static bool number(std::string_view s, double& out) {
-  s = trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  return readNumber(s, out);
-}
+static bool number(std::string_view s, double& out) { return readWrittenNumber(trim(s), out); }
 
 // "(a, b[, c])" into up to three numbers; returns how many.
 static int tuple(std::string_view s, double out[3]) {

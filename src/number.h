@@ -47,6 +47,17 @@ inline bool readNumber(std::string_view s, double& out) {
 #endif
 }
 
+// A number as a description, a key list, a statement or the command line writes it, the one
+// rule every reader of them reads by: readNumber's, with one `+` before it or none (`+1`,
+// `+.5`; `+-1` and `++1` are none).
+inline bool readWrittenNumber(std::string_view s, double& out) {
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return false;
+  }
+  return readNumber(s, out);
+}
+
 // Four decimals of the decimal number a value stands for: the value is first rounded to
 // eight decimals, so that binary noise does not tip a half down (18.4671 / 6 is 3.07785,
 // stored 3.0779, though the double comes out a hair under it).

@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
 #include "number.h"
 #include "paths.h"
@@ -19,19 +18,18 @@ std::string asWritten(const YAML::Node& n) {
   return quote(n.Scalar());
 }
 
-// The number a scalar writes, or none where the value is no scalar or no number: what the YAML
-// library's conversion to double takes (a number as a C++ stream reads it, all of the text but
-// for spaces after it, or `.inf`, `-.inf`, `.nan` as YAML spells them), read in the classic
-// locale, whatever locale the program set (the YAML library's own stream would take the global
-// one's decimal comma and thousands point).
+// The number a scalar writes, or none where the value is no scalar or no number: all of the
+// text one number as every reader of written numbers reads it (readWrittenNumber, whatever
+// locale the program set), but for spaces after it, which the YAML library's conversion to
+// double takes too (a quoted "1 ", though not " 1"); or `.inf`, `-.inf`, `.nan` as YAML spells
+// them.
 static std::optional<double> scalarNumber(const YAML::Node& n) {
   if (!n.IsScalar()) return std::nullopt;
   const std::string& s = n.Scalar();
-  std::istringstream in(s);
-  in.imbue(std::locale::classic());
-  in.unsetf(std::ios::dec);
+  const std::string_view text =
+      std::string_view(s).substr(0, s.find_last_not_of(" \t\n\v\f\r") + 1);
   double v = 0;
-  if ((in >> std::noskipws >> v) && (in >> std::ws).eof()) return v;
+  if (readWrittenNumber(text, v)) return v;
   constexpr double inf = std::numeric_limits<double>::infinity();
   for (const char* spelt : {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})
     if (s == spelt) return inf;

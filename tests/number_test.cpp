@@ -4,13 +4,16 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "key_list.h"
+#include "picturebook/layout_error.h"
 #include "support.h"
 
 using namespace pb;
@@ -30,6 +33,7 @@ TEST(Numbers, ReadWholeAndInRangeAsFromCharsReadsThem) {
                {"12e-1", 1.2},
                {"1E2", 100},
                {"0e5000", 0},
+               {"0E5000", 0},  // a zero whatever the exponent, its E in either case
                {"-0", -0.0},
                {"inf", inf},
                {"-Infinity", -inf},
@@ -63,6 +67,59 @@ TEST(Numbers, ReadWholeAndInRangeAsFromCharsReadsThem) {
   for (const char *text : refused) {
     v = -7;
     EXPECT_FALSE(readNumber(text, v)) << text;
+  }
+}
+
+// Every reader of a written number takes it by the one rule (readWrittenNumber): a YAML value
+// of a description, a pair's or a single number's, a key list's value and a `built` value alike
+// (and the tool's points, tool_test). One sign, a `+` as well as a `-`; a number too small for a
+// double is none, as one too large is; and nothing else in the text.
+TEST(Numbers, EveryReaderTakesAWrittenNumberAlike) {
+  struct Case {
+    const char *text;
+    std::optional<double> want;  // none: refused
+  } cases[] = {{"+1", 1},     {"+.5", 0.5}, {"-2.5e1", -25}, {"+-1", {}},     {"-+1", {}},
+               {"++1", {}},   {"+", {}},    {"1e-400", {}},  {"-1e-400", {}}, {"+1e-400", {}},
+               {"1e400", {}}, {"1abc", {}}, {"1 2", {}},     {"0x10", {}}};
+  // A rig whose bone has the position key list and the built values `bone` writes.
+  auto rig = [](const std::string &bone) {
+    return "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n" + bone +
+           "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n      - skin: s\n"
+           "        frame: s\n        size: [10, 10]\n        visible: \"0: shown\"\n"
+           "clips: [[act1, 0, 0]]\n";
+  };
+  const std::string scene = "kind: scene\nnodes:\n  - panel: p\n";
+  struct Reader {
+    const char *what;
+    std::string module;  // S.yaml, the number written for `NUM`
+    std::function<double(pbtest::TempRes &)> read;
+  } readers[] = {
+      {"a pair of a node", scene + "    pos: [\"NUM\", 0]\n",
+       [](pbtest::TempRes &res) { return res.create("S").node("p")->position.x; }},
+      {"one number for a scale", scene + "    scale: \"NUM\"\n",
+       [](pbtest::TempRes &res) { return res.create("S").node("p")->scaleX; }},
+      {"a key list", rig("    position: \"0: (NUM, 0)\"\n"),
+       [](pbtest::TempRes &res) {
+         return res.registry().description("S")->bones[0].position->keys[0].v[0];
+       }},
+      {"a built value", rig("    position: \"0: (0, 0)\"\n    built: {pos: [\"NUM\", 0]}\n"),
+       [](pbtest::TempRes &res) { return res.registry().description("S")->bones[0].built.pos->x; }},
+  };
+  for (auto &c : cases) {
+    double v = -7;
+    EXPECT_EQ(readWrittenNumber(c.text, v) ? std::optional<double>(v) : std::nullopt, c.want)
+        << c.text;
+    for (auto &r : readers) {
+      std::string module = r.module;
+      module.replace(module.find("NUM"), 3, c.text);
+      pbtest::TempRes res({{"S.yaml", module}});
+      std::optional<double> got;
+      try {
+        got = r.read(res);
+      } catch (const LayoutError &) {
+      }
+      EXPECT_EQ(got, c.want) << r.what << ": " << c.text;
+    }
   }
 }
 

@@ -157,11 +157,7 @@ long long wholeNumber(const Request& r, const char* what, const std::string& tex
 // A number of points of the command line, finite, with one sign at most (`+` or `-`).
 double finiteNumber(const Request& r, const char* what, const std::string& text) {
   double v = 0;
-  std::string_view s = text;
-  // readNumber takes a `-` but no `+`: a `+` is taken off here, and a sign after it is none.
-  const bool plus = !s.empty() && s.front() == '+';
-  if (plus) s.remove_prefix(1);
-  if (!readNumber(s, v) || (plus && s.front() == '-') || !std::isfinite(v))
+  if (!readWrittenNumber(text, v) || !std::isfinite(v))
     throw UsageError(r.command->name,
                      std::string(what) + " " + quote(text) + " is not a number of points");
   return v;
