@@ -187,6 +187,7 @@ TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
       {"tap BedRoomScene x 300", 2, "picturebook tap: X `x` is not a number of points"},
       {"tap BedRoomScene 600 abc", 2, "picturebook tap: Y `abc` is not a number of points"},
       {"tap BedRoomScene +-5 0", 2, "picturebook tap: X `+-5` is not a number of points"},
+      {"tap BedRoomScene 580 1e-400", 2, "picturebook tap: Y `1e-400` is not a number of points"},
       {"tree MainScene --jsno", 2, "picturebook tree: no option `--jsno`; did you mean `--json`?"},
       // Every command suggests the nearest of its own options, --version among them.
       {"list --verison", 2, "picturebook list: no option `--verison`; did you mean `--version`?"},
