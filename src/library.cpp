@@ -59,8 +59,8 @@ std::string LibraryInner::resolvingChain(std::string_view next) const {
 // A layout resolved before is embedded as it is where it keeps within the limits of this create.
 // Where its embeds or its nodes would pass one, it is resolved again, here, and not kept: so that
 // the create is refused at the embed or the node that passes the limit, with the chain of layouts
-// down to it, as by a library that had resolved nothing before. (A layout resolved here keeps
-// within them, or is refused as it is resolved.)
+// down to it, as by a library that had resolved nothing before. (A layout resolved here that
+// passes one is refused as it is resolved, or by the builder that embeds it.)
 LayoutDataPtr LibraryInner::embedded(std::string_view module, std::size_t depth) {
   std::lock_guard lock(mutex_);
   dropStale();
