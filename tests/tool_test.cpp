@@ -164,6 +164,33 @@ TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
   }
 }
 
+// `help tap`'s example hides what the bedroom builds shown over itself, as driving code does
+// before it routes taps: with the nodes it hides hidden, its own tap and every tap over the
+// door's hit area (x 565.1 to 745.1, y 230.2 to 520.2) reach the door, none the test panel's
+// lists that hang over it.
+TEST(Tool, TapsHelpExampleHidesWhatTheBedroomBuildsOverTheDoor) {
+  const std::string help = tool("help tap").out, head = "\nExample:\n  picturebook ";
+  auto at = help.find(head);
+  ASSERT_NE(at, std::string::npos) << help;
+  std::string example = help.substr(at + head.size());
+  // A line that goes on on the next, as a shell reads it.
+  for (auto cut = example.find("\\\n"); cut != std::string::npos; cut = example.find("\\\n"))
+    example.replace(cut, example.find_first_not_of(' ', cut + 2) - cut, "");
+  example = example.substr(0, example.find('\n'));
+  ASSERT_TRUE(example.starts_with("tap BedRoomScene ")) << example;
+  const std::string hides = example.substr(example.find(" --hide"));
+  auto reached = [](const std::string& args) {  // the path of the node the tap reaches
+    const std::string out = tool(args).out;
+    return out.substr(0, out.find('\n'));
+  };
+  EXPECT_EQ(reached(example), "Scene/door_1_door_2_1") << example;
+  for (int x : {580, 630, 680, 730})
+    for (int y : {250, 330, 410, 490})
+      EXPECT_EQ(reached("tap BedRoomScene " + std::to_string(x) + " " + std::to_string(y) + hides),
+                "Scene/door_1_door_2_1")
+          << "(" << x << ", " << y << ")" << hides;
+}
+
 TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
   struct Case {
     const char* args;
