@@ -729,6 +729,21 @@ std::map<std::string, std::string> lamp(
   return {{"res/toy/Lamp.yaml", text}};
 }
 
+// The same with its atlas file as res/README.md shows it (its one XML example), in the art
+// folder; none where the reference shows none.
+std::map<std::string, std::string> lampWithItsAtlas(
+    const std::vector<std::pair<std::string, std::string>>& edits) {
+  auto files = lamp(edits);
+  const std::string reference = slurp(fs::path(PB_RES_DIR) / "README.md");
+  const std::string head = "```xml\n";
+  if (auto at = reference.find(head); at != std::string::npos) {
+    at += head.size();
+    files["art/toy/texture/toy_1.plist"] =
+        reference.substr(at, reference.find("\n```\n", at) + 1 - at);
+  }
+  return files;
+}
+
 // A component `t.R` with a cue at frame 1, and a scene `S` that embeds it.
 std::map<std::string, std::string> embedding(const std::string& embed) {
   return {
@@ -1232,6 +1247,20 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "expect at: at frame 5 `lamp_off` alpha is 191.5, stated 128\n1 module checked, 1 "
        "finding\n"},
+      // The reference's atlas file lists the lamp's frames, and no frame misspelt.
+      {"the reference's component and atlas, in strict mode",
+       lampWithItsAtlas({}),
+       {"--art", "$ART", "--strict", "check", "toy.Lamp"},
+       0,
+       "",
+       "1 module checked, 0 findings\n"},
+      {"the reference's frame misspelt, not in the reference's atlas",
+       lampWithItsAtlas({{"frame: lamp_on", "frame: lamp_of"}}),
+       {"--art", "$ART", "--strict", "check", "toy.Lamp"},
+       1,
+       "",
+       "skin `lamp_on`, frame \"toy/texture/lamp_of.png\": not in atlas "
+       "\"toy/texture/toy_1.plist\"\n1 module checked, 1 finding\n"},
       // A key list's mistake at the line of its key (`scale:`, `alpha:`), found once.
       {"the reference's scale that starts late",
        lamp({{"scale: \"0: 1\"", "scale: \"2: 1\""}}),
