@@ -641,6 +641,8 @@ TEST(Bedroom, SceneOverlappingHitAreasGiveTheTapToTheLaterOne) {
       {50, 95, "zhentou_0"},  // through the gesture hint's panel
       {0, 100, "zhentou_0"},
       {600, 400, "door_1_door_2_1"},
+      {650, 300, "door_1_door_2_1"},  // under where the test list's buttons hang when shown
+      {730, 490, "door_1_door_2_1"},  // under the list's box
       {518, 391, "switch_1_switch_2_1_3_1"},
       {411, 600, "light_0"},
       {514, 257, "robot_2_box_2_1_2_1_3_1"},

@@ -432,6 +432,8 @@ TEST(Engine, LimitsResReadmeStatesTheConstants) {
       {"values in {} MiB)", double(pb::kMaxYamlBytes / kMiB)},
       {"percent sizes multiply past {} points", pb::kMaxMagnitude},
       {"each list cut after {} bytes", double(pb::kMaxQuoted)},
+      {"nor does an atlas file of more than {} MiB", double(pb::kMaxAtlasBytes / kMiB)},
+      {"the file is larger than {} bytes", double(pb::kMaxAtlasBytes)},
   };
   const std::string text = readmeText();
   for (const Row& row : rows) {

@@ -164,6 +164,33 @@ TEST(Tool, EveryCommandsHelpListsItsOptionsArgumentsAndAnExample) {
   }
 }
 
+// `help tap`'s example hides what the bedroom builds shown over itself, as driving code does
+// before it routes taps: with the nodes it hides hidden, its own tap and every tap over the
+// door's hit area (x 565.1 to 745.1, y 230.2 to 520.2) reach the door, none the test panel's
+// lists that hang over it.
+TEST(Tool, TapsHelpExampleHidesWhatTheBedroomBuildsOverTheDoor) {
+  const std::string help = tool("help tap").out, head = "\nExample:\n  picturebook ";
+  auto at = help.find(head);
+  ASSERT_NE(at, std::string::npos) << help;
+  std::string example = help.substr(at + head.size());
+  // A line that goes on on the next, as a shell reads it.
+  for (auto cut = example.find("\\\n"); cut != std::string::npos; cut = example.find("\\\n"))
+    example.replace(cut, example.find_first_not_of(' ', cut + 2) - cut, "");
+  example = example.substr(0, example.find('\n'));
+  ASSERT_TRUE(example.starts_with("tap BedRoomScene ")) << example;
+  const std::string hides = example.substr(example.find(" --hide"));
+  auto reached = [](const std::string& args) {  // the path of the node the tap reaches
+    const std::string out = tool(args).out;
+    return out.substr(0, out.find('\n'));
+  };
+  EXPECT_EQ(reached(example), "Scene/door_1_door_2_1") << example;
+  for (int x : {580, 630, 680, 730})
+    for (int y : {250, 330, 410, 490})
+      EXPECT_EQ(reached("tap BedRoomScene " + std::to_string(x) + " " + std::to_string(y) + hides),
+                "Scene/door_1_door_2_1")
+          << "(" << x << ", " << y << ")" << hides;
+}
+
 TEST(Tool, NumbersOutOfRangeUnknownOptionsAndNamesSayWhatThereIs) {
   struct Case {
     const char* args;
@@ -701,6 +728,21 @@ std::map<std::string, std::string> lamp(
   for (auto& [from, to] : edits)
     if (auto i = text.find(from); i != std::string::npos) text.replace(i, from.size(), to);
   return {{"res/toy/Lamp.yaml", text}};
+}
+
+// The same with its atlas file as res/README.md shows it (its one XML example), in the art
+// folder; none where the reference shows none.
+std::map<std::string, std::string> lampWithItsAtlas(
+    const std::vector<std::pair<std::string, std::string>>& edits) {
+  auto files = lamp(edits);
+  const std::string reference = slurp(fs::path(PB_RES_DIR) / "README.md");
+  const std::string head = "```xml\n";
+  if (auto at = reference.find(head); at != std::string::npos) {
+    at += head.size();
+    files["art/toy/texture/toy_1.plist"] =
+        reference.substr(at, reference.find("\n```\n", at) + 1 - at);
+  }
+  return files;
 }
 
 // A component `t.R` with a cue at frame 1, and a scene `S` that embeds it.
@@ -1245,6 +1287,20 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "expect at: at frame 5 `lamp_off` alpha is 191.5, stated 128\n1 module checked, 1 "
        "finding\n"},
+      // The reference's atlas file lists the lamp's frames, and no frame misspelt.
+      {"the reference's component and atlas, in strict mode",
+       lampWithItsAtlas({}),
+       {"--art", "$ART", "--strict", "check", "toy.Lamp"},
+       0,
+       "",
+       "1 module checked, 0 findings\n"},
+      {"the reference's frame misspelt, not in the reference's atlas",
+       lampWithItsAtlas({{"frame: lamp_on", "frame: lamp_of"}}),
+       {"--art", "$ART", "--strict", "check", "toy.Lamp"},
+       1,
+       "",
+       "skin `lamp_on`, frame \"toy/texture/lamp_of.png\": not in atlas "
+       "\"toy/texture/toy_1.plist\"\n1 module checked, 1 finding\n"},
       // A key list's mistake at the line of its key (`scale:`, `alpha:`), found once.
       {"the reference's scale that starts late",
        lamp({{"scale: \"0: 1\"", "scale: \"2: 1\""}}),

@@ -117,7 +117,8 @@ const std::vector<Command> kCommands = {
       {"X, Y", "the point in design-area points (960 x 640), from the lower-left corner, y up"},
       {"--hide NAME", "hide the node the lookup finds by NAME first; may be given again"}},
      kBuilding | kHide,
-     {"picturebook tap BedRoomScene 580 300 --hide photo1 --hide photo2"},
+     {"picturebook tap BedRoomScene 650 300 --hide photo1 --hide photo2 --hide testList \\\n"
+      "      --hide testList1 --hide testBtn"},
      {"MODULE", "X", "Y"},
      3},
     {"check",

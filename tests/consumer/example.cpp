@@ -7,13 +7,15 @@ int main() {
   pb::LayoutResult scene = pb::create("BedRoomScene");  // a new, independent tree and timeline,
                                                         // owned by the result (pb::Library lib;
                                                         // lib.create(...): a library of one's own)
-  scene.node("photo1")->visible = false;                // lookup by name (cached on the root): a
-  scene.node("photo2")->visible = false;                // shared pointer; the photo overlays are
-                                                        // built shown: driving code hides them
-                                                        // till it opens one (see below)
-  pb::Node* hit = pb::hitTest(*scene.root, {600, 300}); // only points: the tree owns the node
+  for (const char* name : {"photo1", "photo2", "testList", "testList1", "testBtn"})
+    scene.node(name)->visible = false;                  // lookup by name (cached on the root): a
+                                                        // shared pointer; what the scene builds
+                                                        // shown over the room (the photo frames,
+                                                        // the test panel over the door): driving
+                                                        // code hides them till it opens one (below)
+  pb::Node* hit = pb::hitTest(*scene.root, {650, 300}); // only points: the tree owns the node
   if (!hit) return 1;
-  std::cout << "a tap at (600, 300) reaches " << hit->name << "\n";
+  std::cout << "a tap at (650, 300) reaches " << hit->name << "\n";
   // A tap reaches a hit area, here the door's (door_1_door_2_1), which runs no timeline: the
   // inner root it holds, its child (bedroom_TDoor), runs the embedded component's timeline and
   // owns it (by name: scene.node("bedroom_TDoor")->runningTimeline()).

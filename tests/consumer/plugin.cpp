@@ -6,8 +6,8 @@
 
 std::string tapOnTheBedroom() {
   pb::LayoutResult scene = pb::create("BedRoomScene");
-  scene.node("photo1")->visible = false;
-  scene.node("photo2")->visible = false;
+  for (const char* name : {"photo1", "photo2", "testList", "testList1", "testBtn"})
+    scene.node(name)->visible = false;
   pb::Node* hit = pb::hitTest(*scene.root, {600, 300});
   return hit ? hit->name : "nothing";
 }
