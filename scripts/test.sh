@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and passes the tests (the layout check, the golden references, the
 # consumer project, a seeded stress of the API and a few seconds of fuzzing among them); builds
-# everything again with Clang and passes the tests; compiles every source of the library and the
-# tools with Clang against libc++ (compile only: the packaged YAML library is built for
-# libstdc++, so nothing of a libc++ build links here), each Clang phase failing on any warning;
+# everything again with Clang and passes the tests; builds the library with Clang against libc++
+# (its archive, the descriptions in it made by the first build's compiler) and compiles the
+# tools' sources (compile only: the packaged YAML library is built for libstdc++, so no program
+# of a libc++ build links here), each Clang phase failing on any warning;
 # then builds and runs the tests again under AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer. GCC's `undefined` leaves out float-to-integer overflow, float
 # division by zero and the strict bounds of trailing arrays: those are asked for by name;
@@ -58,11 +59,18 @@ quiet_build build-clang
 phase "Tests (Clang)"
 (cd build-clang && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
-phase "Clang against libc++: every source of the library and the tools compiled, nothing linked, no warning allowed (build-libcxx/)"
+# As a build for a phone takes a compiler of descriptions built for the machine that builds:
+# the Release build's.
+phase "Clang against libc++: the library built (build-libcxx/libpicturebook.a, its descriptions made by build-test/picturebook_compile), the tools' sources compiled, no program linked, no warning allowed (build-libcxx/)"
 cmake -S . -B build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
-  -DPICTUREBOOK_COMPILE_ONLY=ON -DPICTUREBOOK_TOOL=OFF -DPICTUREBOOK_TESTS=OFF \
-  -DPICTUREBOOK_BENCH=OFF -DPICTUREBOOK_INSTALL=OFF -DCMAKE_CXX_FLAGS=-stdlib=libc++ >/dev/null
+  -DPICTUREBOOK_COMPILE_ONLY=ON -DPICTUREBOOK_COMPILE_EXECUTABLE="$PWD/build-test/picturebook_compile" \
+  -DPICTUREBOOK_TOOL=OFF -DPICTUREBOOK_TESTS=OFF -DPICTUREBOOK_BENCH=OFF -DPICTUREBOOK_INSTALL=OFF \
+  -DCMAKE_CXX_FLAGS=-stdlib=libc++ >/dev/null
 quiet_build build-libcxx
+if ! nm -C build-libcxx/libpicturebook.a | grep 'std::__1::' >/dev/null; then
+  echo "build-libcxx/libpicturebook.a is not there, or not built against libc++"
+  exit 1
+fi
 
 phase "Sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
 sanitize="address,undefined,float-cast-overflow,float-divide-by-zero,bounds-strict"

@@ -202,9 +202,9 @@ void Registry::readStandins() {
     std::string place = quote(e.path);
     if (!validModulePath(e.path)) throw LayoutError(file, place, "not a module path", e.line);
     if (e.kind == "component")
-      standins_[e.path] = Description::Kind::Component;
+      standins_[e.path] = {Description::Kind::Component};
     else if (e.kind == "view")
-      standins_[e.path] = Description::Kind::View;
+      standins_[e.path] = {Description::Kind::View};
     else
       throw LayoutError(file, place, "a stand-in is a component or a view", e.line);
     if (files_.count(moduleFile(e.path)))
@@ -283,7 +283,7 @@ std::vector<Registry::Module> Registry::modules() {
       broken(LayoutError(displayPath(file), "", e.what()));
     }
   }
-  for (auto& [path, kind] : standins_) out.push_back({path, kind, true, {}});
+  for (auto& [path, standin] : standins_) out.push_back({path, standin.kind, true, {}});
   std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.path < b.path; });
   return out;
 }
@@ -327,7 +327,7 @@ std::optional<Description::Kind> Registry::standin(std::string_view module) {
   loadSources();
   auto it = standins_.find(module);
   if (it == standins_.end()) return std::nullopt;
-  return it->second;
+  return it->second.kind;
 }
 
 DescriptionPtr Registry::description(std::string_view module) {

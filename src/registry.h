@@ -94,7 +94,13 @@ class Registry {
   bool loaded_ = false;
   std::map<std::string, File, std::less<>> files_;              // by res-relative path
   std::map<std::string, std::string_view, std::less<>> ready_;  // compiled-in ready forms
-  std::map<std::string, Description::Kind, std::less<>> standins_;
+  // A stand-in's kind, in a class of its own: GCC gives an instance of a standard template whose
+  // arguments are standard types and an enum the default visibility, whatever the enum's, and
+  // so would export the map's code from a shared library.
+  struct Standin {
+    Description::Kind kind;
+  };
+  std::map<std::string, Standin, std::less<>> standins_;
   // Reads a description and the fragments it inserts.
   DescriptionPtr read(std::string_view module);
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "picturebook/export.h"
 #include "picturebook/layout_error.h"
 #include "picturebook/node.h"
 #include "picturebook/timeline.h"
@@ -21,12 +22,12 @@ using CallbackProvider =
 // level by level in child order. A node found is cached on the root for good; a miss is not
 // cached. What it answers is shared (the tree and the cache own it too): keeping it keeps
 // it alive past the tree, and with it the memory of its whole instance (see node.h).
-std::optional<NamedValue> lookup(Node& root, std::string_view key);
+PICTUREBOOK_API std::optional<NamedValue> lookup(Node& root, std::string_view key);
 // The shallowest node named `name` below `root`, level by level in child order; nothing is
 // cached. It only points: the node is the tree's, valid while the tree keeps it.
-const Node* search(const Node& root, std::string_view name);
+PICTUREBOOK_API const Node* search(const Node& root, std::string_view name);
 // The node lookup() answers for `key`; null for none, or for a timeline.
-NodePtr findNode(Node& root, std::string_view key);
+PICTUREBOOK_API NodePtr findNode(Node& root, std::string_view key);
 
 // What `create` returns: the root, the timeline, and the lookup by name for any other key.
 // `animation` is the layout's own timeline: a scene's or a view's is empty (each inner root
@@ -38,7 +39,7 @@ NodePtr findNode(Node& root, std::string_view key);
 // `animation` the layout's own timeline. What the lookup answers is shared in the same way,
 // so `pb::NodePtr door = result.node("door")` may be kept past the result; a `pb::Node*`
 // is no such pointer (hitTest, parent() and search() answer those: they only point).
-struct LayoutResult {
+struct PICTUREBOOK_API LayoutResult {
   NodePtr root;
   TimelinePtr animation;
 
@@ -53,6 +54,6 @@ struct LayoutResult {
 
 // Builds a new, independent tree and timeline of a layout module. Throws LayoutError for
 // an unknown module or a malformed description (and, in strict mode, missing artwork).
-LayoutResult create(std::string_view module, const CallbackProvider& provider = {});
+PICTUREBOOK_API LayoutResult create(std::string_view module, const CallbackProvider& provider = {});
 
 }  // namespace pb

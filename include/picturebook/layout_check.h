@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "picturebook/export.h"
 #include "picturebook/layout_error.h"
 
 namespace pb {
@@ -25,15 +26,16 @@ struct Finding {
 // records (built values, pins, stated counts, frames and plays), on its resolved layout;
 // instances are built only to play clips. The layouts it embeds are not checked with it
 // (checkModules checks them); a stand-in, which has no description, has no findings.
-std::vector<Finding> checkModule(Library& library, const std::string& module);
+PICTUREBOOK_API std::vector<Finding> checkModule(Library& library, const std::string& module);
 // Checks the modules named, each followed by the layouts it embeds (directly or through other
 // layouts, in the order checkAll takes them) that are not checked yet: each module once, and a
 // finding that several of them share (of a layout they embed) once.
-std::vector<Finding> checkModules(Library& library, const std::vector<std::string>& modules);
+PICTUREBOOK_API std::vector<Finding> checkModules(Library& library,
+                                                  const std::vector<std::string>& modules);
 // Checks every description the library's registry holds, each shared finding once.
-std::vector<Finding> checkAll(Library& library);
+PICTUREBOOK_API std::vector<Finding> checkAll(Library& library);
 // The same, in the shared library.
-std::vector<Finding> checkModule(const std::string& module);
-std::vector<Finding> checkAll();
+PICTUREBOOK_API std::vector<Finding> checkModule(const std::string& module);
+PICTUREBOOK_API std::vector<Finding> checkAll();
 
 }  // namespace pb

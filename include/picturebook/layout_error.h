@@ -2,6 +2,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "picturebook/export.h"
+
 namespace pb {
 
 // One clear error about a layout: the file, the line in it (0 where there is none), the
@@ -11,7 +13,7 @@ namespace pb {
 // node that a fragment brings names the fragment's file and line, and where it was inserted
 // ("res/S.yaml:12", and on, where fragments insert fragments):
 // "FILE:LINE: place: reason (inserted at res/S.yaml:12)".
-class LayoutError : public std::runtime_error {
+class PICTUREBOOK_API LayoutError : public std::runtime_error {
  public:
   LayoutError(std::string file, std::string place, std::string reason, int line = 0,
               std::string insertedAt = {})

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "picturebook/export.h"
 #include "picturebook/layout.h"
 
 namespace pb {
@@ -16,7 +17,7 @@ namespace pb {
 // and each instance is made from it on the calling thread). A setting is changed on one
 // thread at a time, while no other uses the library; so are the checks run. An instance (its
 // nodes and timelines) belongs to one thread at a time.
-class Library {
+class PICTUREBOOK_API Library {
  public:
   Library();
   ~Library();

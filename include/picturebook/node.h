@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "picturebook/export.h"
 #include "picturebook/geometry.h"
 
 namespace pb {
@@ -37,13 +38,13 @@ enum class NodeKind {
 // What the library says of each kind. A number cast to NodeKind that is none of the kinds
 // (below 0 or past `Bone`) is refused by each of these with std::invalid_argument naming it,
 // as Node(NodeKind) refuses it.
-const char* kindName(NodeKind k);
+PICTUREBOOK_API const char* kindName(NodeKind k);
 // Whether a node of the kind can take a tap where its touch is on: plain nodes (`Scene`,
 // `Layer`) and skeleton rigs never do, whatever their touch flag, and let taps through to
 // what lies below; every other kind does.
-bool takesTaps(NodeKind k);
+PICTUREBOOK_API bool takesTaps(NodeKind k);
 // (0.5, 0.5) for images, buttons, texts, sprites, progress bars and particles; (0, 0) else.
-Vec2 defaultAnchor(NodeKind k);
+PICTUREBOOK_API Vec2 defaultAnchor(NodeKind k);
 
 // Placement of a node in its parent: percents, a fixed size, edges and margins.
 struct LayoutComponent {
@@ -125,7 +126,7 @@ struct NodeProps {
 //
 // A node's kind and its class always agree: a plain Node is a `Scene` or a `Layer`, and a node
 // of any other kind is made as the class of its kind (a `ListView` for a list, and so on).
-class Node : public NodeProps, public std::enable_shared_from_this<Node> {
+class PICTUREBOOK_API Node : public NodeProps, public std::enable_shared_from_this<Node> {
  public:
   // A plain node of `kind`, a `Scene` or a `Layer`; any other kind is refused with
   // std::invalid_argument (its node is made as its own class).
@@ -244,7 +245,7 @@ struct PanelProps {
   // says otherwise).
   int bgOpacity = 255;
 };
-struct Panel : Node, PanelProps {
+struct PICTUREBOOK_API Panel : Node, PanelProps {
   Panel() : Node(OwnClass{NodeKind::Panel}) {}
   NodePtr copy() const override;
   // A panel draws only with a colour type set.
@@ -256,7 +257,7 @@ struct ImageViewProps {
   int source = 1;  // 1 atlas frame, 0 plain image file
   std::shared_ptr<const SpriteFrame> frame;
 };
-struct ImageView : Node, ImageViewProps {
+struct PICTUREBOOK_API ImageView : Node, ImageViewProps {
   ImageView() : Node(OwnClass{NodeKind::ImageView}) {}
   NodePtr copy() const override;
 };
@@ -271,7 +272,7 @@ struct ButtonProps {
   bool nineSlice = false;
   double capInsets[4] = {0, 0, 0, 0};  // x, y, width, height
 };
-struct Button : Node, ButtonProps {
+struct PICTUREBOOK_API Button : Node, ButtonProps {
   Button() : Node(OwnClass{NodeKind::Button}) {}
   NodePtr copy() const override;
 };
@@ -288,7 +289,7 @@ struct TextProps {
   std::optional<Outline> outline;
   std::optional<Color> textColor;
 };
-struct Text : Node, TextProps {
+struct PICTUREBOOK_API Text : Node, TextProps {
   Text() : Node(OwnClass{NodeKind::Text}) {}
   NodePtr copy() const override;
 };
@@ -299,7 +300,7 @@ struct ListViewProps {
   bool clipping = false;
   int bgOpacity = 255;
 };
-struct ListView : Node, ListViewProps {
+struct PICTUREBOOK_API ListView : Node, ListViewProps {
   ListView() : Node(OwnClass{NodeKind::ListView}) {}
   NodePtr copy() const override;
   // Appends an item at the end: item k gets local z-order k; items stack from the top down.
@@ -313,7 +314,7 @@ struct PageViewProps {
   bool clipping = false;
   int bgOpacity = 255;
 };
-struct PageView : Node, PageViewProps {
+struct PICTUREBOOK_API PageView : Node, PageViewProps {
   PageView() : Node(OwnClass{NodeKind::PageView}) {}
   NodePtr copy() const override;
 };
@@ -323,7 +324,7 @@ struct ProgressBarProps {
   std::shared_ptr<const SpriteFrame> frame;
   double percent = 100;
 };
-struct ProgressBar : Node, ProgressBarProps {
+struct PICTUREBOOK_API ProgressBar : Node, ProgressBarProps {
   ProgressBar() : Node(OwnClass{NodeKind::ProgressBar}) {}
   NodePtr copy() const override;
 };
@@ -331,7 +332,7 @@ struct ProgressBar : Node, ProgressBarProps {
 struct SpriteProps {
   std::shared_ptr<const SpriteFrame> frame;
 };
-struct Sprite : Node, SpriteProps {
+struct PICTUREBOOK_API Sprite : Node, SpriteProps {
   Sprite() : Node(OwnClass{NodeKind::Sprite}) {}
   NodePtr copy() const override;
 };
@@ -339,7 +340,7 @@ struct Sprite : Node, SpriteProps {
 struct ParticleEmitterProps {
   std::string file;
 };
-struct ParticleEmitter : Node, ParticleEmitterProps {
+struct PICTUREBOOK_API ParticleEmitter : Node, ParticleEmitterProps {
   ParticleEmitter() : Node(OwnClass{NodeKind::ParticleEmitter}) {}
   NodePtr copy() const override;
 };
@@ -348,11 +349,11 @@ struct ParticleEmitter : Node, ParticleEmitterProps {
 struct RigProps {
   double debugDrawLength = 0;
 };
-struct Skeleton : Node, RigProps {
+struct PICTUREBOOK_API Skeleton : Node, RigProps {
   Skeleton() : Node(OwnClass{NodeKind::Skeleton}) {}
   NodePtr copy() const override;
 };
-struct Bone : Node, RigProps {
+struct PICTUREBOOK_API Bone : Node, RigProps {
   Bone() : Node(OwnClass{NodeKind::Bone}) {}
   NodePtr copy() const override;
 };
@@ -367,7 +368,7 @@ struct Bone : Node, RigProps {
 // Null where none does. It only points: the node is the tree's, valid while the tree keeps
 // it (hit->shared_from_this() to keep it). Its work grows with the shown nodes, not with their
 // depth: each transform it needs is worked out once, from the parent's.
-Node* hitTest(Node& root, Vec2 point);
+PICTUREBOOK_API Node* hitTest(Node& root, Vec2 point);
 
 // Re-places the children of `node` by their layout components after its size changed:
 // enabled percents and centre edges follow, everything else keeps position and size; a
@@ -376,6 +377,6 @@ Node* hitTest(Node& root, Vec2 point);
 // `Scene` of no size (0 x 0, as built) places its children against the design area; a list
 // view stacks its items again and leaves their layout components as they are. Re-placing a
 // tree as built changes nothing.
-void relayout(Node& node);
+PICTUREBOOK_API void relayout(Node& node);
 
 }  // namespace pb

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "picturebook/export.h"
 #include "picturebook/limits.h"
 #include "picturebook/node.h"
 #include "picturebook/track_kind.h"
@@ -33,7 +34,7 @@ struct Value3 {
 };
 // The value of a key list at `frame`: the last key at or before it, tweened linearly to the
 // next key where its flag is on; the first key's value before it, the last key's after it.
-Value3 evaluate(const KeyList& list, int frame);
+PICTUREBOOK_API Value3 evaluate(const KeyList& list, int frame);
 
 struct Clip {
   std::string name;
@@ -51,7 +52,7 @@ struct TrackData {
 // What every instance of a timeline shares, immutable once made: the duration and time speed
 // it starts with, the tracks in the order they were added and the clips in declared order.
 // Only the library makes it (a timeline's tracks and clips, the resolution of a layout).
-class TimelineData {
+class PICTUREBOOK_API TimelineData {
  public:
   int duration() const { return duration_; }
   double timeSpeed() const { return timeSpeed_; }
@@ -91,7 +92,7 @@ struct Track {
 // drives alive while `play` and `step` run: a listener may drop the last hold on either (the
 // layout result, the node that runs it). A timeline owned otherwise is the driving code's to
 // keep alive through its own calls.
-class Timeline : public std::enable_shared_from_this<Timeline> {
+class PICTUREBOOK_API Timeline : public std::enable_shared_from_this<Timeline> {
  public:
   using EventListener = std::function<void(std::string_view name, int frame)>;
 

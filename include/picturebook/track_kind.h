@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 
+#include "picturebook/export.h"
+
 namespace pb {
 
 // What a timeline's track drives: a property of its node, its frame events, or nothing (the
@@ -11,10 +13,10 @@ inline constexpr std::size_t kTrackKinds = 9;
 // refused with std::invalid_argument naming it, by the two below and by Timeline::addTrack.
 
 // The key a description writes a track's keys under ("zorder").
-const char* trackKindName(TrackKind k);
+PICTUREBOOK_API const char* trackKindName(TrackKind k);
 // Visibility, z-order and event keys never tween: a track of such a kind holds each key until
 // the next whatever the key's tween flag says (its keys are made holding as the track is
 // added, so evaluation and every instance see them so).
-bool alwaysHolds(TrackKind k);
+PICTUREBOOK_API bool alwaysHolds(TrackKind k);
 
 }  // namespace pb

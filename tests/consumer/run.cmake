@@ -1,11 +1,14 @@
 # Builds the consumer project one way and runs it; a ctest of picturebook's own build.
 #   cmake -DWAY=find_package|add_subdirectory|pkg_config -DSOURCE=... -DBINARY=... [-DPREFIX=...]
-#         [-DLIBDIR=...] [-DCXX=...] [-DFLAGS=...] [-DBUILD_TYPE=...] -P run.cmake
-# find_package finds the package installed in PREFIX; add_subdirectory builds picturebook
-# from SOURCE inside the consumer's build; pkg_config compiles the example alone, by the
-# compiler with FLAGS, C++20 and what pkg-config says of the package installed in PREFIX
-# (its LIBDIR/pkgconfig).
+#         [-DLIBDIR=...] [-DCXX=...] [-DFLAGS=...] [-DBUILD_TYPE=...] [-DSHARED=ON] [-DNM=...]
+#         -P run.cmake
+# find_package finds the package installed in PREFIX (its libraries in LIBDIR); add_subdirectory
+# builds picturebook from SOURCE inside the consumer's build, as a shared library with SHARED;
+# pkg_config compiles the example alone, by the compiler with FLAGS, C++20 and what pkg-config
+# says of the package installed in PREFIX (its LIBDIR/pkgconfig). NM, the build's nm, reads
+# what the shared objects export (symbols.cmake).
 set(consumer ${SOURCE}/tests/consumer)
+include(${consumer}/symbols.cmake)
 
 # The example README.md shows is this project's source, as written.
 file(READ ${SOURCE}/README.md readme)
@@ -42,6 +45,9 @@ else()
     list(APPEND args -DCMAKE_CXX_COMPILER=${CXX})
   endif()
   list(APPEND args "-DCMAKE_CXX_FLAGS=${FLAGS}")
+  if(SHARED)
+    list(APPEND args -DBUILD_SHARED_LIBS=ON)
+  endif()
   if(WAY STREQUAL "find_package")
     list(APPEND args -DCMAKE_PREFIX_PATH=${PREFIX} -DPICTUREBOOK_SOURCE=)
   elseif(WAY STREQUAL "add_subdirectory")
@@ -89,4 +95,19 @@ execute_process(COMMAND ${BINARY}/plugin_user RESULT_VARIABLE rc OUTPUT_VARIABLE
 message("${out}")
 if(rc OR NOT out STREQUAL "the shared object's tap at (600, 300) reaches door_1_door_2_1\n")
   message(FATAL_ERROR "the program using the shared object exits with ${rc} or did not print the door")
+endif()
+
+# What the shared objects export: the plugin, and the shared library where the library is one
+# (the example above caught its LayoutError, whose type information it exports).
+pb_check_symbols(${BINARY}/libplugin.so ${SOURCE}/include/picturebook ${NM})
+if(WAY STREQUAL "find_package")
+  set(shared ${PREFIX}/${LIBDIR}/libpicturebook.so)
+else()
+  set(shared ${BINARY}/picturebook/libpicturebook.so)
+endif()
+if(EXISTS ${shared})
+  pb_check_symbols(${shared} ${SOURCE}/include/picturebook ${NM}
+                   "typeinfo for pb::LayoutError" "vtable for pb::Node" "pb::create(")
+elseif(SHARED)
+  message(FATAL_ERROR "the library built shared, there is no ${shared}")
 endif()

@@ -1,0 +1,105 @@
+# What a shared object that holds the library offers the program that loads it: its dynamic
+# symbols name nothing in namespace pb but what the headers of include/picturebook/ declare
+# there, so that the library's insides (pb::Registry, pb::applyValue, pb::LayoutData, ...) stay
+# inside. Included by run.cmake:
+#   pb_check_symbols(SHARED_OBJECT INCLUDE_DIR NM [NAME...])
+# with NM the nm of the build, and each NAME a symbol (demangled) the object is to export.
+
+# The names the headers in `dir` declare in namespace pb (each header's declarations stand at
+# the start of a line, as the house style writes them): the types they define (a type declared
+# only, `class NodeBlock;`, or named only as a friend, is none of them), the aliases, functions
+# and variables.
+function(pb_declared_names dir out)
+  file(GLOB headers ${dir}/*.h)
+  set(names "")
+  foreach(h ${headers})
+    file(READ ${h} text)
+    string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+    # Brackets (an array's) would hold CMake's list of matches together.
+    string(REPLACE "[" "(" text "${text}")
+    # A type defined: `class|struct|enum [class] [PICTUREBOOK_API] NAME [final] [: bases] {`.
+    string(REGEX MATCHALL
+           "\n(class|struct|union|enum class|enum) (PICTUREBOOK_API )?[A-Za-z_][A-Za-z0-9_]*( final)?( :[^;{]*)? {"
+           types "${text}")
+    foreach(t ${types})
+      string(REGEX REPLACE "^\n[a-z ]+ (PICTUREBOOK_API )?([A-Za-z_][A-Za-z0-9_]*).*" "\\2" t "${t}")
+      list(APPEND names ${t})
+    endforeach()
+    # A function, variable or alias: the name before the first `(`, `[`, `{` or `=` of a line
+    # that declares something (not a type, a preprocessor line or the namespace).
+    string(REGEX MATCHALL "\n[A-Za-z][^\n;({=]*[({=]" decls "${text}")
+    foreach(d ${decls})
+      if(d MATCHES "^\n(class|struct|union|enum|namespace|template) ")
+        continue()
+      endif()
+      string(REGEX REPLACE " *[({=]$" "" d "${d}")
+      string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*$" d "${d}")
+      list(APPEND names ${d})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+function(pb_check_symbols object include nm)
+  pb_declared_names(${include} declared)
+  foreach(name Library Node LayoutError create hitTest)
+    list(FIND declared ${name} at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${include}: `${name}` is not among the names its headers declare (${declared})")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${nm} -D -C --defined-only ${object} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "${nm} -D -C --defined-only ${object} failed: ${err}")
+  endif()
+  # One symbol a line; brackets (operator[], [abi:cxx11]) would hold CMake's list together.
+  string(REPLACE "[" "<" out "${out}")
+  string(REPLACE "]" ">" out "${out}")
+  string(REPLACE ";" "," out "${out}")
+  string(REPLACE "\n" ";" symbols "${out}")
+  set(count 0)
+  set(ours 0)
+  set(bad 0)
+  set(insides "")
+  set(shown "")
+  foreach(s IN LISTS symbols)
+    if(s STREQUAL "")
+      continue()
+    endif()
+    math(EXPR count "${count} + 1")
+    string(REGEX MATCHALL "pb::[A-Za-z_][A-Za-z0-9_]*" named "${s}")
+    if(named)
+      math(EXPR ours "${ours} + 1")
+    endif()
+    set(inside FALSE)
+    foreach(n ${named})
+      string(REGEX REPLACE "^pb::" "" n "${n}")
+      list(FIND declared ${n} at)
+      if(at EQUAL -1)
+        list(APPEND insides "pb::${n}")
+        set(inside TRUE)
+      endif()
+    endforeach()
+    if(inside)
+      math(EXPR bad "${bad} + 1")
+      string(APPEND shown "  ${s}\n")
+    endif()
+  endforeach()
+  foreach(want ${ARGN})
+    string(FIND "${out}" "${want}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${object} does not export `${want}`")
+    endif()
+  endforeach()
+  if(insides)
+    list(REMOVE_DUPLICATES insides)
+    list(LENGTH insides names)
+    string(REPLACE ";" ", " insides "${insides}")
+    message(FATAL_ERROR "${object}: ${bad} of its ${count} dynamic symbols name ${names} names of "
+            "namespace pb that ${include} does not declare (${insides}):\n${shown}")
+  endif()
+  message("-- ${object}: ${count} dynamic symbols, ${ours} of them of namespace pb, each of a "
+          "name ${include} declares")
+endfunction()
