@@ -47,7 +47,7 @@ locales="$PWD/build-locale"
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DPICTUREBOOK_BENCH=ON -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-test -j"$jobs"
-phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built three ways and in a shared object"
+phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built three ways, with the library shared and in a shared object, and what it exports"
 (cd build-test && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
 # Numbers are read there by fast_float's from_chars, as a libc++ build reads them (which links
