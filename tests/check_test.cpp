@@ -200,7 +200,7 @@ TEST(Check, StatementsFindTheChildOfABoneOfManySkins) {
   ASSERT_EQ(found.size(), statements / 2u + 1);
   std::size_t children = 0;
   for (auto& f : found)
-    if (f.reason != "no node `b/zz`") {
+    if (f.reason != "no node `b/zz`; did you mean `b/s0`, `b/s1` or `b/s2`?") {
       ++children;
       EXPECT_EQ(f.reason, "at frame 0 `b/s" + std::to_string(skins - 1 - (statements - 2) % skins) +
                               "` alpha is 255, stated 1");

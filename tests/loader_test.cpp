@@ -612,7 +612,7 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
          "    pin: {percentW: 1000000, percentH: 1}\n"}},
        "S.yaml",
        "embed `V`",
-       3,
+       4,
        "at its size here, percent sizes multiply past 1000000 points: `p` becomes 200000000x200 at "
        "(0, 0)",
        true},

@@ -895,7 +895,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
                                           {"art/t/texture/t_1.plist", ""}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file "
+       "$RES/S.yaml:4: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file "
        "is empty",
        ""},
       {"an atlas cut short, in strict mode",
@@ -904,7 +904,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict><key>f.png</key>"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its "
+       "$RES/S.yaml:4: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its "
        "`frames` dictionary is not "
        "closed",
        ""},
@@ -913,7 +913,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
                                           {"art/t/texture/t_1.plist", "<plist><dict/></plist>"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no "
+       "$RES/S.yaml:4: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no "
        "property list with a "
        "`frames` dictionary",
        ""},
@@ -923,7 +923,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict/></dict></plist>"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"",
+       "$RES/S.yaml:5: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"",
        ""},
       // Misspellings, with the nearest suggested.
       {"a misspelt key",
@@ -977,7 +977,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"res/S.yaml", "kind: scene\natlas: zz_1\nnodes:\n  - image: i\n    frame: f\n"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:4: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for "
+       "$RES/S.yaml:2: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for "
        "$ART/zz/texture/zz_1.plist",
        ""},
       {"a position past any screen",
@@ -1051,7 +1051,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "S"},
        1,
        "",
-       "$RES/S.yaml:3: embed `V`: at its size here, percent sizes multiply past 1000000 points: "
+       "$RES/S.yaml:4: embed `V`: at its size here, percent sizes multiply past 1000000 points: "
        "`p` becomes "
        "200000000x200000000 at (0, 0)\n"},
       {"a fragment's embed of no module, where it is inserted",
