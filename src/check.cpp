@@ -368,32 +368,39 @@ class Once {
 
 // The layouts `module` embeds, directly or through others, that have a description of their
 // own (no stand-in, nor an embed of no module), itself aside: by file path, as checkAll meets
-// them. One whose description does not read embeds none (its check says why).
+// them. A description that does not read for what it inserts embeds what it holds and what
+// the fragments it inserts hold (as written: each fragment once); one whose own text does not
+// read embeds none (its check says why).
 std::vector<std::string> embeddedBy(Registry& registry, const std::string& module) {
   std::map<std::string, std::string> found;  // by file
   std::vector<std::string> todo{module};
   std::vector<const std::vector<NodeDesc>*> lists;
+  std::vector<DescriptionPtr> read;  // the descriptions whose lists are walked
+  std::set<std::string> inserted;    // the fragments walked
+  auto walk = [&](const std::string& m) {
+    try {
+      read.push_back(registry.asWritten(m));
+      lists.push_back(&read.back()->nodes);
+    } catch (const LayoutError&) {
+    }
+  };
   while (!todo.empty()) {
     const std::string m = std::move(todo.back());
     todo.pop_back();
-    DescriptionPtr d;
-    try {
-      d = registry.description(m);
-    } catch (const LayoutError&) {
-      continue;
-    }
-    lists.assign(1, &d->nodes);  // inserts expanded: the embeds that fragments bring too
+    walk(m);
     while (!lists.empty()) {
       auto& list = *lists.back();
       lists.pop_back();
       for (auto& n : list) {
         lists.push_back(&n.children);
+        if (n.entry == NodeDesc::Entry::Insert && inserted.insert(n.module).second) walk(n.module);
         if (n.entry != NodeDesc::Entry::Embed || n.module == module || !registry.exists(n.module) ||
             registry.standin(n.module))
           continue;
         if (found.emplace(moduleFile(n.module), n.module).second) todo.push_back(n.module);
       }
     }
+    read.clear();
   }
   std::vector<std::string> out;
   for (auto& [file, m] : found) out.push_back(m);

@@ -47,9 +47,18 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 }
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
-                           const std::string& expected) {
+                           const std::string& expected, bool fraction) {
   const std::optional<double> read = scalarNumber(n);
-  if (!read) fail(n, place, expected + ", not " + asWritten(n));
+  if (!read)
+    fail(
+        n, place,
+        expected + ", not " + asWritten(n) +
+            (fraction && n.IsScalar()
+                 ? decimalPointAdvice(n.Scalar(),
+                                      [](std::string_view t) {
+                                        return scalarNumber(YAML::Node(std::string(t))).has_value();
+                                      })
+                 : std::string()));
   const double v = *read;
   if (const char* why = outOfRange(TrackKind::Position, v))
     fail(n, place, std::string("`") + what + "` " + why);
@@ -66,7 +75,8 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 
 int ValueReader::whole(const YAML::Node& n, const std::string& place, const char* what, double lo,
                        double hi) {
-  const double v = number(n, place, what, std::string("`") + what + "` expects a whole number");
+  const double v =
+      number(n, place, what, std::string("`") + what + "` expects a whole number", false);
   if (v != std::floor(v))
     fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
   if (!(v >= lo && v <= hi))

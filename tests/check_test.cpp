@@ -160,7 +160,7 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
       {"4: c/s visible hidden, alpha 127", ""},
       {"5: b/s alpha 255", ""},
       {"5: c/s alpha 255", "at frame 5 `c/s` alpha is 127, stated 255"},
-      {"5: c/x alpha 255", "no node `c/x`"},
+      {"5: c/x alpha 255", "no node `c/x`; did you mean `c/s`?"},
       {"5: b/s/x alpha 255", "no node `b/s/x`"},
   };
   for (auto& c : cases) {

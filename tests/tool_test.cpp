@@ -1142,6 +1142,21 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "{\"checked\":3,\"findings\":[{\"file\":\"$RES/t/R.yaml\",\"place\":\"bone `b` "
        "events\",\"reason\":\"key at frame 5 beyond the duration 3\",\"line\":9}]}\n"},
+      {"a scene that does not read for a tag its fragment lacks, checked with what it and the "
+       "fragment embed",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] += "  - insert: fragments.a\n    tags: {nothing: 1}\n";
+         files["res/fragments/a.yaml"] =
+             "kind: fragment\nnodes:\n  - panel: holder\n    children:\n      - embed: V\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:7: nodes[1]: the fragment `fragments.a` has no node `nothing`\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
+       "3 modules checked, 2 findings\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
        lamp({{"pose: 0", ""}}),
@@ -1205,6 +1220,13 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "expect at: at frame 5 `lamp_off` alpha is 191.5, stated 128\n1 module checked, 1 "
        "finding\n"},
+      {"the reference's statement of a skin misspelt, with the names spelt nearest",
+       lamp({{"10: lamp_on visible shown", "10: lamp_of visible shown"}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:29: expect at: no node `lamp_of`; did you mean `lamp_off` or "
+       "`lamp_on`?\n"},
       // A key list's mistake at the line of its key (`scale:`, `alpha:`), found once.
       {"the reference's scale that starts late",
        lamp({{"scale: \"0: 1\"", "scale: \"2: 1\""}}),
