@@ -70,6 +70,9 @@ class InsertExpander {
         frag = fragments_ ? fragments_(n.module) : nullptr;
       } catch (const InsertRefused& e) {
         throw LayoutError(d_.file, at, e.reason(), n.line);
+      } catch (const LayoutError& e) {
+        if (!e.file().empty()) throw;  // the fragment's own, in its file
+        throw LayoutError(d_.file, at, e.reason(), n.line);  // no module of that path
       }
       if (!frag || frag->kind != Description::Kind::Fragment)
         throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);

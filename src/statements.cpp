@@ -379,7 +379,11 @@ class Statements {
     // Played once, a clip runs to its end in one step, every event on the way delivered.
     if (played) tl.step(std::numeric_limits<double>::infinity());
     tl.setEventListener(nullptr);
-    if (!played) return find(place, "no clip " + quote(clip));
+    if (!played) {
+      std::vector<std::string> clips;
+      for (auto& c : d_.clips) clips.push_back(c.name);
+      return find(place, "no clip " + quote(clip) + didYouMean(nearestNames(clip, clips)));
+    }
     if (differs || delivered != want.size())
       find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
                       quotedList(wantText, wantText.size()));
