@@ -32,6 +32,13 @@ std::string decimalPointAdvice(std::string_view text,
   return "; write the decimal point as a point: " + quote(pointed);
 }
 
+std::string decimalPointAdvice(std::string_view text, TrackKind kind) {
+  return decimalPointAdvice(text, [kind](std::string_view t) {
+    double v[3];
+    return parseValue(t, kind, v);
+  });
+}
+
 static bool number(std::string_view s, double& out) {
   s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -167,13 +174,9 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
       key.v[0] = static_cast<double>(list->names.size());
       list->names.push_back(std::move(name));
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
-      double read[3];
-      fail(nonFinite
-               ? std::string("not a finite number")
-               : "not " + withArticle(trackKindName(kind)) + " value: expected " +
-                     trackKindInfo(kind).form + decimalPointAdvice(rest, [&](std::string_view t) {
-                       return parseValue(t, kind, read);
-                     }));
+      fail(nonFinite ? std::string("not a finite number")
+                     : "not " + withArticle(trackKindName(kind)) + " value: expected " +
+                           trackKindInfo(kind).form + decimalPointAdvice(rest, kind));
     } else {
       for (double v : key.v)
         if (const char* why = outOfRange(kind, v)) fail(num(v) + " " + why);

@@ -29,6 +29,8 @@ std::string_view trim(std::string_view s);
 // adds it.
 std::string decimalPointAdvice(std::string_view text,
                                const std::function<bool(std::string_view)>& reads);
+// The same for a value of a track of `kind` (a key of a key list, a value recorded as built).
+std::string decimalPointAdvice(std::string_view text, TrackKind kind);
 
 // A frame as a key list or a check statement writes it ("12", "12.0"): the whole text one
 // whole number from 0 to kMaxFrame; none where it is anything else ("1.9", "2abc", "0x7").

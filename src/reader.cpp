@@ -232,13 +232,10 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
     std::fill(out, out + 3, 0.0);
     if (!parseValue(text, kind, out, &nonFinite))
       fail(v, place + " built",
-           nonFinite        ? std::string("`") + key + "` expects a finite number"
-           : v.IsSequence() ? expected
-                            : expected + ", not " + asWritten(v) +
-                                  decimalPointAdvice(text, [&](std::string_view t) {
-                                    double read[3];
-                                    return parseValue(t, kind, read);
-                                  }));
+           nonFinite ? std::string("`") + key + "` expects a finite number"
+                     : expected + (v.IsSequence()
+                                       ? std::string()
+                                       : ", not " + asWritten(v) + decimalPointAdvice(text, kind)));
     for (int i = 0; i < 3; ++i)
       if (const char* why = outOfRange(kind, out[i]))
         fail(v, place + " built", std::string("`") + key + "` " + why);

@@ -403,12 +403,12 @@ DescriptionPtr Registry::asWritten(std::string_view module) {
   try {
     return description(module);
   } catch (const LayoutError&) {
+    // Read again only where there is a description to read.
+    const std::string file = moduleFile(module);
+    auto it = files_.find(file);
+    if (!loaded_ || file == kStandinsFile || it == files_.end()) throw;
+    return parse(module, file, it->second);
   }
-  const std::string file = moduleFile(module);
-  auto it = files_.find(file);
-  if (!loaded_ || file == kStandinsFile || it == files_.end())
-    throw LayoutError("", "", unknownModule(module));
-  return parse(module, file, it->second);
 }
 
 }  // namespace pb

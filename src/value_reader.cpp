@@ -49,16 +49,14 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
                            const std::string& expected, bool fraction) {
   const std::optional<double> read = scalarNumber(n);
-  if (!read)
-    fail(
-        n, place,
-        expected + ", not " + asWritten(n) +
-            (fraction && n.IsScalar()
-                 ? decimalPointAdvice(n.Scalar(),
-                                      [](std::string_view t) {
-                                        return scalarNumber(YAML::Node(std::string(t))).has_value();
-                                      })
-                 : std::string()));
+  if (!read) {
+    auto isNumber = [](std::string_view t) {
+      return scalarNumber(YAML::Node(std::string(t))).has_value();
+    };
+    const std::string advice =
+        fraction && n.IsScalar() ? decimalPointAdvice(n.Scalar(), isNumber) : std::string();
+    fail(n, place, expected + ", not " + asWritten(n) + advice);
+  }
   const double v = *read;
   if (const char* why = outOfRange(TrackKind::Position, v))
     fail(n, place, std::string("`") + what + "` " + why);
