@@ -57,8 +57,8 @@ struct SkinDesc {
   bool repeatsName = false;  // bears the name of a skin on an earlier bone
   int line = 0;
   std::vector<KeyListLines> keyLines;  // of the key lists written
-  // Of its keys, those of `built` among them ("built scale"), and of the `atlas` that gives it
-  // its atlas (the file's, where it writes none).
+  // Of its `frame`, of the `atlas` that gives it its atlas (the file's, where it writes none)
+  // and of the keys of `built` ("built scale").
   KeyLines lines;
 };
 
@@ -72,7 +72,7 @@ struct BoneDesc {
   Built built;
   int line = 0;
   std::vector<KeyListLines> keyLines;  // of the key lists written
-  KeyLines lines;                      // of its keys, those of `built` among them
+  KeyLines lines;                      // of `blendTrack` and the keys of `built`
 };
 
 struct NodeDesc {
@@ -95,8 +95,9 @@ struct NodeDesc {
   std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
   int line = 0;
-  // Of its keys after the first, those of `pin` among them ("pin left"), and of the `atlas`
-  // that gives it its atlas (the file's, where it writes none); in the file it is written in.
+  // Of the keys findings and errors of the build are about, in the file it is written in: its
+  // `frame`, `file` and the `atlas` that gives it its atlas (the file's, where it writes none),
+  // an embed's `size`, the keys of `pin` ("pin left").
   KeyLines lines;
   // A node that a fragment brings: the fragment's file (its line is `line`), and where it
   // was inserted, "res/S.yaml:12" (fragments inserting fragments: the innermost insert

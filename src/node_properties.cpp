@@ -262,7 +262,11 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
         [&](const NodeProperty& p) { return p.key && name == p.key && (p.kinds & bitOf(d)); });
     if (!known) fail(it.first, place, unknownKey(name, kind, d));
   }
-  addKeyLines(n, d.lines, {}, 1);           // the first key, the kind, stands at the node's line
+  // The keys that errors of the build are about: the artwork's, an embed's size.
+  if (embed)
+    addKeyLines(n, d.lines, {}, {"size"});
+  else
+    addKeyLines(n, d.lines, {}, {"atlas", "frame", "file"});
   d.bgOpacity = kindRow(d.kind).bgOpacity;  // recorded, as a rule, on backgrounds
   PropertyContext c{*this, n, keys, place, depth};
   for (auto& p : kNodeProperties) {

@@ -201,12 +201,12 @@ KeyListPtr Reader::keys(const YAML::Node& map, const char* key, TrackKind kind,
 }
 
 void Reader::addKeyLines(const YAML::Node& map, KeyLines& lines, const std::string& prefix,
-                         std::size_t skip) {
+                         std::initializer_list<std::string_view> only) {
   if (!map.IsMap()) return;
   for (auto entry : map)
-    if (skip > 0)
-      --skip;
-    else if (entry.first.IsScalar())
+    if (entry.first.IsScalar() &&
+        (only.size() == 0 ||
+         std::find(only.begin(), only.end(), entry.first.Scalar()) != only.end()))
       lines.emplace_back(prefix + entry.first.Scalar(), lineOf(entry.first));
 }
 
@@ -444,7 +444,7 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
          "blendTrack", "built"});
   count(n, place);
   b.line = n.Mark().line + 1;
-  addKeyLines(n, b.lines);
+  addKeyLines(n, b.lines, {}, {"blendTrack"});  // and those of `built`, below
   if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
   if (n["position"]) b.position = keys(n, "position", TrackKind::Position, place, b.keyLines);
   if (n["scale"]) b.scale = keys(n, "scale", TrackKind::Scale, place, b.keyLines);
@@ -474,7 +474,7 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   count(n, bonePlace + " skin");
   SkinDesc s;
   s.line = n.Mark().line + 1;
-  addKeyLines(n, s.lines);
+  addKeyLines(n, s.lines, {}, {"atlas", "frame"});  // and those of `built`, below
   if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
   s.name = name(n["skin"], bonePlace, "skin");
   std::string place = "skin " + quote(s.name);

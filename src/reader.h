@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,10 +45,10 @@ class Reader : public ValueReader {
   // The values recorded as built (`built: {...}`), the line of each key added to `lines`
   // ("built scale").
   Built built(const YAML::Node& n, const std::string& place, KeyLines& lines);
-  // The line of each key of `map` added to `lines`, after `prefix` ("built "); the first `skip`
-  // keys left out.
+  // The line of each key of `map` added to `lines`, after `prefix` ("built "): of the keys in
+  // `only`, or of every key where it is empty.
   static void addKeyLines(const YAML::Node& map, KeyLines& lines, const std::string& prefix = {},
-                          std::size_t skip = 0);
+                          std::initializer_list<std::string_view> only = {});
 
   // A node of the kind its first key names (node_properties.cpp).
   NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth);
