@@ -144,18 +144,19 @@ class Statements {
     const Node* parent =
         slash == std::string_view::npos ? nullptr : statementNode(name.substr(0, slash));
     if (slash != std::string_view::npos && !parent) return {};
-    auto [names, unlisted] = candidates_.try_emplace(parent);
-    if (unlisted && parent) {
+    const auto listed = candidates_.try_emplace(parent);
+    std::vector<std::string>& names = listed.first->second;
+    if (listed.second && parent) {
       for (auto& c : parent->children())
-        if (childNamed(*parent, c->name) == c.get()) names->second.push_back(c->name);
-    } else if (unlisted) {
+        if (childNamed(*parent, c->name) == c.get()) names.push_back(c->name);
+    } else if (listed.second) {
       visitByLevels(*data_->prototype, [&](const NodePtr& c) {
-        if (named_.at(c->name) == c.get()) names->second.push_back(c->name);
+        if (named_.at(c->name) == c.get()) names.push_back(c->name);
         return false;
       });
     }
     const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    auto near = nearestNames(last, names->second);
+    auto near = nearestNames(last, names);
     for (auto& n : near) n.insert(0, name.substr(0, slash + 1));
     return told = didYouMean(near);
   }
