@@ -58,25 +58,29 @@ class Builder {
   }
 
  private:
-  // Asks the frame cache for the artwork of `d`; only an error names the node that asked
-  // ("skin `s`", "`bg`"), so that nothing is written out while all goes well.
+  // Asks the frame cache for the artwork of `d` that its key `key` names; only an error names
+  // the node that asked ("skin `s`", "`bg`"), at the line of that key, so that nothing is
+  // written out while all goes well.
   template <class Load>
-  FramePtr artwork(const char* what, const NodeDesc& d, Load load) {
+  FramePtr artwork(const char* what, const NodeDesc& d, const char* key, Load load) {
     try {
       return load(std::string_view(d_.file));
     } catch (const LayoutError& e) {
-      throw error(d, what + (quote(d.name) + ", ") + e.place(), e.reason());
+      throw error(d, what + (quote(d.name) + ", ") + e.place(), e.reason(), key);
     }
   }
   FramePtr atlasFrame(const NodeDesc& d, Size size, const char* what) {
-    return artwork(what, d, [&](std::string_view requester) {
-      auto& cache = lib_.frames();
+    auto& cache = lib_.frames();
+    artwork(what, d, "atlas", [&](std::string_view requester) {
       cache.loadAtlas(d.atlas, requester);
+      return FramePtr();
+    });
+    return artwork(what, d, "frame", [&](std::string_view requester) {
       return cache.frame(d.atlas, d.frame, size, requester);
     });
   }
   FramePtr file(const NodeDesc& d, Size size, const char* what) {
-    return artwork(what, d, [&](std::string_view requester) {
+    return artwork(what, d, "file", [&](std::string_view requester) {
       return lib_.frames().file(d.file, size, requester);
     });
   }
@@ -85,9 +89,12 @@ class Builder {
   const std::string& fileOf(const NodeDesc& d) const {
     return d.fromFile.empty() ? d_.file : d.fromFile;
   }
-  // An error about a node, at its line in the file it is written in.
-  LayoutError error(const NodeDesc& d, std::string place, std::string reason) const {
-    return LayoutError(fileOf(d), std::move(place), std::move(reason), d.line, d.insertedAt);
+  // An error about a node in the file it is written in, at the line of its key `key` where it
+  // writes one, else at the node's.
+  LayoutError error(const NodeDesc& d, std::string place, std::string reason,
+                    std::string_view key = {}) const {
+    return LayoutError(fileOf(d), std::move(place), std::move(reason), lineOf(d.lines, key, d.line),
+                       d.insertedAt);
   }
 
   NodePtr component(Timeline& tl) {
@@ -136,6 +143,7 @@ class Builder {
     n.kind = NodeKind::Sprite;
     n.name = s.name;
     n.line = s.line;
+    n.lines = s.lines;
     n.frame = s.frame;
     n.atlas = s.atlas;
     n.tag = kRigDefaults.tag;
@@ -260,7 +268,8 @@ class Builder {
                     "at its size here, percent sizes multiply past " + num(kMaxMagnitude) +
                         " points: " + quote(far->name) + " becomes " + num(far->size.w) + "x" +
                         num(far->size.h) + " at (" + num(far->position.x) + ", " +
-                        num(far->position.y) + ")");
+                        num(far->position.y) + ")",
+                    "size");
     }
     inner.animation->timeSpeed = d.speed;
     n.setAnimation(inner.animation);

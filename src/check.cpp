@@ -47,12 +47,16 @@ class Checker {
   void find(const std::string& place, const std::string& reason, int line = 0) {
     out_({d_.file, place, reason, line});
   }
-  // A finding about a node, in the file it is written in (a fragment's, for one it brings).
-  void find(const NodeDesc& n, const std::string& place, const std::string& reason) {
-    out_(about(n, place, reason));
+  // A finding about a node, in the file it is written in (a fragment's, for one it brings), at
+  // the line of its key `key` where it writes one, else at the node's.
+  void find(const NodeDesc& n, const std::string& place, const std::string& reason,
+            std::string_view key = {}) {
+    out_(about(n, place, reason, key));
   }
-  Finding about(const NodeDesc& n, const std::string& place, const std::string& reason) const {
-    return {n.fromFile.empty() ? d_.file : n.fromFile, place, reason, n.line, n.insertedAt};
+  Finding about(const NodeDesc& n, const std::string& place, const std::string& reason,
+                std::string_view key = {}) const {
+    return {n.fromFile.empty() ? d_.file : n.fromFile, place, reason, lineOf(n.lines, key, n.line),
+            n.insertedAt};
   }
 
   // The resolved layout, or null where it does not build: then the first mistake the build
@@ -145,10 +149,11 @@ class Checker {
     for (std::size_t i = 0; i < d_.bones.size(); ++i) {
       auto& b = d_.bones[i];
       const Node& bone = *root.children()[i];
-      built("bone " + quote(b.name), b.line, bone, b.built);
-      for (std::size_t j = 0; j < b.skins.size(); ++j)
-        built("skin " + quote(b.skins[j].name), b.skins[j].line, *bone.children()[j],
-              b.skins[j].built);
+      built("bone " + quote(b.name), b.line, b.lines, bone, b.built);
+      for (std::size_t j = 0; j < b.skins.size(); ++j) {
+        auto& s = b.skins[j];
+        built("skin " + quote(s.name), s.line, s.lines, *bone.children()[j], s.built);
+      }
     }
   }
 
@@ -202,7 +207,8 @@ class Checker {
     }
     if (t.kind == TrackKind::Blend) {
       if (t.required && !t.keys)
-        find(place, "no empty blend-function track (`blendTrack: true`)", line);
+        find(place, "no empty blend-function track (`blendTrack: true`)",
+             lineOf(b.lines, "blendTrack", line));
       return;
     }
     if (!t.required) return;  // derived by the builder
@@ -265,10 +271,12 @@ class Checker {
     }
   }
 
-  void built(const std::string& place, int line, const Node& n, const Built& b) {
+  // At the line of the key of `built` that states the value (`lines`), else of the bone or skin.
+  void built(const std::string& place, int line, const KeyLines& lines, const Node& n,
+             const Built& b) {
     auto bad = [&](const char* what, const std::string& stated, const std::string& got) {
       find(place, std::string("built ") + what + " " + stated + ", the timeline gives " + got,
-           line);
+           lineOf(lines, std::string("built ") + what, line));
     };
     const double tol = 0.00005 + 1e-9;
     if (b.visible && *b.visible != n.visible)
@@ -308,7 +316,7 @@ class Checker {
           if (!pin) continue;  // the reader takes no other
           double r = pin->get(rule);
           if (!(std::fabs(r - v) <= (pin->kind == Pin::Margin ? 0.0015 : 0.00015)))
-            find(n, place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r));
+            find(n, place, "pinned " + k + " " + num(v) + ", the rule gives " + num(r), "pin " + k);
         }
       }
       nodes(n.children, n.size.value_or(Size{}));
@@ -361,34 +369,40 @@ class Once {
 // The layouts `module` embeds, directly or through others, that have a description of their
 // own (no stand-in, nor an embed of no module), itself aside and those `listed` aside: by file
 // path, as checkAll meets them. Each module listed is listed with every layout it embeds, so
-// that the walk goes no further there. One whose description does not read embeds none (its
-// check says why).
+// that the walk goes no further there. A description that does not read for what it inserts
+// embeds what it holds and what the fragments it inserts hold (as written: each fragment
+// once); one whose own text does not read embeds none (its check says why).
 std::vector<std::string> embeddedBy(Registry& registry, const std::string& module,
                                     const std::unordered_set<std::string>& listed) {
   std::map<std::string, std::string> found;  // by file
   std::vector<std::string> todo{module};
   std::vector<const std::vector<NodeDesc>*> lists;
+  std::vector<DescriptionPtr> read;  // the descriptions whose lists are walked
+  std::set<std::string> inserted;    // the fragments walked
+  auto walk = [&](const std::string& m) {
+    try {
+      read.push_back(registry.asWritten(m));
+      lists.push_back(&read.back()->nodes);
+    } catch (const LayoutError&) {
+    }
+  };
   while (!todo.empty()) {
     const std::string m = std::move(todo.back());
     todo.pop_back();
-    DescriptionPtr d;
-    try {
-      d = registry.description(m);
-    } catch (const LayoutError&) {
-      continue;
-    }
-    lists.assign(1, &d->nodes);  // inserts expanded: the embeds that fragments bring too
+    walk(m);
     while (!lists.empty()) {
       auto& list = *lists.back();
       lists.pop_back();
       for (auto& n : list) {
         lists.push_back(&n.children);
+        if (n.entry == NodeDesc::Entry::Insert && inserted.insert(n.module).second) walk(n.module);
         if (n.entry != NodeDesc::Entry::Embed || n.module == module || listed.count(n.module) ||
             !registry.exists(n.module) || registry.standin(n.module))
           continue;
         if (found.emplace(moduleFile(n.module), n.module).second) todo.push_back(n.module);
       }
     }
+    read.clear();
   }
   std::vector<std::string> out;
   for (auto& [file, m] : found) out.push_back(m);

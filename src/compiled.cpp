@@ -63,12 +63,12 @@ void io(A& a, KeyListLines& v) {
 template <class A>
 void io(A& a, SkinDesc& v) {
   a(v.name, v.frame, v.atlas, v.size, v.anchor, v.scale, v.skew, v.visible, v.alpha, v.color,
-    v.zorder, v.z, v.built, v.repeatsName, v.line, v.keyLines);
+    v.zorder, v.z, v.built, v.repeatsName, v.line, v.keyLines, v.lines);
 }
 template <class A>
 void io(A& a, BoneDesc& v) {
   a(v.name, v.skins, v.position, v.scale, v.skew, v.events, v.zorder, v.color, v.alpha,
-    v.blendTrack, v.z, v.built, v.line, v.keyLines);
+    v.blendTrack, v.z, v.built, v.line, v.keyLines, v.lines);
 }
 template <class A>
 void io(A& a, NodeDesc& v) {
@@ -77,7 +77,7 @@ void io(A& a, NodeDesc& v) {
     v.percentPos, v.percentSize, v.centreEdges, v.pins, v.bgColor, v.bgOpacity, v.frame, v.atlas,
     v.file, v.titleFont, v.titleSize, v.title, v.titleColor, v.capInsets, v.font, v.fontSize,
     v.string, v.outline, v.textColor, v.fixed, v.direction, v.gravity, v.percent, v.blend,
-    v.children);
+    v.children, v.lines);
 }
 template <class A>
 void io(A& a, Description& v) {
@@ -85,7 +85,7 @@ void io(A& a, Description& v) {
     v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.values, v.inserts, v.lines);
 }
 
-constexpr std::uint32_t kMagic = 0x70624432;  // "pbD2"
+constexpr std::uint32_t kMagic = 0x70624433;  // "pbD3"
 
 class Writer {
  public:

@@ -19,11 +19,13 @@ const char* kindName(Description::Kind k) {
   return "?";
 }
 
-int Description::lineOf(std::string_view key) const {
+int lineOf(const KeyLines& lines, std::string_view key, int otherwise) {
   for (auto& [k, line] : lines)
     if (k == key) return line;
-  return 0;
+  return otherwise;
 }
+
+int Description::lineOf(std::string_view key) const { return pb::lineOf(lines, key); }
 
 std::string rootName(Description::Kind kind, std::string_view module) {
   switch (kind) {
@@ -44,12 +46,14 @@ std::string recordsDiffer(const Description& a, const Description& b) {
   if (a.bones.size() != b.bones.size()) return "bones";
   for (std::size_t i = 0; i < a.bones.size(); ++i) {
     auto &x = a.bones[i], &y = b.bones[i];
-    if (!(x.built == y.built) || x.line != y.line) return "bone " + quote(x.name) + " built";
+    if (!(x.built == y.built) || x.line != y.line || x.lines != y.lines)
+      return "bone " + quote(x.name) + " built";
     if (x.keyLines != y.keyLines) return "the key-list lines of bone " + quote(x.name);
     if (x.skins.size() != y.skins.size()) return "bone " + quote(x.name) + " skins";
     for (std::size_t j = 0; j < x.skins.size(); ++j) {
       auto &s = x.skins[j], &t = y.skins[j];
-      if (!(s.built == t.built) || s.line != t.line) return "skin " + quote(s.name) + " built";
+      if (!(s.built == t.built) || s.line != t.line || s.lines != t.lines)
+        return "skin " + quote(s.name) + " built";
       if (s.keyLines != t.keyLines) return "the key-list lines of skin " + quote(s.name);
     }
   }

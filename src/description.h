@@ -18,6 +18,12 @@
 
 namespace pb {
 
+// The line of each key a map of the description writes ("frame", "built scale", "pin left"),
+// for the findings and errors about it.
+using KeyLines = std::vector<std::pair<std::string, int>>;
+// The line of `key` in `lines`; `otherwise` where it is not written.
+int lineOf(const KeyLines& lines, std::string_view key, int otherwise = 0);
+
 // Values a description records for a node as built, for the check to compare.
 struct Built {
   std::optional<bool> visible;
@@ -51,6 +57,9 @@ struct SkinDesc {
   bool repeatsName = false;  // bears the name of a skin on an earlier bone
   int line = 0;
   std::vector<KeyListLines> keyLines;  // of the key lists written
+  // Of its `frame`, of the `atlas` that gives it its atlas (the file's, where it writes none)
+  // and of the keys of `built` ("built scale").
+  KeyLines lines;
 };
 
 struct BoneDesc {
@@ -63,6 +72,7 @@ struct BoneDesc {
   Built built;
   int line = 0;
   std::vector<KeyListLines> keyLines;  // of the key lists written
+  KeyLines lines;                      // of `blendTrack` and the keys of `built`
 };
 
 struct NodeDesc {
@@ -85,6 +95,10 @@ struct NodeDesc {
   std::vector<Tag> tags;
   double speed = 1.0;  // embeds: the time-speed override
   int line = 0;
+  // Of the keys findings and errors of the build are about, in the file it is written in: its
+  // `frame`, `file` and the `atlas` that gives it its atlas (the file's, where it writes none),
+  // an embed's `size`, the keys of `pin` ("pin left").
+  KeyLines lines;
   // A node that a fragment brings: the fragment's file (its line is `line`), and where it
   // was inserted, "res/S.yaml:12" (fragments inserting fragments: the innermost insert
   // first, "res/fragments/a.yaml:3, res/S.yaml:12"). Both empty for the layout's own nodes.
@@ -162,7 +176,7 @@ struct Description {
   std::vector<std::string> inserts;
   // The lines of the top-level keys a component writes and of `expect`'s counts ("clips",
   // "pose", "expect tracks"), for the check's findings.
-  std::vector<std::pair<std::string, int>> lines;
+  KeyLines lines;
 
   std::string rootName() const;  // see pb::rootName
   // The line of a key in `lines`; 0 where it is not written.

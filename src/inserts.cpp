@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "nearest.h"
 #include "scoped.h"
 #include "utf8.h"
 
@@ -19,6 +21,22 @@ void byName(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterato
     out.emplace(it->name, &*it);
     byName(it->children.begin(), it->children.end(), out);
   }
+}
+
+// The names of the nodes of a list and below it, in tree order, each once.
+void namesOf(std::vector<NodeDesc>::const_iterator from, std::vector<NodeDesc>::const_iterator to,
+             std::vector<std::string>& out, std::unordered_set<std::string_view>& seen) {
+  for (auto it = from; it != to; ++it) {
+    if (seen.insert(it->name).second) out.push_back(it->name);
+    namesOf(it->children.begin(), it->children.end(), out, seen);
+  }
+}
+std::vector<std::string> namesOf(std::vector<NodeDesc>::const_iterator from,
+                                 std::vector<NodeDesc>::const_iterator to) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;
+  namesOf(from, to, names, seen);
+  return names;
 }
 
 // Marks nodes a fragment brings with its file (where a fragment it inserts did not already)
@@ -52,6 +70,9 @@ class InsertExpander {
         frag = fragments_ ? fragments_(n.module) : nullptr;
       } catch (const InsertRefused& e) {
         throw LayoutError(d_.file, at, e.reason(), n.line);
+      } catch (const LayoutError& e) {
+        if (!e.file().empty()) throw;  // the fragment's own, in its file
+        throw LayoutError(d_.file, at, e.reason(), n.line);  // no module of that path
       }
       if (!frag || frag->kind != Description::Kind::Fragment)
         throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);
@@ -89,7 +110,10 @@ class InsertExpander {
       for (auto& t : n.tags) {
         auto [from, to] = named.equal_range(t.name);
         if (from == to)
-          throw LayoutError(d_.file, n.place, "the fragment has no node " + quote(t.name), t.line);
+          throw LayoutError(d_.file, n.place,
+                            "the fragment " + quote(n.module) + " has no node " + quote(t.name) +
+                                didYouMean(nearestNames(t.name, namesOf(first, out.end()))),
+                            t.line);
         for (auto it = from; it != to; ++it) it->second->tag = t.tag;
       }
     }

@@ -18,6 +18,27 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
+std::string decimalPointAdvice(std::string_view text,
+                               const std::function<bool(std::string_view)>& reads) {
+  std::string pointed(trim(text));
+  bool commas = false;
+  auto digit = [&](std::size_t i) { return pointed[i] >= '0' && pointed[i] <= '9'; };
+  for (std::size_t i = 1; i + 1 < pointed.size(); ++i)
+    if (pointed[i] == ',' && digit(i - 1) && digit(i + 1)) {
+      pointed[i] = '.';
+      commas = true;
+    }
+  if (!commas || !reads(pointed)) return {};
+  return "; write the decimal point as a point: " + quote(pointed);
+}
+
+std::string decimalPointAdvice(std::string_view text, TrackKind kind) {
+  return decimalPointAdvice(text, [kind](std::string_view t) {
+    double v[3];
+    return parseValue(t, kind, v);
+  });
+}
+
 static bool number(std::string_view s, double& out) { return readWrittenNumber(trim(s), out); }
 
 // "(a, b[, c])" into up to three numbers; returns how many.
@@ -151,7 +172,7 @@ KeyListPtr parseKeys(std::string_view text, TrackKind kind, const std::string& f
     } else if (bool nonFinite = false; !parseValue(rest, kind, key.v, &nonFinite)) {
       fail(nonFinite ? std::string("not a finite number")
                      : "not " + withArticle(trackKindName(kind)) + " value: expected " +
-                           trackKindInfo(kind).form);
+                           trackKindInfo(kind).form + decimalPointAdvice(rest, kind));
     } else {
       for (double v : key.v)
         if (const char* why = outOfRange(kind, v)) fail(num(v) + " " + why);

@@ -23,6 +23,15 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
 
 std::string_view trim(std::string_view s);
 
+// What to write for a value refused where it is written with decimal commas ("0,5", "(1,5, 2)":
+// a comma between two digits) and `reads` takes it with points for them: "; write the decimal
+// point as a point: `0.5`"; else nothing. Every refusal of a number that may have a fraction
+// adds it.
+std::string decimalPointAdvice(std::string_view text,
+                               const std::function<bool(std::string_view)>& reads);
+// The same for a value of a track of `kind` (a key of a key list, a value recorded as built).
+std::string decimalPointAdvice(std::string_view text, TrackKind kind);
+
 // A frame as a key list or a check statement writes it ("12", "12.0"): the whole text one
 // whole number from 0 to kMaxFrame; none where it is anything else ("1.9", "2abc", "0x7").
 std::optional<int> frameNumber(std::string_view text);

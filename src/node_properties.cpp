@@ -109,6 +109,7 @@ const NodeProperty kNodeProperties[] = {
     {"pin", kWidgets | kEmbed, [](auto& c, auto& v, NodeDesc& d) {
        c.r.allowAny(v, c.place + " pin", kPinNames);
        for (auto it : v) d.pins[c.r.key(it.first, c.place + " pin")] = c.r.number(it.second, c.place, "pin");
+       Reader::addKeyLines(v, d.lines, "pin ");
      }},
     {"bgOpacity", kBackground, [](auto& c, auto& v, NodeDesc& d) {
        if (v.IsScalar() && v.Scalar() == "none") d.bgOpacity.reset();
@@ -126,7 +127,7 @@ const NodeProperty kNodeProperties[] = {
      }},
     {"atlas", kFramed, [](auto& c, auto& v, NodeDesc&) { c.r.str(v, c.place, "atlas"); }},  // read with `frame`
     {"frame", kFramed, [](auto& c, auto& v, NodeDesc& d) {
-       d.atlas = c.r.frameAtlas(c.at("atlas"), c.node, c.place, "node");
+       d.atlas = c.r.frameAtlas(c.at("atlas"), c.node, c.place, "node", d.lines);
        d.frame = c.r.framePath(v, c.place, d.atlas);
      }},
     {"file", bit(K::ImageView) | bit(K::ParticleEmitter), [](auto& c, auto& v, NodeDesc& d) { d.file = c.r.artPath(v, c.place, "file", c.r.str(v, c.place, "file")); }},
@@ -261,6 +262,11 @@ NodeDesc Reader::node(const YAML::Node& n, const std::string& where, const std::
         [&](const NodeProperty& p) { return p.key && name == p.key && (p.kinds & bitOf(d)); });
     if (!known) fail(it.first, place, unknownKey(name, kind, d));
   }
+  // The keys that errors of the build are about: the artwork's, an embed's size.
+  if (embed)
+    addKeyLines(n, d.lines, {}, {"size"});
+  else
+    addKeyLines(n, d.lines, {}, {"atlas", "frame", "file"});
   d.bgOpacity = kindRow(d.kind).bgOpacity;  // recorded, as a rule, on backgrounds
   PropertyContext c{*this, n, keys, place, depth};
   for (auto& p : kNodeProperties) {

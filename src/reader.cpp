@@ -200,8 +200,19 @@ KeyListPtr Reader::keys(const YAML::Node& map, const char* key, TrackKind kind,
   return list;
 }
 
-Built Reader::built(const YAML::Node& n, const std::string& place) {
+void Reader::addKeyLines(const YAML::Node& map, KeyLines& lines, const std::string& prefix,
+                         std::initializer_list<std::string_view> only) {
+  if (!map.IsMap()) return;
+  for (auto entry : map)
+    if (entry.first.IsScalar() &&
+        (only.size() == 0 ||
+         std::find(only.begin(), only.end(), entry.first.Scalar()) != only.end()))
+      lines.emplace_back(prefix + entry.first.Scalar(), lineOf(entry.first));
+}
+
+Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lines) {
   allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
+  addKeyLines(n, lines, "built ");
   Built b;
   auto val = [&](const char* key, TrackKind kind, double out[3]) {
     auto v = n[key];
@@ -222,7 +233,9 @@ Built Reader::built(const YAML::Node& n, const std::string& place) {
     if (!parseValue(text, kind, out, &nonFinite))
       fail(v, place + " built",
            nonFinite ? std::string("`") + key + "` expects a finite number"
-                     : expected + (v.IsSequence() ? std::string() : ", not " + asWritten(v)));
+                     : expected + (v.IsSequence()
+                                       ? std::string()
+                                       : ", not " + asWritten(v) + decimalPointAdvice(text, kind)));
     for (int i = 0; i < 3; ++i)
       if (const char* why = outOfRange(kind, out[i]))
         fail(v, place + " built", std::string("`") + key + "` " + why);
@@ -289,8 +302,12 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
                   : std::string()));
   d->kind = *kind;
   if (d->kind != Description::Kind::Fragment) nodes_ = 1;  // the root of the tree it builds
-  if (root["atlas"])
+  if (root["atlas"]) {
     atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
+    KeyLines top;
+    addKeyLines(root, top);
+    atlasLine_ = pb::lineOf(top, "atlas");
+  }
 
   if (d->kind == Description::Kind::View) {
     if (!root["size"]) fail(root, "", "a view needs `size`");
@@ -326,8 +343,10 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
   checkRigNames(d);
   giveZOrders(d);
   readClips(root, d);
+  KeyLines top;
+  addKeyLines(root, top);
   for (const char* k : {"clips", "pose", "blend", "bones"})
-    if (root[k]) d.lines.emplace_back(k, lineOf(root[k]));
+    if (root[k]) d.lines.emplace_back(k, pb::lineOf(top, k));
   if (auto e = root["expect"]) readExpect(e, d);
 }
 
@@ -401,8 +420,10 @@ void Reader::readExpect(const YAML::Node& e, Description& d) {
   if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
   if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
   if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
+  KeyLines counts;
+  addKeyLines(e, counts);
   for (const char* k : {"tracks", "keys", "holds", "duration"})
-    if (e[k]) d.lines.emplace_back(std::string("expect ") + k, lineOf(e[k]));
+    if (e[k]) d.lines.emplace_back(std::string("expect ") + k, pb::lineOf(counts, k));
   if (e["at"]) {
     if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
     for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
@@ -410,9 +431,9 @@ void Reader::readExpect(const YAML::Node& e, Description& d) {
   if (e["plays"]) {
     if (!e["plays"].IsMap()) fail(e["plays"], "expect plays", "a map of clip: events");
     for (auto p : e["plays"])
-      d.expect.plays.push_back({key(p.first, "expect plays"),
-                                {p.second.Mark().line + 1,
-                                 p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
+      d.expect.plays.push_back(
+          {key(p.first, "expect plays"),
+           {lineOf(p.first), p.second.IsNull() ? "" : str(p.second, "expect plays", "plays")}});
   }
 }
 
@@ -430,6 +451,7 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
          "blendTrack", "built"});
   count(n, place);
   b.line = n.Mark().line + 1;
+  addKeyLines(n, b.lines, {}, {"blendTrack"});  // and those of `built`, below
   if (!n["bone"]) fail(n, place, "a bone needs its name in `bone`");
   if (n["position"]) b.position = keys(n, "position", TrackKind::Position, place, b.keyLines);
   if (n["scale"]) b.scale = keys(n, "scale", TrackKind::Scale, place, b.keyLines);
@@ -445,7 +467,7 @@ BoneDesc Reader::bone(const YAML::Node& n, int index, bool boneTracks) {
   if (n["color"]) b.color = keys(n, "color", TrackKind::Color, place, b.keyLines);
   if (n["alpha"]) b.alpha = keys(n, "alpha", TrackKind::Alpha, place, b.keyLines);
   b.blendTrack = n["blendTrack"] && flag(n["blendTrack"], place, "blendTrack");
-  if (n["built"]) b.built = built(n["built"], place);
+  if (n["built"]) b.built = built(n["built"], place, b.lines);
   if (!n["skins"] || !n["skins"].IsSequence()) fail(n, place, "a bone needs a list of skins");
   if (n["skins"].size() == 0) fail(n["skins"], place, "a bone needs one or more skins");
   for (auto s : n["skins"]) b.skins.push_back(skin(s, place, boneTracks));
@@ -459,10 +481,11 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
   count(n, bonePlace + " skin");
   SkinDesc s;
   s.line = n.Mark().line + 1;
+  addKeyLines(n, s.lines, {}, {"atlas", "frame"});  // and those of `built`, below
   if (!n["skin"]) fail(n, bonePlace, "a skin needs its name in `skin`");
   s.name = name(n["skin"], bonePlace, "skin");
   std::string place = "skin " + quote(s.name);
-  s.atlas = frameAtlas(n["atlas"], n, place, "skin");
+  s.atlas = frameAtlas(n["atlas"], n, place, "skin", s.lines);
   if (!n["frame"]) fail(n, place, "a skin needs `frame`");
   s.frame = framePath(n["frame"], place, s.atlas);
   if (!n["size"]) fail(n, place, "a skin needs its drawn `size`");
@@ -481,17 +504,18 @@ SkinDesc Reader::skin(const YAML::Node& n, const std::string& bonePlace, bool bo
     else if (s.alpha)
       s.color = whiteLike(s.alpha);
   }
-  if (n["built"]) s.built = built(n["built"], place);
+  if (n["built"]) s.built = built(n["built"], place, s.lines);
   s.repeatsName = n["repeatsName"] && flag(n["repeatsName"], place, "repeatsName");
   return s;
 }
 
 std::string Reader::frameAtlas(const YAML::Node& atlas, const YAML::Node& at,
-                               const std::string& place, const char* what) {
-  std::string a =
-      atlas ? artPath(atlas, place, "atlas", resolveAtlas(str(atlas, place, "atlas"))) : atlas_;
-  if (a.empty()) fail(at, place, std::string("no atlas: set `atlas` on the file or the ") + what);
-  return a;
+                               const std::string& place, const char* what, KeyLines& lines) {
+  if (atlas) return artPath(atlas, place, "atlas", resolveAtlas(str(atlas, place, "atlas")));
+  if (atlas_.empty())
+    fail(at, place, std::string("no atlas: set `atlas` on the file or the ") + what);
+  lines.emplace_back("atlas", atlasLine_);
+  return atlas_;
 }
 
 std::string Reader::framePath(const YAML::Node& frame, const std::string& place,

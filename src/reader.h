@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,8 +42,13 @@ class Reader : public ValueReader {
   // The key list a bone's or skin's map writes under `key`, with its lines added to `lines`.
   KeyListPtr keys(const YAML::Node& map, const char* key, TrackKind kind, const std::string& place,
                   std::vector<KeyListLines>& lines);
-  // The values recorded as built (`built: {...}`).
-  Built built(const YAML::Node& n, const std::string& place);
+  // The values recorded as built (`built: {...}`), the line of each key added to `lines`
+  // ("built scale").
+  Built built(const YAML::Node& n, const std::string& place, KeyLines& lines);
+  // The line of each key of `map` added to `lines`, after `prefix` ("built "): of the keys in
+  // `only`, or of every key where it is empty.
+  static void addKeyLines(const YAML::Node& map, KeyLines& lines, const std::string& prefix = {},
+                          std::initializer_list<std::string_view> only = {});
 
   // A node of the kind its first key names (node_properties.cpp).
   NodeDesc node(const YAML::Node& n, const std::string& where, const std::string& kind, int depth);
@@ -56,9 +62,10 @@ class Reader : public ValueReader {
     return nodeList(n, place, depth);
   }
   // The atlas of a node's or a skin's frame (`at`): its own `atlas` (a name or a path), else
-  // the file's; `what` ("node", "skin") names it in the error where there is neither.
+  // the file's, whose line then goes to `lines`; `what` ("node", "skin") names it in the error
+  // where there is neither.
   std::string frameAtlas(const YAML::Node& atlas, const YAML::Node& at, const std::string& place,
-                         const char* what);
+                         const char* what, KeyLines& lines);
   // The path of a frame in `atlas`.
   std::string framePath(const YAML::Node& frame, const std::string& place,
                         const std::string& atlas);
@@ -89,6 +96,7 @@ class Reader : public ValueReader {
 
   std::string_view source_;  // the text being read
   std::string atlas_;
+  int atlasLine_ = 0;                                      // of the file's `atlas`
   std::map<std::string, KeyListPtr> shared_[kTrackKinds];  // the key lists read, by kind
   // The line of each key of a key list, by where its YAML node starts in the text: an alias
   // is its anchor's node, so a list reused many times is located once.

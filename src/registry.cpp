@@ -380,22 +380,35 @@ DescriptionPtr Registry::read(std::string_view module) {
   if (it == files_.end())
     throw LayoutError("", "", unknownModule(module));  // no file read: none is named
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
-  // The compiled-in descriptions come ready; a folder's are read as YAML.
-  auto ready = ready_.find(file);
-  std::shared_ptr<Description> d;
-  try {
-    if (ready != ready_.end()) {
-      d = loadCompiled(ready->second, displayPath(file));
-    } else {
-      std::string holder;
-      d = parseDescription(std::string(module), text(file, it->second, holder), displayPath(file));
-    }
-  } catch (const std::bad_alloc&) {
-    throw LayoutError(displayPath(file), "", "not enough memory to read this description");
-  }
+  auto d = parse(module, file, it->second);
   expandInserts(*d, [this](const std::string& m) { return description(m); });
   parsed_.emplace(std::string(module), d);
   return d;
+}
+
+std::shared_ptr<Description> Registry::parse(std::string_view module, const std::string& file,
+                                             const File& f) {
+  // The compiled-in descriptions come ready; a folder's are read as YAML.
+  auto ready = ready_.find(file);
+  try {
+    if (ready != ready_.end()) return loadCompiled(ready->second, displayPath(file));
+    std::string holder;
+    return parseDescription(std::string(module), text(file, f, holder), displayPath(file));
+  } catch (const std::bad_alloc&) {
+    throw LayoutError(displayPath(file), "", "not enough memory to read this description");
+  }
+}
+
+DescriptionPtr Registry::asWritten(std::string_view module) {
+  try {
+    return description(module);
+  } catch (const LayoutError&) {
+    // Read again only where there is a description to read.
+    const std::string file = moduleFile(module);
+    auto it = files_.find(file);
+    if (!loaded_ || file == kStandinsFile || it == files_.end()) throw;
+    return parse(module, file, it->second);
+  }
 }
 
 }  // namespace pb

@@ -49,6 +49,11 @@ class Registry {
   // The parsed description of a module, read once per process (and one that does not read,
   // once: its error is kept). Throws LayoutError.
   DescriptionPtr description(std::string_view module);
+  // A module's description as it is written, its inserts left as they are: what it holds
+  // where its description does not read only for what it inserts (a tag that names no node of
+  // the fragment). The description where it reads; one that does not is read again each time
+  // it is asked for. Throws LayoutError where its own text does not read.
+  DescriptionPtr asWritten(std::string_view module);
   // For a module served from a compiled-in ready form, its description read from its YAML
   // text instead (for the check to compare the two); null for any other. Throws LayoutError.
   DescriptionPtr yamlReading(std::string_view module);
@@ -103,6 +108,9 @@ class Registry {
   std::map<std::string, Standin, std::less<>> standins_;
   // Reads a description and the fragments it inserts.
   DescriptionPtr read(std::string_view module);
+  // Reads the description of a file, its inserts left as they are.
+  std::shared_ptr<Description> parse(std::string_view module, const std::string& file,
+                                     const File& f);
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
   // The errors of descriptions that do not read, of modules that have a file (one that has
   // none is said again when asked again).

@@ -14,6 +14,7 @@
 #include "layout_data.h"
 #include "library_inner.h"
 #include "lookup.h"
+#include "nearest.h"
 #include "node_properties.h"
 #include "number.h"
 #include "picturebook/limits.h"
@@ -97,7 +98,7 @@ class Statements {
     auto sp = rest.find(' ');
     std::string name(rest.substr(0, sp));
     const Node* node = statementNode(name);
-    if (!node) return find(place, "no node " + quote(name));
+    if (!node) return find(place, "no node " + quote(name) + nearestNode(name));
     for (auto part : splitProperties(sp == std::string_view::npos ? std::string_view()
                                                                   : trim(rest.substr(sp)))) {
       auto stated = readStated(part);
@@ -131,6 +132,37 @@ class Statements {
       slash = next;
     }
     return node;
+  }
+
+  // "; did you mean ...?" for a name that no node answers: the names the lookup finds spelt
+  // nearest to it, or for `bone/skin` the children of the parent it reaches (the names of each
+  // node's children, and of the tree, listed once). Each name is answered once, and past
+  // kRememberedNames names none is, so that a description of many names misspelt costs no
+  // more than that many searches.
+  std::string nearestNode(std::string_view name) {
+    std::string key(name);
+    if (auto told = suggested_.find(key); told != suggested_.end()) return told->second;
+    if (suggested_.size() == kRememberedNames) return {};
+    std::string& told = suggested_[std::move(key)];
+    const auto slash = name.rfind('/');
+    const Node* parent =
+        slash == std::string_view::npos ? nullptr : statementNode(name.substr(0, slash));
+    if (slash != std::string_view::npos && !parent) return {};
+    const auto listed = candidates_.try_emplace(parent);
+    std::vector<std::string>& names = listed.first->second;
+    if (listed.second && parent) {
+      for (auto& c : parent->children())
+        if (childNamed(*parent, c->name) == c.get()) names.push_back(c->name);
+    } else if (listed.second) {
+      visitByLevels(*data_->prototype, [&](const NodePtr& c) {
+        if (named_.at(c->name) == c.get()) names.push_back(c->name);
+        return false;
+      });
+    }
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    auto near = nearestNames(last, names);
+    for (auto& n : near) n.insert(0, name.substr(0, slash + 1));
+    return told = didYouMean(near);
   }
 
   // The first child of a name, in child order (as Node::childNamed finds it), from an index of
@@ -352,7 +384,11 @@ class Statements {
     // Played once, a clip runs to its end in one step, every event on the way delivered.
     if (played) tl.step(std::numeric_limits<double>::infinity());
     tl.setEventListener(nullptr);
-    if (!played) return find(place, "no clip " + quote(clip));
+    if (!played) {
+      std::vector<std::string> clips;
+      for (auto& c : d_.clips) clips.push_back(c.name);
+      return find(place, "no clip " + quote(clip) + didYouMean(nearestNames(clip, clips)));
+    }
     if (differs || delivered != want.size())
       find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
                       quotedList(wantText, wantText.size()));
@@ -366,6 +402,10 @@ class Statements {
   std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
   // Of each node a statement goes through, its children by name.
   std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> children_;
+  // The names a statement may name (of the tree, null; or of a node's children), listed the
+  // first time a name is not found, and what each name not found was told.
+  std::unordered_map<const Node*, std::vector<std::string>> candidates_;
+  std::unordered_map<std::string, std::string> suggested_;
   LayoutResult player_;                 // the instance that plays the clips of `plays`
   std::vector<EventBytes> eventBytes_;  // of its timeline's event tracks
 };

@@ -45,9 +45,16 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 }
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
-                           const std::string& expected) {
+                           const std::string& expected, bool fraction) {
   const std::optional<double> read = scalarNumber(n);
-  if (!read) fail(n, place, expected + ", not " + asWritten(n));
+  if (!read) {
+    auto isNumber = [](std::string_view t) {
+      return scalarNumber(YAML::Node(std::string(t))).has_value();
+    };
+    const std::string advice =
+        fraction && n.IsScalar() ? decimalPointAdvice(n.Scalar(), isNumber) : std::string();
+    fail(n, place, expected + ", not " + asWritten(n) + advice);
+  }
   const double v = *read;
   if (const char* why = outOfRange(TrackKind::Position, v))
     fail(n, place, std::string("`") + what + "` " + why);
@@ -64,7 +71,8 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 
 int ValueReader::whole(const YAML::Node& n, const std::string& place, const char* what, double lo,
                        double hi) {
-  const double v = number(n, place, what, std::string("`") + what + "` expects a whole number");
+  const double v =
+      number(n, place, what, std::string("`") + what + "` expects a whole number", false);
   if (v != std::floor(v))
     fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
   if (!(v >= lo && v <= hi))

@@ -83,8 +83,10 @@ class ValueReader {
   // (a scale or skew written as one number for both included) is read here; `expected` says
   // what the place takes where the value is no number.
   double number(const YAML::Node& n, const std::string& place, const char* what);
+  // `fraction`: the place takes a fraction, so that a number written with a decimal comma is
+  // told how to write it.
   double number(const YAML::Node& n, const std::string& place, const char* what,
-                const std::string& expected);
+                const std::string& expected, bool fraction = true);
   // A number within [lo, hi]; `range` says what it must be ("0 to 255").
   double number(const YAML::Node& n, const std::string& place, const char* what, double lo,
                 double hi, const char* range);

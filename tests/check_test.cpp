@@ -80,6 +80,12 @@ TEST(Check, ReportsWhatBreaksTheModel) {
        "expect duration: states 10 frames, built 9"},
       {"a wrong play", rig(good, "[[act1, 0, 9]]", "expect:\n  plays:\n    act1: \"1 music_x\"\n"),
        "delivers \"\", stated \"1 music_x\""},
+      {"a play of a clip misspelt, with the clips spelt nearest",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  plays:\n    act11: \"\"\n"),
+       "expect plays act11: no clip `act11`; did you mean `act1`?"},
+      {"a statement of a node misspelt, with the names spelt nearest",
+       rig(good, "[[act1, 0, 9]]", "expect:\n  at: [\"4: ss alpha 255\"]\n"),
+       "no node `ss`; did you mean `s`?"},
       {"a tweening event key", rig(good + "    events: \"1: music_x t\"\n", "[[act1, 0, 9]]"),
        "events: key at frame 1 must hold"},
       {"a play of another cue",
@@ -186,7 +192,7 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
       {"4: c/s visible hidden, alpha 127", ""},
       {"5: b/s alpha 255", ""},
       {"5: c/s alpha 255", "at frame 5 `c/s` alpha is 127, stated 255"},
-      {"5: c/x alpha 255", "no node `c/x`"},
+      {"5: c/x alpha 255", "no node `c/x`; did you mean `c/s`?"},
       {"5: b/s/x alpha 255", "no node `b/s/x`"},
   };
   for (auto& c : cases) {
@@ -226,7 +232,7 @@ TEST(Check, StatementsFindTheChildOfABoneOfManySkins) {
   ASSERT_EQ(found.size(), statements / 2u + 1);
   std::size_t children = 0;
   for (auto& f : found)
-    if (f.reason != "no node `b/zz`") {
+    if (f.reason != "no node `b/zz`; did you mean `b/s0`, `b/s1` or `b/s2`?") {
       ++children;
       EXPECT_EQ(f.reason, "at frame 0 `b/s" + std::to_string(skins - 1 - (statements - 2) % skins) +
                               "` alpha is 255, stated 1");

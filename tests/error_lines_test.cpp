@@ -19,6 +19,12 @@ std::string rig(const std::string& tracks) {
 }
 const std::string kScene = "kind: scene\nnodes:\n";
 
+// `text` with its first `from` made `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace
 
 TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
@@ -120,9 +126,122 @@ TEST(ErrorLines, TheCheckNamesTheLineOfWhatItFinds) {
   for (auto& f : res.check("S")) found.push_back(f.text());
   const std::string file = res.path("S.yaml");
   EXPECT_EQ(found, (std::vector<std::string>{
-                       file + ":5: bone `b`: built pos (1, 0), the timeline gives (0, 0)",
+                       file + ":9: bone `b`: built pos (1, 0), the timeline gives (0, 0)",
                        file + ":18: expect tracks: states 9, built 7",
                    }));
+}
+
+// A finding about a key that a node, bone or skin writes stands at the line of that key (in a
+// map written over several lines too, and for an atlas the file gives, at the file's `atlas`),
+// not at the line where the node starts; artwork in strict mode as much as the rest.
+TEST(ErrorLines, TheCheckFindsAtTheLineOfTheKeyItIsAbout) {
+  // Bone `b` at line 5, its skin `s` at line 10 with its frame at 11; `skin` written from
+  // line 15 on, then `bone` (the bone's keys after its skins), then the clips and `more`.
+  auto rig = [](const std::string& skin, const std::string& bone = "", const std::string& more = "",
+                const std::string& frame = "s") {
+    return "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
+           "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    skins:\n      - skin: s\n        frame: " +
+           frame +
+           "\n        size: [10, 10]\n        visible: \"0: shown\"\n"
+           "        alpha: \"0: 255\"\n" +
+           skin + bone + "clips: [[act1, 0, 0]]\n" + more;
+  };
+  const std::string pinned =
+      "  - panel: p\n    size: [10, 10]\n    pin:\n      left: 0\n"
+      "      right: 5\n";
+  const std::string notFound = "atlas file not found: looked for $ART/zz/texture/zz_1.plist";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // S.yaml the module checked
+    bool strict;                               // with an atlas of the frame `s` at hand
+    std::vector<std::string> found;            // $RES/ and $ART/ the folders
+  };
+  const Case cases[] = {
+      {"a bone's built value, in a map over several lines",
+       {{"S.yaml", rig("", "    built:\n      pos: [0, 0]\n      scale: 1.01\n")}},
+       false,
+       {"$RES/S.yaml:17: bone `b`: built scale (1.01, 1.01), the timeline gives (1, 1)"}},
+      {"a skin's built values, each at its own key",
+       {{"S.yaml", rig("        built:\n          visible: hidden\n          opacity: 200\n")}},
+       false,
+       {"$RES/S.yaml:16: skin `s`: built visible hidden, the timeline gives shown",
+        "$RES/S.yaml:17: skin `s`: built opacity 200, the timeline gives 255"}},
+      {"no blend-function track, for `blendTrack: false`",
+       {{"S.yaml",
+         "kind: component\natlas: test_1\npose: 0\nboneTracks: true\nbones:\n  - bone: b\n"
+         "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+         "    zorder: \"0: 1\"\n    color: \"0: white\"\n    alpha: \"0: 255\"\n    skins:\n"
+         "      - skin: s\n        frame: s\n        size: [10, 10]\n        visible: \"0: "
+         "shown\"\n"
+         "    blendTrack: false\nclips: [[act1, 0, 0]]\n"}},
+       false,
+       {"$RES/S.yaml:18: bone `b`: no empty blend-function track (`blendTrack: true`)"}},
+      {"no clip act1, at `clips` where the list starts below it",
+       {{"S.yaml", replaced(rig(""), "clips: [[act1, 0, 0]]", "clips:\n  - [act2, 0, 0]")}},
+       false,
+       {"$RES/S.yaml:15: clips: no clip act1"}},
+      {"a clip's events stated on the line below it",
+       {{"S.yaml", rig("", "", "expect:\n  plays:\n    act1:\n      \"0 a\"\n")}},
+       false,
+       {"$RES/S.yaml:18: expect plays act1: delivers \"\", stated \"0 a\""}},
+      {"a pinned margin, in a map over several lines",
+       {{"S.yaml", kScene + pinned}},
+       false,
+       {"$RES/S.yaml:7: `p`: pinned right 5, the rule gives 950"}},
+      {"a pinned margin of a node a fragment brings, in the fragment's file",
+       {{"S.yaml", kScene + "  - insert: fragments.a\n"},
+        {"fragments/a.yaml", "kind: fragment\nnodes:\n" + pinned}},
+       false,
+       {"$RES/fragments/a.yaml:7: `p`: pinned right 5, the rule gives 950 (inserted at "
+        "$RES/S.yaml:3)"}},
+      {"a skin's frame misspelt",
+       {{"S.yaml", rig("", "", "", "t")}},
+       true,
+       {"$RES/S.yaml:11: skin `s`, frame \"test/texture/t.png\": not in atlas "
+        "\"test/texture/test_1.plist\""}},
+      {"a skin's own atlas that is not there",
+       {{"S.yaml", rig("        atlas: zz_1\n")}},
+       true,
+       {"$RES/S.yaml:15: skin `s`, atlas \"zz/texture/zz_1.plist\": " + notFound}},
+      {"the file's atlas that is not there, for a skin",
+       {{"S.yaml", replaced(rig(""), "atlas: test_1", "atlas: zz_1")}},
+       true,
+       {"$RES/S.yaml:2: skin `s`, atlas \"zz/texture/zz_1.plist\": " + notFound}},
+      {"a node's frame misspelt",
+       {{"S.yaml",
+         "kind: scene\natlas: test_1\nnodes:\n  - image: i\n    pos: [1, 1]\n"
+         "    frame: t\n"}},
+       true,
+       {"$RES/S.yaml:6: `i`, frame \"test/texture/t.png\": not in atlas "
+        "\"test/texture/test_1.plist\""}},
+      {"a node's image file that is not there",
+       {{"S.yaml", kScene + "  - image: i\n    pos: [1, 1]\n    file: x.png\n"}},
+       true,
+       {"$RES/S.yaml:5: `i`, file \"x.png\": file not found: looked for $ART/x.png"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto files = c.files;
+    files["art/test/texture/test_1.plist"] =
+        "<plist><dict><key>frames</key><dict><key>test/texture/s.png</key><dict/></dict></dict>"
+        "</plist>";
+    pbtest::TempRes res(files);
+    res.library().setStrict(c.strict);
+    res.library().setArtDirectory(res.path("art"));
+    std::vector<std::string> found, expected;
+    for (auto& f : res.check("S")) found.push_back(f.text());
+    std::string dir = res.path("S.yaml");
+    dir.resize(dir.size() - std::string("S.yaml").size());
+    for (std::string f : c.found) {
+      for (auto [from, to] :
+           {std::pair<std::string, std::string>{"$RES/", dir}, {"$ART/", res.path("art") + "/"}})
+        for (auto at = f.find(from); at != std::string::npos; at = f.find(from))
+          f.replace(at, from.size(), to);
+      expected.push_back(f);
+    }
+    EXPECT_EQ(found, expected);
+  }
 }
 
 // A key list's mistake is found once, at the line of the list's key (`scale:`), or of the

@@ -956,7 +956,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
                                           {"art/t/texture/t_1.plist", ""}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file "
+       "$RES/S.yaml:4: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: the file "
        "is empty",
        ""},
       {"an atlas cut short, in strict mode",
@@ -965,7 +965,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict><key>f.png</key>"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its "
+       "$RES/S.yaml:4: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: its "
        "`frames` dictionary is not "
        "closed",
        ""},
@@ -974,7 +974,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
                                           {"art/t/texture/t_1.plist", "<plist><dict/></plist>"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no "
+       "$RES/S.yaml:4: `i`, atlas \"t/texture/t_1.plist\": the atlas file is unreadable: no "
        "property list with a "
        "`frames` dictionary",
        ""},
@@ -984,7 +984,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"art/t/texture/t_1.plist", "<plist><dict><key>frames</key><dict/></dict></plist>"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:3: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"",
+       "$RES/S.yaml:5: `i`, frame \"t/texture/f.png\": not in atlas \"t/texture/t_1.plist\"",
        ""},
       // Misspellings, with the nearest suggested.
       {"a misspelt key",
@@ -1038,7 +1038,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
            {"res/S.yaml", "kind: scene\natlas: zz_1\nnodes:\n  - image: i\n    frame: f\n"}},
        {"--art", "$ART", "--strict", "tree", "S"},
        1,
-       "$RES/S.yaml:4: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for "
+       "$RES/S.yaml:2: `i`, atlas \"zz/texture/zz_1.plist\": atlas file not found: looked for "
        "$ART/zz/texture/zz_1.plist",
        ""},
       {"a position past any screen",
@@ -1112,7 +1112,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "S"},
        1,
        "",
-       "$RES/S.yaml:3: embed `V`: at its size here, percent sizes multiply past 1000000 points: "
+       "$RES/S.yaml:4: embed `V`: at its size here, percent sizes multiply past 1000000 points: "
        "`p` becomes "
        "200000000x200000000 at (0, 0)\n"},
       {"a fragment's embed of no module, where it is inserted",
@@ -1224,6 +1224,21 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "$RES/a/V15.yaml:3: embed `a.V16`: layouts embed one another more than 16 deep: z.Top -> "
        "a.V1 -> a.V2 -> a.V3 -> a.V4 -> a.V5 -> a.V6 -> a.V7 -> a.V8 -> a.V9 -> a.V10 -> a.V11 -> "
        "a.V12 -> a.V13 -> a.V14 -> a.V15 -> a.V16\n17 modules checked, 1 finding\n"},
+      {"a scene that does not read for a tag its fragment lacks, checked with what it and the "
+       "fragment embed",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] += "  - insert: fragments.a\n    tags: {nothing: 1}\n";
+         files["res/fragments/a.yaml"] =
+             "kind: fragment\nnodes:\n  - panel: holder\n    children:\n      - embed: V\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:7: nodes[1]: the fragment `fragments.a` has no node `nothing`\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
+       "3 modules checked, 2 findings\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
        lamp({{"pose: 0", ""}}),
@@ -1301,6 +1316,13 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "skin `lamp_on`, frame \"toy/texture/lamp_of.png\": not in atlas "
        "\"toy/texture/toy_1.plist\"\n1 module checked, 1 finding\n"},
+      {"the reference's statement of a skin misspelt, with the names spelt nearest",
+       lamp({{"10: lamp_on visible shown", "10: lamp_of visible shown"}}),
+       {"check", "toy.Lamp"},
+       1,
+       "",
+       "$RES/toy/Lamp.yaml:29: expect at: no node `lamp_of`; did you mean `lamp_off` or "
+       "`lamp_on`?\n"},
       // A key list's mistake at the line of its key (`scale:`, `alpha:`), found once.
       {"the reference's scale that starts late",
        lamp({{"scale: \"0: 1\"", "scale: \"2: 1\""}}),

@@ -29,7 +29,9 @@ struct Finding {
 PICTUREBOOK_API std::vector<Finding> checkModule(Library& library, const std::string& module);
 // Checks the modules named, each followed by the layouts it embeds (directly or through other
 // layouts, in the order checkAll takes them) that are not checked yet: each module once, and a
-// finding that several of them share (of a layout they embed) once.
+// finding that several of them share (of a layout they embed) once. A description that does
+// not read for what it inserts (a tag naming no node of the fragment) is followed by what it
+// and the fragments it inserts embed.
 PICTUREBOOK_API std::vector<Finding> checkModules(Library& library,
                                                   const std::vector<std::string>& modules);
 // Checks every description the library's registry holds, each shared finding once.
