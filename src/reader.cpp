@@ -305,7 +305,7 @@ std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::st
   if (root["atlas"]) {
     atlas_ = artPath(root["atlas"], "", "atlas", resolveAtlas(str(root["atlas"], "", "atlas")));
     KeyLines top;
-    addKeyLines(root, top);
+    addKeyLines(root, top, {}, {"atlas"});
     atlasLine_ = pb::lineOf(top, "atlas");
   }
 
@@ -343,10 +343,7 @@ void Reader::readComponent(const YAML::Node& root, Description& d) {
   checkRigNames(d);
   giveZOrders(d);
   readClips(root, d);
-  KeyLines top;
-  addKeyLines(root, top);
-  for (const char* k : {"clips", "pose", "blend", "bones"})
-    if (root[k]) d.lines.emplace_back(k, pb::lineOf(top, k));
+  addKeyLines(root, d.lines, {}, {"clips", "pose", "blend", "bones"});
   if (auto e = root["expect"]) readExpect(e, d);
 }
 
@@ -420,10 +417,7 @@ void Reader::readExpect(const YAML::Node& e, Description& d) {
   if (e["keys"]) d.expect.keys = whole(e["keys"], "expect", "keys", 0);
   if (e["holds"]) d.expect.holds = whole(e["holds"], "expect", "holds", 0);
   if (e["duration"]) d.expect.duration = whole(e["duration"], "expect", "duration", 0);
-  KeyLines counts;
-  addKeyLines(e, counts);
-  for (const char* k : {"tracks", "keys", "holds", "duration"})
-    if (e[k]) d.lines.emplace_back(std::string("expect ") + k, pb::lineOf(counts, k));
+  addKeyLines(e, d.lines, "expect ", {"tracks", "keys", "holds", "duration"});
   if (e["at"]) {
     if (!e["at"].IsSequence()) fail(e["at"], "expect at", "a list of statements");
     for (auto s : e["at"]) d.expect.at.push_back({s.Mark().line + 1, str(s, "expect at", "at")});
