@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 #include "picturebook/layout.h"
 #include "picturebook/layout_check.h"
@@ -20,6 +21,29 @@ std::string rig(const std::string& skin, const std::string& clips, const std::st
   return "kind: component\natlas: test_1\nblend: [770, 771]\npose: 0\nbones:\n  - bone: b\n" +
          bone + "    skins:\n      - skin: s\n        frame: s\n        size: [10, 10]\n" + skin +
          "clips: " + clips + "\n" + extra;
+}
+
+// A statement of `expect at` and what its check finds: nothing where `expect` is empty, else a
+// finding that says it.
+struct AtStatement {
+  const char* statement;
+  const char* expect;
+};
+// Each statement checked alone, stated of a rig of one bone `b` (its own keys `bone`, those of
+// its skin `skin`) whose clips are `clips`.
+void checkStatements(const std::string& skin, const std::string& clips, const std::string& bone,
+                     std::span<const AtStatement> cases) {
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    pbtest::TempRes res(
+        {{"test/Rig.yaml",
+          rig(skin, clips, std::string("expect:\n  at: [\"") + c.statement + "\"]\n", bone)}});
+    auto text = findings(res, "test.Rig");
+    if (*c.expect)
+      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    else
+      EXPECT_EQ(text, "");
+  }
 }
 
 }  // namespace
@@ -286,11 +310,7 @@ TEST(Check, AClipStatedWronglyIsPlayedNoFurtherThanItsFinding) {
 // A `*` in a stated pair leaves that number open: a height stated without its x.
 TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
   const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255; 9: 255 h\"\n";
-  struct Case {
-    const char* statement;
-    const char* expect;
-  };
-  const Case cases[] = {
+  const AtStatement cases[] = {
       {"4: b pos (*, 0)", ""},
       {"4: b pos (0, *), scale (*, 1)", ""},
       {"4: b pos ( * , 0)", ""},
@@ -300,17 +320,7 @@ TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
       {"4: b pos *", "cannot read `pos *`"},
       {"4: b pos (*)", "cannot read `pos (*)`"},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.statement);
-    pbtest::TempRes res(
-        {{"test/Rig.yaml",
-          rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
-    auto text = findings(res, "test.Rig");
-    if (*c.expect)
-      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
-    else
-      EXPECT_EQ(text, "");
-  }
+  checkStatements(skin, "[[act1, 0, 9]]", kStill, cases);
 }
 
 // A stated number holds to half a unit of its last written digit, an exponent counted: one
@@ -319,11 +329,7 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
   const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n";
   const std::string bone =
       "    position: \"0: (0.4, 255)\"\n    scale: \"0: (0.0014, 0.0016)\"\n    skew: \"0: 0\"\n";
-  struct Case {
-    const char* statement;
-    const char* expect;
-  };
-  const Case cases[] = {
+  const AtStatement cases[] = {
       {"0: b pos (4e-1, 255)", ""},
       {"0: b pos (0.4, 2.55e2)", ""},
       {"0: b pos (0.4, 2.55e+2)", ""},
@@ -340,17 +346,7 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
       {"0: b scale (0e-99999999999, 0)",
        "at frame 0 `b` scale is (0.0014, 0.0016), stated (0e-99999999999, 0)"},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.statement);
-    pbtest::TempRes res(
-        {{"test/Rig.yaml", rig(skin, "[[act1, 0, 0]]",
-                               std::string("expect:\n  at: [\"") + c.statement + "\"]\n", bone)}});
-    auto text = findings(res, "test.Rig");
-    if (*c.expect)
-      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
-    else
-      EXPECT_EQ(text, "");
-  }
+  checkStatements(skin, "[[act1, 0, 0]]", bone, cases);
 }
 
 TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
