@@ -18,8 +18,14 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string decimalPointAdvice(std::string_view text,
-                               const std::function<bool(std::string_view)>& reads) {
+NumberBounds boundsOf(TrackKind kind) {
+  const TrackKindInfo& k = trackKindInfo(kind);
+  return {k.lo, k.hi, k.whole};
+}
+
+std::string decimalPointAdvice(std::string_view text, const NumbersRead& read,
+                               NumberBounds bounds) {
+  if (bounds.whole) return {};
   std::string pointed(trim(text));
   bool commas = false;
   auto digit = [&](std::size_t i) { return pointed[i] >= '0' && pointed[i] <= '9'; };
@@ -28,15 +34,22 @@ std::string decimalPointAdvice(std::string_view text,
       pointed[i] = '.';
       commas = true;
     }
-  if (!commas || !reads(pointed)) return {};
+  if (!commas) return {};
+  double v[3] = {0, 0, 0};
+  const int n = read(pointed, v);
+  if (n <= 0) return {};
+  for (int i = 0; i < n && i < 3; ++i)
+    if (!(std::fabs(v[i]) <= kMaxMagnitude && v[i] >= bounds.lo && v[i] <= bounds.hi)) return {};
   return "; write the decimal point as a point: " + quote(pointed);
 }
 
 std::string decimalPointAdvice(std::string_view text, TrackKind kind) {
-  return decimalPointAdvice(text, [kind](std::string_view t) {
-    double v[3];
-    return parseValue(t, kind, v);
-  });
+  return decimalPointAdvice(
+      text,
+      [kind](std::string_view t, double out[3]) {
+        return parseValue(t, kind, out) ? trackKindInfo(kind).numbers : 0;
+      },
+      boundsOf(kind));
 }
 
 static bool number(std::string_view s, double& out) { return readWrittenNumber(trim(s), out); }

@@ -23,13 +23,29 @@ bool parseValue(std::string_view text, TrackKind kind, double out[3], bool* nonF
 
 std::string_view trim(std::string_view s);
 
+// What a place takes of a number: from `lo` to `hi` (every number within kMaxMagnitude either
+// way besides), fractions or only whole numbers.
+struct NumberBounds {
+  double lo = -kMaxMagnitude, hi = kMaxMagnitude;
+  bool whole = false;
+};
+// Those of each number of a value of a track of `kind` (kTrackKindInfo).
+NumberBounds boundsOf(TrackKind kind);
+
+// Reads the text of a value into up to three numbers of `out`; answers how many, 0 where the
+// text is no such value.
+using NumbersRead = std::function<int(std::string_view text, double out[3])>;
+
 // What to write for a value refused where it is written with decimal commas ("0,5", "(1,5, 2)":
-// a comma between two digits) and `reads` takes it with points for them: "; write the decimal
-// point as a point: `0.5`"; else nothing. Every refusal of a number that may have a fraction
-// adds it.
-std::string decimalPointAdvice(std::string_view text,
-                               const std::function<bool(std::string_view)>& reads);
-// The same for a value of a track of `kind` (a key of a key list, a value recorded as built).
+// a comma between two digits): "; write the decimal point as a point: `0.5`", where the text with
+// points for those commas would be taken where it stands: `read` reads it as a value, and each
+// of its numbers is finite and within `bounds`. Else nothing: not for a text that reads as no
+// number so (`0,5,5`), nor for a number the place would refuse (`300,5` for 0 to 255), nor at
+// all where the place takes whole numbers alone (the comma of `1,500` may be a thousands
+// separator, and `1.5` is refused there). Every refusal of a value that holds numbers adds it.
+std::string decimalPointAdvice(std::string_view text, const NumbersRead& read, NumberBounds bounds);
+// The same for a value of a track of `kind` (a key of a key list, a value recorded as built),
+// read as parseValue reads it, within the kind's bounds.
 std::string decimalPointAdvice(std::string_view text, TrackKind kind);
 
 // A frame as a key list or a check statement writes it ("12", "12.0"): the whole text one

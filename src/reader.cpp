@@ -224,6 +224,12 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
         if (!v[i].IsScalar())
           fail(v[i], place + " built",
                expected + ": item " + std::to_string(i + 1) + " is " + asWritten(v[i]));
+        // The items are read joined by commas: one that holds a comma is no number of its own
+        // (`"1,5"` would read as two).
+        if (v[i].Scalar().find(',') != std::string::npos)
+          fail(v[i], place + " built",
+               expected + ": item " + std::to_string(i + 1) + ", " + asWritten(v[i]) +
+                   ", is not a number" + numberAdvice(v[i], boundsOf(kind)));
         text += (i ? "," : "") + v[i].Scalar();
       }
       text += ")";

@@ -25,6 +25,16 @@ namespace pb {
 
 namespace {
 
+constexpr bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+static_assert(
+    [] {
+      for (auto& info : kTrackKindInfo)
+        if (info.statement && !letter(info.statement[0])) return false;
+      return true;
+    }(),
+    "every property of a statement begins with a letter, which tells a comma between two "
+    "properties from one inside a value");
+
 // The statements of one description, against its resolved layout: the index of its names and
 // tracks is made once, the instance that plays its clips the first time one is played.
 class Statements {
@@ -103,7 +113,7 @@ class Statements {
                                                                   : trim(rest.substr(sp)))) {
       auto stated = readStated(part);
       if (!stated) {
-        find(place, "cannot read " + quote(part));
+        find(place, "cannot read " + quote(part) + unreadAdvice(part));
         continue;
       }
       auto track = tracks_.find({node, stated->kind});
@@ -175,7 +185,11 @@ class Statements {
     return child == at->second.end() ? nullptr : child->second;
   }
 
-  // The properties of a statement: split on commas outside parentheses.
+  // The properties of a statement, split on the commas between them: those outside parentheses
+  // that a property's name follows, its first letter after any spaces. Any other comma begins
+  // no property and stays in the value before it, which then reads as written: a number with a
+  // decimal comma ("alpha 25,5") is one property that cannot be read, told how to write it, not
+  // a number and a second property `5`.
   static std::vector<std::string_view> splitProperties(std::string_view t) {
     std::vector<std::string_view> parts;
     int depth = 0;
@@ -183,12 +197,16 @@ class Statements {
     for (std::size_t i = 0; i <= t.size(); ++i) {
       if (i < t.size() && t[i] == '(') ++depth;
       if (i < t.size() && t[i] == ')') --depth;
-      if (i == t.size() || (t[i] == ',' && depth == 0)) {
+      if (i == t.size() || (t[i] == ',' && depth == 0 && beginsProperty(t.substr(i + 1)))) {
         parts.push_back(trim(t.substr(from, i - from)));
         from = i + 1;
       }
     }
     return parts;
+  }
+  static bool beginsProperty(std::string_view t) {
+    t = trim(t);
+    return !t.empty() && letter(t.front());
   }
 
   // One property of a statement, "PROP VALUE": the track kind of the property, its value as
@@ -206,24 +224,44 @@ class Statements {
     Stated st;
     st.prop = std::string(part.substr(0, ps));
     st.value = ps == std::string_view::npos ? std::string_view() : trim(part.substr(ps));
-    std::string text(st.value);
+    auto kind = propertyKind(st.prop);
+    if (!kind || !readValue(st.value, *kind, st.want, st.open)) return std::nullopt;
+    st.kind = *kind;
+    return st;
+  }
+
+  // The numbers of a value stated of a track of `kind` into `want`, a `*` of a pair read as 0
+  // and marked in `open`; false where the text is no such value.
+  static bool readValue(std::string_view value, TrackKind kind, double want[3], bool open[3]) {
+    std::string text(value);
     if (text.starts_with('(')) {
       std::size_t i = 0, at = 1;
       while (i < 3 && at < text.size()) {
         auto end = text.find_first_of(",)", at);
         if (end == std::string::npos) break;
         if (trim(std::string_view(text).substr(at, end - at)) == "*") {
-          st.open[i] = true;
+          open[i] = true;
           text[text.find('*', at)] = '0';
         }
         at = text.find_first_of(",)", at) + 1;
         ++i;
       }
     }
-    auto kind = propertyKind(st.prop);
-    if (!kind || !parseValue(text, *kind, st.want)) return std::nullopt;
-    st.kind = *kind;
-    return st;
+    return parseValue(text, kind, want);
+  }
+
+  // What to write for a property that cannot be read where its value is written with decimal
+  // commas and would be read with points (decimalPointAdvice, within the bounds of the track's
+  // values; an open number reads as 0); nothing for a property of no track.
+  static std::string unreadAdvice(std::string_view part) {
+    auto ps = part.find(' ');
+    auto kind = propertyKind(part.substr(0, ps));
+    if (!kind || ps == std::string_view::npos) return {};
+    auto read = [&](std::string_view t, double out[3]) {
+      bool open[3] = {false, false, false};
+      return readValue(t, *kind, out, open) ? trackKindInfo(*kind).numbers : 0;
+    };
+    return decimalPointAdvice(trim(part.substr(ps)), read, boundsOf(*kind));
   }
 
   // The track kind that a statement's property names.

@@ -40,21 +40,24 @@ static std::optional<double> scalarNumber(const YAML::Node& n) {
   return std::nullopt;
 }
 
+std::string ValueReader::numberAdvice(const YAML::Node& n, NumberBounds bounds) {
+  if (!n.IsScalar()) return {};
+  auto one = [](std::string_view t, double out[3]) {
+    const std::optional<double> read = scalarNumber(YAML::Node(std::string(t)));
+    if (read) out[0] = *read;
+    return read ? 1 : 0;
+  };
+  return decimalPointAdvice(n.Scalar(), one, bounds);
+}
+
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what) {
   return number(n, place, what, std::string("`") + what + "` expects a number");
 }
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
-                           const std::string& expected, bool fraction) {
+                           const std::string& expected, NumberBounds bounds) {
   const std::optional<double> read = scalarNumber(n);
-  if (!read) {
-    auto isNumber = [](std::string_view t) {
-      return scalarNumber(YAML::Node(std::string(t))).has_value();
-    };
-    const std::string advice =
-        fraction && n.IsScalar() ? decimalPointAdvice(n.Scalar(), isNumber) : std::string();
-    fail(n, place, expected + ", not " + asWritten(n) + advice);
-  }
+  if (!read) fail(n, place, expected + ", not " + asWritten(n) + numberAdvice(n, bounds));
   const double v = *read;
   if (const char* why = outOfRange(TrackKind::Position, v))
     fail(n, place, std::string("`") + what + "` " + why);
@@ -63,7 +66,7 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 
 double ValueReader::number(const YAML::Node& n, const std::string& place, const char* what,
                            double lo, double hi, const char* range) {
-  double v = number(n, place, what);
+  double v = number(n, place, what, std::string("`") + what + "` expects a number", {lo, hi});
   if (!(v >= lo && v <= hi))
     fail(n, place, std::string("`") + what + "` is " + num(v) + ", not " + range);
   return v;
@@ -72,7 +75,7 @@ double ValueReader::number(const YAML::Node& n, const std::string& place, const 
 int ValueReader::whole(const YAML::Node& n, const std::string& place, const char* what, double lo,
                        double hi) {
   const double v =
-      number(n, place, what, std::string("`") + what + "` expects a whole number", false);
+      number(n, place, what, std::string("`") + what + "` expects a whole number", {lo, hi, true});
   if (v != std::floor(v))
     fail(n, place, std::string("`") + what + "` is " + num(v) + ", not a whole number");
   if (!(v >= lo && v <= hi))
@@ -109,7 +112,7 @@ std::vector<double> ValueReader::numbers(const YAML::Node& n, const std::string&
     if (!ok || !std::isfinite(d))
       fail(x, place,
            expected + ": item " + std::to_string(i) + ", " + asWritten(x) + ", is not " +
-               (ok ? "a finite number" : "a number"));
+               (ok ? "a finite number" : "a number" + numberAdvice(x, {lo, hi})));
     if (range) {
       if (!(d >= lo && d <= hi))
         fail(x, place, std::string("`") + what + "` is " + num(d) + ", not " + range);

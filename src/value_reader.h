@@ -83,10 +83,13 @@ class ValueReader {
   // (a scale or skew written as one number for both included) is read here; `expected` says
   // what the place takes where the value is no number.
   double number(const YAML::Node& n, const std::string& place, const char* what);
-  // `fraction`: the place takes a fraction, so that a number written with a decimal comma is
-  // told how to write it.
+  // `bounds`: what the place takes of it, so that a number written with a decimal comma is told
+  // how to write it where it would be taken written so (decimalPointAdvice).
   double number(const YAML::Node& n, const std::string& place, const char* what,
-                const std::string& expected, bool fraction = true);
+                const std::string& expected, NumberBounds bounds = {});
+  // What to write for a scalar that is no number where it is written with decimal commas and
+  // would be one that `bounds` takes written with points (decimalPointAdvice), else nothing.
+  static std::string numberAdvice(const YAML::Node& n, NumberBounds bounds);
   // A number within [lo, hi]; `range` says what it must be ("0 to 255").
   double number(const YAML::Node& n, const std::string& place, const char* what, double lo,
                 double hi, const char* range);

@@ -349,6 +349,48 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
   checkStatements(skin, "[[act1, 0, 0]]", bone, cases);
 }
 
+// A comma outside parentheses parts two properties of a statement where a property's name
+// follows it; any other stays in the value, so that a number written with a decimal comma is one
+// property that cannot be read, told how to write it where written so it would be read.
+TEST(Check, AStatementsCommaPartsPropertiesOnlyBeforeAName) {
+  const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n";
+  const std::string advice = "; write the decimal point as a point: ";
+  struct Case {
+    const char* statement;
+    std::vector<std::string> found;  // the reasons, in order
+  };
+  const Case cases[] = {
+      {"0: s alpha 255, visible shown", {}},
+      {"0: s alpha 255,visible shown", {}},
+      {"0: s alpha 25, x 3", {"at frame 0 `s` alpha is 255, stated 25", "cannot read `x 3`"}},
+      {"0: s alpha 25,5", {"cannot read `alpha 25,5`" + advice + "`25.5`"}},
+      {"0: s alpha 25,5, visible hidden",
+       {"cannot read `alpha 25,5`" + advice + "`25.5`",
+        "at frame 0 `s` visible is shown, stated hidden"}},
+      {"0: b pos (1,5, 2)", {"cannot read `pos (1,5, 2)`" + advice + "`(1.5, 2)`"}},
+      {"0: b pos (*, 1,5)", {"cannot read `pos (*, 1,5)`" + advice + "`(*, 1.5)`"}},
+      {"0: s alpha 25, 5", {"cannot read `alpha 25, 5`"}},
+      {"0: s alpha 255,", {"cannot read `alpha 255,`"}},
+      // Not where written with a point it would not be read either.
+      {"0: s alpha 300,5", {"cannot read `alpha 300,5`"}},
+      {"0: s z 1,5", {"cannot read `z 1,5`"}},
+      {"0: s alpha 0,5,5", {"cannot read `alpha 0,5,5`"}},
+      {"0: s alfa 25,5", {"cannot read `alfa 25,5`"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    pbtest::TempRes res(
+        {{"test/Rig.yaml",
+          rig(skin, "[[act1, 0, 9]]", std::string("expect:\n  at: [\"") + c.statement + "\"]\n")}});
+    std::vector<std::string> found;
+    for (auto& f : res.check("test.Rig")) {
+      EXPECT_EQ(f.place, "expect at");
+      found.push_back(f.reason);
+    }
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   pbtest::TempRes res(std::map<std::string, std::string>{
       {"S.yaml",

@@ -38,6 +38,33 @@ TEST(ErrorLines, NameTheLineOfTheKeyOrEntryAndWhatWasExpected) {
   const Case cases[] = {
       {"a pair holding a text", kScene + "  - panel: p\n    pos: [480, \"x\"]\n",
        ":4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 2, `x`, is not a number"},
+      // A number of a pair or a list written with a decimal comma is told how to write it, where
+      // written so it would be taken there (no size is below 0).
+      {"a pair holding a number written with a decimal comma",
+       kScene + "  - panel: p\n    pos: [\"1,5\", 2]\n",
+       ":4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 1, `1,5`, is not a "
+       "number; write the decimal point as a point: `1.5`"},
+      {"a size holding a number written with a decimal comma, on its own line",
+       kScene + "  - panel: p\n    size:\n      - 10\n      - 2,5\n",
+       ":6: nodes[0] `p`: `size` expects [x, y], a list of 2 numbers: item 2, `2,5`, is not a "
+       "number; write the decimal point as a point: `2.5`"},
+      {"a skin's size holding a number written with a decimal comma",
+       replaced(rig("    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"),
+                "size: [10, 10]", "size: [\"10,5\", 10]"),
+       ":12: skin `s`: `size` expects [x, y], a list of 2 numbers: item 1, `10,5`, is not a "
+       "number; write the decimal point as a point: `10.5`"},
+      {"a size holding a number below 0 written with a decimal comma",
+       kScene + "  - panel: p\n    size: [\"-1,5\", 2]\n",
+       ":4: nodes[0] `p`: `size` expects [x, y], a list of 2 numbers: item 1, `-1,5`, is not a "
+       "number"},
+      {"a pair holding commas that points make no number of",
+       kScene + "  - panel: p\n    pos: [\"0,5,5\", 2]\n",
+       ":4: nodes[0] `p`: `pos` expects [x, y], a list of 2 numbers: item 1, `0,5,5`, is not a "
+       "number"},
+      {"a colour holding a number past 255 written with a decimal comma",
+       kScene + "  - panel: p\n    color: [\"255,5\", 0, 0]\n",
+       ":4: nodes[0] `p`: `color` expects `white` or [r, g, b], a list of 3 numbers: item 1, "
+       "`255,5`, is not a number"},
       {"a pair of three", kScene + "  - panel: p\n    size: [1, 2, 3]\n",
        ":4: nodes[0] `p`: `size` expects [x, y], a list of 2 numbers, not 3"},
       {"a word for a whole number", kScene + "  - panel: p\n    tag: abc\n",
