@@ -205,8 +205,8 @@ class Statements {
     return parts;
   }
   static bool beginsProperty(std::string_view t) {
-    t = trim(t);
-    return !t.empty() && letter(t.front());
+    const auto at = t.find_first_not_of(" \t\r\n");
+    return at != std::string_view::npos && letter(t[at]);
   }
 
   // One property of a statement, "PROP VALUE": the track kind of the property, its value as
