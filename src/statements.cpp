@@ -113,7 +113,10 @@ class Statements {
                                                                   : trim(rest.substr(sp)))) {
       auto stated = readStated(part);
       if (!stated) {
-        find(place, "cannot read " + quote(part) + unreadAdvice(part));
+        // A number written with a decimal comma says so, where a point would have read it.
+        const std::string advice = unreadAdvice(part);
+        find(place, advice.empty() ? "cannot read " + quote(part)
+                                   : quote(part) + " has a decimal comma" + advice);
         continue;
       }
       auto track = tracks_.find({node, stated->kind});
