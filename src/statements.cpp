@@ -82,7 +82,34 @@ class Statements {
         x = exponent.starts_with('-') ? -1000 : 0;  // past an int: far below, or 0
       digits += static_cast<std::size_t>(-std::clamp(x, -1000, 0));
     }
-    return 0.5 * std::pow(10.0, -static_cast<double>(digits)) + 1e-9;
+    return 0.5 * std::pow(10.0, -static_cast<double>(digits));
+  }
+
+  // The magnitude of what each number of a track's value at `frame` is made of, for the noise
+  // of doubles it may hold: its own, and where it is tweened (none of its keys' own value) the
+  // two keys it lies between, as a tween in doubles is as exact as the keys it subtracts and
+  // adds (halfway from 100 to -99.7 a tween gives 0.15000000000000568, out by a part of a unit
+  // in the last place of 100, thousands of those of 0.15).
+  static Value3 madeOf(const KeyList& list, int frame, const Value3& got) {
+    auto& k = list.keys;
+    auto next = std::upper_bound(k.begin(), k.end(), frame,
+                                 [](int f, const Key& key) { return f < key.frame; });
+    Value3 m;
+    for (int i = 0; i < 3; ++i) {
+      m.v[i] = std::fabs(got.v[i]);
+      if (next != k.begin() && next != k.end() && got.v[i] != next[-1].v[i])
+        m.v[i] = std::max({m.v[i], std::fabs(next[-1].v[i]), std::fabs(next->v[i])});
+    }
+    return m;
+  }
+
+  // Whether a number of a track's value (made of numbers of magnitude `of`) is the one stated
+  // within half a unit `half`: past it by no more than the noise of doubles, a few units in the
+  // last place of the numbers compared and made of, so that the rule holds at every precision
+  // (a fixed slack would hold `1.00000000e-3` to 1e-9 where it states 5e-12).
+  static bool agrees(double got, double want, double half, double of) {
+    const double noise = 4 * std::numeric_limits<double>::epsilon() * std::max(of, std::fabs(want));
+    return std::fabs(got - want) <= half + noise;
   }
 
   // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each
@@ -124,8 +151,9 @@ class Statements {
         find(place, quote(name) + " has no " + stated->prop + " track");
         continue;
       }
-      Value3 got = evaluate(*track->second->keys, frame);
-      if (const unsigned off = disagreeing(*stated, got))
+      const KeyList& keys = *track->second->keys;
+      Value3 got = evaluate(keys, frame);
+      if (const unsigned off = disagreeing(*stated, got, madeOf(keys, frame, got)))
         find(place, "at frame " + std::to_string(frame) + " " + quote(name) + " " + stated->prop +
                         " is " + shownValue(*stated, got, off) + ", stated " +
                         std::string(stated->value));
@@ -277,7 +305,7 @@ class Statements {
   // The numbers of the value a track gives that disagree with the one stated, a bit each
   // (none: it agrees): each number within half a unit of its own last written decimal, open
   // ones aside.
-  static unsigned disagreeing(const Stated& st, const Value3& got) {
+  static unsigned disagreeing(const Stated& st, const Value3& got, const Value3& of) {
     const int n = trackKindInfo(st.kind).numbers;
     std::vector<double> tol;
     std::string v(st.value);
@@ -286,10 +314,10 @@ class Statements {
     std::istringstream in(v);
     std::string w;
     while (in >> w) tol.push_back(tolerance(w));
-    while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 1e-9 : tol.back());
+    while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 0 : tol.back());
     unsigned off = 0;
     for (int i = 0; i < n; ++i)
-      if (!st.open[i] && !near(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)]))
+      if (!st.open[i] && !agrees(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)], of.v[i]))
         off |= 1u << i;
     return off;
   }

@@ -324,11 +324,15 @@ TEST(Check, AStarLeavesOneNumberOfAPairOpen) {
 }
 
 // A stated number holds to half a unit of its last written digit, an exponent counted: one
-// below zero moves that digit down, one above zero counts as none.
+// below zero moves that digit down, one above zero counts as none. That holds at every
+// precision and at both ends of the half unit, the noise of doubles aside: a few units in the
+// last place of the numbers compared and of the keys a tweened value lies between.
 TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
   const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n";
   const std::string bone =
-      "    position: \"0: (0.4, 255)\"\n    scale: \"0: (0.0014, 0.0016)\"\n    skew: \"0: 0\"\n";
+      "    position: \"0: (0.4, 255); 1: (1.0000000045, 0.0010000000045); 2: (1.0000000055, "
+      "0.0010000000055); 3: (3.5e-19, 255.003); 4: (999999.95, 0) h; 5: (100, 0); 7: (-99.7, 0)\"\n"
+      "    scale: \"0: (0.0014, 0.0016)\"\n    skew: \"0: 0\"\n";
   const AtStatement cases[] = {
       {"0: b pos (4e-1, 255)", ""},
       {"0: b pos (0.4, 2.55e2)", ""},
@@ -345,8 +349,25 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
        "at frame 0 `b` scale is (0.0014, 0.0016), stated (1.5e-3, 1.5e-3)"},
       {"0: b scale (0e-99999999999, 0)",
        "at frame 0 `b` scale is (0.0014, 0.0016), stated (0e-99999999999, 0)"},
+      // 2.55e2 has two decimals, its exponent none: it covers 254.995 to 255.005.
+      {"3: b pos (*, 2.55e2)", ""},
+      // Eight decimals cover half a unit of the eighth, 5e-9; moved down by e-3, 5e-12.
+      {"1: b pos (1.00000000, 1.00000000e-3)", ""},
+      {"2: b pos (1.00000000, *)",
+       "at frame 2 `b` pos is (1.000000006, 0.001), stated (1.00000000, *)"},
+      {"2: b pos (*, 1.00000000e-3)",
+       "at frame 2 `b` pos is (1, 0.001000000005), stated (*, 1.00000000e-3)"},
+      // Eighteen decimals cover 3.5e-19, nineteen do not.
+      {"3: b pos (0.000000000000000000, *)", ""},
+      {"3: b pos (0.0000000000000000000, *)",
+       "at frame 3 `b` pos is (3.5e-19, 255.003), stated (0.0000000000000000000, *)"},
+      // The ends of the half unit hold, where the double's difference is past it by its noise.
+      {"4: b pos (1000000.0, 0)", ""},
+      // Halfway from 100 to -99.7 the tween gives 0.15000000000000568: its noise is of the keys.
+      {"6: b pos (0.1, 0)", ""},
+      {"6: b pos (0.2, 0)", ""},
   };
-  checkStatements(skin, "[[act1, 0, 0]]", bone, cases);
+  checkStatements(skin, "[[act1, 0, 7]]", bone, cases);
 }
 
 // A comma outside parentheses parts two properties of a statement where a property's name
