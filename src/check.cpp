@@ -94,11 +94,27 @@ class Checker {
     checkStatements(lib_, d_, *data_, out_);
   }
 
+  int clipLine(std::size_t i) const {
+    return i < d_.clipLines.size() ? d_.clipLines[i] : d_.lineOf("clips");
+  }
+  // What sets a duration of `frames`, for the findings it makes: ", the end of clip `act2` at
+  // line 45", the first clip declared that ends there (none where no clip does).
+  std::string endOfClip(int frames) const {
+    for (std::size_t i = 0; i < d_.clips.size(); ++i) {
+      if (d_.clips[i].endIndex != frames) continue;
+      const int line = clipLine(i);
+      return ", the end of clip " + quote(d_.clips[i].name) +
+             (line ? " at line " + std::to_string(line) : std::string());
+    }
+    return {};
+  }
+  std::string beyondTheDuration(int frame) const {
+    return "key at frame " + std::to_string(frame) + " beyond the duration " +
+           std::to_string(d_.duration) + endOfClip(d_.duration);
+  }
+
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
   void clips() {
-    auto clipLine = [&](std::size_t i) {
-      return i < d_.clipLines.size() ? d_.clipLines[i] : d_.lineOf("clips");
-    };
     std::set<std::string> names;
     std::vector<std::pair<int, int>> spans;
     for (std::size_t i = 0; i < d_.clips.size(); ++i) {
@@ -183,7 +199,7 @@ class Checker {
     if (d_.expect.duration && tl.duration() != *d_.expect.duration)
       find("expect duration",
            "states " + std::to_string(*d_.expect.duration) + " frames, built " +
-               std::to_string(tl.duration()),
+               std::to_string(tl.duration()) + endOfClip(tl.duration()),
            d_.lineOf("expect duration"));
   }
 
@@ -236,11 +252,7 @@ class Checker {
       find(where, "no key at frame 0", at.list);
     for (std::size_t i = 0; i < keys->keys.size(); ++i) {
       auto& k = keys->keys[i];
-      if (k.frame > d_.duration)
-        find(where,
-             "key at frame " + std::to_string(k.frame) + " beyond the duration " +
-                 std::to_string(d_.duration),
-             at.key(i));
+      if (k.frame > d_.duration) find(where, beyondTheDuration(k.frame), at.key(i));
       if (tweensWhereHeld(kind, k))
         find(where, "key at frame " + std::to_string(k.frame) + " must hold", at.key(i));
       const TrackKindInfo& info = trackKindInfo(kind);
@@ -263,11 +275,7 @@ class Checker {
       if (tweensWhereHeld(TrackKind::Event, k))
         find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold",
              at.key(i));
-      if (k.frame > d_.duration)
-        find(place + " events",
-             "key at frame " + std::to_string(k.frame) + " beyond the duration " +
-                 std::to_string(d_.duration),
-             at.key(i));
+      if (k.frame > d_.duration) find(place + " events", beyondTheDuration(k.frame), at.key(i));
     }
   }
 

@@ -91,7 +91,7 @@ TEST(Check, ReportsWhatBreaksTheModel) {
        "no key at frame 0"},
       {"a key past the end",
        rig("        visible: \"0: shown\"\n        alpha: \"0: 255; 12: 0\"\n", "[[act1, 0, 9]]"),
-       "beyond the duration 9"},
+       "key at frame 12 beyond the duration 9, the end of clip `act1` at line 16"},
       {"a missing track", rig("        visible: \"0: shown\"\n", "[[act1, 0, 9]]"),
        "no alpha track"},
       {"a wrong built value", rig(good + "        built: {opacity: 63}\n", "[[act1, 0, 9]]"),
@@ -101,7 +101,11 @@ TEST(Check, ReportsWhatBreaksTheModel) {
        "at frame 4 `s` alpha is 255, stated 254.9"},
       {"a wrong count", rig(good, "[[act1, 0, 9]]", "expect:\n  tracks: 8\n"), "states 8, built 7"},
       {"a wrong duration", rig(good, "[[act1, 0, 9]]", "expect:\n  duration: 10\n"),
-       "expect duration: states 10 frames, built 9"},
+       "expect duration: states 10 frames, built 9, the end of clip `act1` at line 16"},
+      {"a wrong duration, the first clip declared that ends there named at its line",
+       rig(good, "\n  - [act1, 0, 0]\n  - [act2, 0, 9]\n  - [act3, 9, 9]",
+           "expect:\n  duration: 10\n"),
+       "expect duration: states 10 frames, built 9, the end of clip `act2` at line 18"},
       {"a wrong play", rig(good, "[[act1, 0, 9]]", "expect:\n  plays:\n    act1: \"1 music_x\"\n"),
        "delivers \"\", stated \"1 music_x\""},
       {"a play of a clip misspelt, with the clips spelt nearest",
@@ -417,3 +421,4 @@ TEST(Check, ModulesNamedFindWhatTheyEmbedInAnyOrder) {
     EXPECT_EQ(texts(res, checkModules(res.library(), named)), every);
   }
 }
+

@@ -1194,14 +1194,14 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "S"},
        1,
        "",
-       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\n"
        "2 modules checked, 1 finding\n"},
       {"a component two modules named embed, checked and counted once",
        lateCue("      - embed: t.R\n"),
        {"check", "S", "V"},
        1,
        "",
-       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\n"
        "3 modules checked, 1 finding\n"},
       {"a stand-in named, which has no description to check",
        {},
@@ -1215,7 +1215,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "",
        "{\"checked\":3,\"findings\":[{\"file\":\"$RES/t/R.yaml\",\"place\":\"bone `b` "
-       "events\",\"reason\":\"key at frame 5 beyond the duration 3\",\"line\":9}]}\n"},
+       "events\",\"reason\":\"key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\",\"line\":9}]}\n"},
       {"embeds past the limit through a layout checked before, found as a create finds them",
        embedsPastTheLimit(),
        {"check"},
@@ -1237,7 +1237,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "",
        "$RES/S.yaml:7: nodes[1]: the fragment `fragments.a` has no node `nothing`\n"
-       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\n"
        "3 modules checked, 2 findings\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
@@ -1335,7 +1335,7 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "toy.Lamp"},
        1,
        "",
-       "$RES/toy/Lamp.yaml:16: skin `lamp_off` alpha: key at frame 14 beyond the duration 10\n"
+       "$RES/toy/Lamp.yaml:16: skin `lamp_off` alpha: key at frame 14 beyond the duration 10, the end of clip `act2` at line 22\n"
        "1 module checked, 1 finding\n"},
       {"a clip end mistyped",
        std::map<std::string, std::string>{
@@ -1343,7 +1343,16 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check"},
        1,
        "",
-       "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80\n"},
+       "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80, the end of clip "
+       "`act2` at line 45\n1 module checked, 1 finding\n"},
+      {"a clip end cut short, each key past it naming the clip",
+       std::map<std::string, std::string>{
+           {"res/bedroom/TDoor.yaml", replaced(door, "[act2, 0, 8]", "[act2, 0, 7]")}},
+       {"check", "bedroom.TDoor"},
+       1,
+       "",
+       "$RES/bedroom/TDoor.yaml:28: bone `d1` position: key at frame 8 beyond the duration 7, the "
+       "end of clip `act2` at line 45\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
