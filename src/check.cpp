@@ -377,9 +377,9 @@ class Once {
 // The layouts `module` embeds, directly or through others, that have a description of their
 // own (no stand-in, nor an embed of no module), itself aside and those `listed` aside: by file
 // path, as checkAll meets them. Each module listed is listed with every layout it embeds, so
-// that the walk goes no further there. A description that does not read for what it inserts
-// embeds what it holds and what the fragments it inserts hold (as written: each fragment
-// once); one whose own text does not read embeds none (its check says why).
+// that the walk goes no further there. A description that does not read for what it inserts,
+// or for a value of its own, embeds what it holds and what the fragments it inserts hold (as
+// written: each fragment once); one whose text is no YAML embeds none (its check says why).
 std::vector<std::string> embeddedBy(Registry& registry, const std::string& module,
                                     const std::unordered_set<std::string>& listed) {
   std::map<std::string, std::string> found;  // by file

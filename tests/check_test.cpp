@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <span>
 
+#include "description.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_check.h"
+#include "picturebook/layout_error.h"
+#include "registry.h"
 #include "support.h"
 
 using namespace pb;
@@ -419,6 +423,65 @@ TEST(Check, ModulesNamedFindWhatTheyEmbedInAnyOrder) {
     SCOPED_TRACE(pbtest::joined(named));
     pbtest::TempRes res(files);
     EXPECT_EQ(texts(res, checkModules(res.library(), named)), every);
+  }
+}
+
+// What the check walks for what a module embeds: its description as written, its inserts left
+// as they are, where it reads or does not read only for them; where a value of its own does not
+// read, what its node lists as written embed and insert; where its text is no YAML or it has
+// no file, the error that says so.
+TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
+  struct Case {
+    const char* what;
+    std::string text;  // of S.yaml
+    std::string held;  // what it embeds and inserts, in tree order, or its error's reason
+    std::string module = "S";
+  };
+  const std::string scene = "kind: scene\nnodes:\n", embed = "      - embed: t.V\n";
+  const Case cases[] = {
+      {"a scene that reads", scene + "  - panel: p\n    children:\n" + embed, "embed t.V"},
+      {"a tag its fragment lacks",
+       scene + "  - embed: t.V\n  - insert: fragments.a\n    tags: {nothing: 1}\n",
+       "embed t.V, insert fragments.a"},
+      {"a value of its own",
+       scene + "  - panel: p\n    tag: x\n    children:\n" + embed + "  - insert: fragments.a\n",
+       "embed t.V, insert fragments.a"},
+      {"a value of its own at the top, and a kind misspelt",
+       "kind: veiw\nsize: [1, x]\nnodes:\n  - list: l\n    direction: up\n    items:\n"
+       "      - embed: t.V\n",
+       "embed t.V"},
+      {"a list that holds itself through an alias, walked once",
+       "kind: scene\nnodes: &a\n  - panel: p\n    tag: x\n    children: *a\n  - embed: t.V\n",
+       "embed t.V"},
+      {"an embed and an insert of no module path, in a text that does not read",
+       scene + "  - embed: ../x\n  - insert: [a]\n  - panel: p\n    tag: x\n", ""},
+      {"a text that is no YAML", scene + "\t- embed: t.V\n",
+       "a tab in the indentation of line 3: indent with spaces (YAML: illegal block entry)"},
+      {"a module of no file", scene, "no layout module `t.W`; did you mean `t.V`?", "t.W"},
+      {"the list of stand-ins", scene, "the list of stand-ins is not a layout module", "standins"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res({{"S.yaml", c.text},
+                         {"t/V.yaml", "kind: view\nsize: [1, 1]\n"},
+                         {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"},
+                         {"standins.yaml", "t.Thing: view\n"}});
+    std::string held;
+    try {
+      std::function<void(const std::vector<NodeDesc>&)> walk = [&](auto& nodes) {
+        for (auto& n : nodes) {
+          if (n.entry != NodeDesc::Entry::Node)
+            held += (held.empty() ? "" : ", ") +
+                    std::string(n.entry == NodeDesc::Entry::Embed ? "embed " : "insert ") +
+                    n.module;
+          walk(n.children);
+        }
+      };
+      walk(res.registry().asWritten(c.module)->nodes);
+    } catch (const LayoutError& e) {
+      held = e.reason();
+    }
+    EXPECT_EQ(held, c.held);
   }
 }
 

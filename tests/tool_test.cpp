@@ -1239,6 +1239,43 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "$RES/S.yaml:7: nodes[1]: the fragment `fragments.a` has no node `nothing`\n"
        "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\n"
        "3 modules checked, 2 findings\n"},
+      {"a scene that does not read for a value of its own, checked with what it embeds",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] += "  - panel: q\n    tag: x\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:7: nodes[1] `q`: `tag` expects a whole number, not `x`\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\n"
+       "2 modules checked, 2 findings\n"},
+      {"a fragment that does not read for a value of its own, checked with what it embeds",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] = "kind: scene\nnodes:\n  - insert: fragments.a\n";
+         files["res/fragments/a.yaml"] =
+             "kind: fragment\nnodes:\n  - panel: holder\n    tag: x\n    children:\n"
+             "      - embed: V\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/fragments/a.yaml:4: nodes[0] `holder`: `tag` expects a whole number, not `x`\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\n"
+       "3 modules checked, 2 findings\n"},
+      {"a scene whose text is no YAML, one finding",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] = "kind: scene\nnodes: [{embed: t.R}, {embed: V}\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "\n1 module checked, 1 finding\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
        lamp({{"pose: 0", ""}}),
