@@ -485,3 +485,31 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
   }
 }
 
+// A fragment that inserts itself, directly or through another, is one finding of the view that
+// inserts it, and the walk for what the view embeds ends: each fragment is walked once. (Its
+// test has a time limit of its own, of seconds: a walk that does not end fails there.)
+TEST(Check, AFragmentInsertingItselfIsOneFindingAndAnEnd) {
+  struct Case {
+    const char* what;
+    std::string a, b;  // fragments.a and fragments.b
+    std::string found;
+  };
+  const std::string fragment = "kind: fragment\nnodes:\n";
+  const Case cases[] = {
+      {"directly", fragment + "  - insert: fragments.a\n", fragment,
+       "fragments/a.yaml:3: insert `fragments.a`: inserts itself: fragments.a -> fragments.a"},
+      {"through another", fragment + "  - insert: fragments.b\n",
+       fragment + "  - panel: x\n  - insert: fragments.a\n",
+       "fragments/b.yaml:4: insert `fragments.a`: inserts itself: fragments.a -> fragments.b -> "
+       "fragments.a"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res({{"V.yaml", "kind: view\nsize: [1, 1]\nnodes:\n  - insert: fragments.a\n"},
+                         {"fragments/a.yaml", c.a},
+                         {"fragments/b.yaml", c.b}});
+    std::vector<std::string> found;
+    for (auto& f : checkModules(res.library(), {"V"})) found.push_back(f.text());
+    EXPECT_EQ(found, std::vector<std::string>{res.path(c.found)});
+  }
+}

@@ -1276,6 +1276,18 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "",
        "\n1 module checked, 1 finding\n"},
+      {"an insert of no module, checked with what the scene embeds",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] += "  - insert: fragments.none\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:6: insert `fragments.none`: no layout module `fragments.none`\n"
+       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip `act1` at line 16\n"
+       "2 modules checked, 2 findings\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
        lamp({{"pose: 0", ""}}),
