@@ -94,11 +94,27 @@ class Checker {
     checkStatements(lib_, d_, *data_, out_);
   }
 
+  int clipLine(std::size_t i) const {
+    return i < d_.clipLines.size() ? d_.clipLines[i] : d_.lineOf("clips");
+  }
+  // What sets a duration of `frames`, for the findings it makes: ", the end of clip `act2` at
+  // line 45", the first clip declared that ends there (none where no clip does).
+  std::string endOfClip(int frames) const {
+    for (std::size_t i = 0; i < d_.clips.size(); ++i) {
+      if (d_.clips[i].endIndex != frames) continue;
+      const int line = clipLine(i);
+      return ", the end of clip " + quote(d_.clips[i].name) +
+             (line ? " at line " + std::to_string(line) : std::string());
+    }
+    return {};
+  }
+  std::string beyondTheDuration(int frame) const {
+    return "key at frame " + std::to_string(frame) + " beyond the duration " +
+           std::to_string(d_.duration) + endOfClip(d_.duration);
+  }
+
   // Every clip once, act1 among them, every frame in one, no two long ones overlapping.
   void clips() {
-    auto clipLine = [&](std::size_t i) {
-      return i < d_.clipLines.size() ? d_.clipLines[i] : d_.lineOf("clips");
-    };
     std::set<std::string> names;
     std::vector<std::pair<int, int>> spans;
     for (std::size_t i = 0; i < d_.clips.size(); ++i) {
@@ -183,7 +199,7 @@ class Checker {
     if (d_.expect.duration && tl.duration() != *d_.expect.duration)
       find("expect duration",
            "states " + std::to_string(*d_.expect.duration) + " frames, built " +
-               std::to_string(tl.duration()),
+               std::to_string(tl.duration()) + endOfClip(tl.duration()),
            d_.lineOf("expect duration"));
   }
 
@@ -236,11 +252,7 @@ class Checker {
       find(where, "no key at frame 0", at.list);
     for (std::size_t i = 0; i < keys->keys.size(); ++i) {
       auto& k = keys->keys[i];
-      if (k.frame > d_.duration)
-        find(where,
-             "key at frame " + std::to_string(k.frame) + " beyond the duration " +
-                 std::to_string(d_.duration),
-             at.key(i));
+      if (k.frame > d_.duration) find(where, beyondTheDuration(k.frame), at.key(i));
       if (tweensWhereHeld(kind, k))
         find(where, "key at frame " + std::to_string(k.frame) + " must hold", at.key(i));
       const TrackKindInfo& info = trackKindInfo(kind);
@@ -263,11 +275,7 @@ class Checker {
       if (tweensWhereHeld(TrackKind::Event, k))
         find(place + " events", "key at frame " + std::to_string(k.frame) + " must hold",
              at.key(i));
-      if (k.frame > d_.duration)
-        find(place + " events",
-             "key at frame " + std::to_string(k.frame) + " beyond the duration " +
-                 std::to_string(d_.duration),
-             at.key(i));
+      if (k.frame > d_.duration) find(place + " events", beyondTheDuration(k.frame), at.key(i));
     }
   }
 
@@ -369,9 +377,9 @@ class Once {
 // The layouts `module` embeds, directly or through others, that have a description of their
 // own (no stand-in, nor an embed of no module), itself aside and those `listed` aside: by file
 // path, as checkAll meets them. Each module listed is listed with every layout it embeds, so
-// that the walk goes no further there. A description that does not read for what it inserts
-// embeds what it holds and what the fragments it inserts hold (as written: each fragment
-// once); one whose own text does not read embeds none (its check says why).
+// that the walk goes no further there. A description that does not read for what it inserts,
+// or for a value of its own, embeds what it holds and what the fragments it inserts hold (as
+// written: each fragment once); one whose text is no YAML embeds none (its check says why).
 std::vector<std::string> embeddedBy(Registry& registry, const std::string& module,
                                     const std::unordered_set<std::string>& listed) {
   std::map<std::string, std::string> found;  // by file

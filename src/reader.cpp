@@ -274,24 +274,80 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
   return b;
 }
 
-std::shared_ptr<Description> Reader::read(const std::string& module, std::string_view text) {
+template <typename Read>
+std::shared_ptr<Description> Reader::namingYamlErrors(std::string_view text, Read read) {
   source_ = text;
   try {
-    return readYaml(module, text);
+    return read();
   } catch (const YAML::Exception& e) {
     throw LayoutError(file_, "", yamlProblem(e.msg, text, e.mark.line),
                       e.mark.line >= 0 ? e.mark.line + 1 : 0);
   }
 }
 
+std::shared_ptr<Description> Reader::read(const std::string& module, std::string_view text) {
+  return namingYamlErrors(text, [&] { return readYaml(module, text); });
+}
+
+YAML::Node Reader::load(std::string_view text, YamlSize& scanned) const {
+  scanned = scanYaml(text, file_);
+  YAML::Node root = YAML::Load(std::string(text));
+  mergeKeys(root, file_);
+  return root;
+}
+
+namespace {
+
+// The nodes of the list `n` in outline, to `out`: each by its entry, the module an embed or an
+// insert names and the nodes under it (`children`, a list's `items`); what is no node is left
+// out. A list is walked once, however many aliases name it (one that holds itself among
+// them), and no deeper than nodes nest.
+void outlineList(const YAML::Node& n, int depth, std::set<std::size_t>& walked,
+                 std::vector<NodeDesc>& out) {
+  if (!n.IsSequence() || depth > kMaxChildrenDepth ||
+      !walked.insert(static_cast<std::size_t>(n.Mark().pos)).second)
+    return;
+  for (const auto& item : n) {
+    if (!item.IsMap() || item.size() == 0 || !item.begin()->first.IsScalar()) continue;
+    NodeDesc d;
+    const std::string kind = item.begin()->first.Scalar();
+    const YAML::Node head = item.begin()->second;
+    if ((kind == "embed" || kind == "insert") && head.IsScalar() &&
+        validModulePath(head.Scalar())) {
+      d.entry = kind == "embed" ? NodeDesc::Entry::Embed : NodeDesc::Entry::Insert;
+      d.module = head.Scalar();
+    }
+    for (const char* key : {"children", "items"})
+      if (const YAML::Node list = item[key]) outlineList(list, depth + 1, walked, d.children);
+    out.push_back(std::move(d));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Description> Reader::outline(const std::string& module, std::string_view text) {
+  return namingYamlErrors(text, [&] {
+    auto d = std::make_shared<Description>();
+    d->module = module;
+    d->file = file_;
+    YamlSize scanned;
+    const YAML::Node root = load(text, scanned);
+    if (!root.IsMap()) return d;
+    if (const YAML::Node kind = root["kind"]; kind && kind.IsScalar())
+      d->kind = kindNamed(kind.Scalar()).value_or(Description::Kind::Scene);
+    std::set<std::size_t> walked;
+    outlineList(root["nodes"], 0, walked, d->nodes);
+    return d;
+  });
+}
+
 std::shared_ptr<Description> Reader::readYaml(const std::string& module, std::string_view text) {
   auto d = std::make_shared<Description>();
   // Its bytes are those of its text, or of its expansion where aliases make that longer.
-  const YamlSize scanned = scanYaml(text, file_);
+  YamlSize scanned;
+  YAML::Node root = load(text, scanned);
   d->bytes = std::max<std::uint64_t>(scanned.bytes, text.size());
   d->values = scanned.values;
-  YAML::Node root = YAML::Load(std::string(text));
-  mergeKeys(root, file_);
   d->module = module;
   d->file = file_;
   if (!root.IsMap()) fail(root, "", "a description is a map");
@@ -592,6 +648,12 @@ std::shared_ptr<Description> parseDescription(const std::string& module, std::st
                                               const std::string& file) {
   Reader r(file.empty() ? "res/" + moduleFile(module) : file);
   return r.read(module, yaml);
+}
+
+std::shared_ptr<Description> readOutline(const std::string& module, std::string_view yaml,
+                                         const std::string& file) {
+  Reader r(file.empty() ? "res/" + moduleFile(module) : file);
+  return r.outline(module, yaml);
 }
 
 }  // namespace pb

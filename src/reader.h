@@ -10,6 +10,7 @@
 
 #include "description.h"
 #include "value_reader.h"
+#include "yaml_scan.h"
 
 namespace pb {
 
@@ -18,6 +19,12 @@ namespace pb {
 // `file` is the path it was read from, for errors; empty: res/ and the module's file.
 std::shared_ptr<Description> parseDescription(const std::string& module, std::string_view yaml,
                                               const std::string& file = {});
+// What a description's text embeds and inserts, where its text reads as YAML though the
+// description may not (a value it cannot take): its kind where it names one, and its node
+// lists as written, each node only its entry, the module an embed or an insert names and the
+// nodes under it. Throws LayoutError where the text is no YAML.
+std::shared_ptr<Description> readOutline(const std::string& module, std::string_view yaml,
+                                         const std::string& file = {});
 // The kind a description's text names in its `kind`, also where the description does not
 // read (then by its top-level `kind:` line); none where it names none this reader knows.
 std::optional<Description::Kind> describedKind(std::string_view yaml);
@@ -31,6 +38,8 @@ class Reader : public ValueReader {
 
   // Any YAML error not turned into a clearer one below still names the file and the line.
   std::shared_ptr<Description> read(const std::string& module, std::string_view text);
+  // The outline of a description (see readOutline), its YAML errors named alike.
+  std::shared_ptr<Description> outline(const std::string& module, std::string_view text);
 
   // One more node, bone or skin read: with the root, at most kMaxNodes; aliases must not blow
   // a small file up.
@@ -72,6 +81,11 @@ class Reader : public ValueReader {
 
  private:
   std::shared_ptr<Description> readYaml(const std::string& module, std::string_view text);
+  // The text as YAML, checked by the pre-scan (its size to `scanned`), its merge keys worked out.
+  YAML::Node load(std::string_view text, YamlSize& scanned) const;
+  // What `read` gives, a YAML error turned into a LayoutError naming the file and the line.
+  template <typename Read>
+  std::shared_ptr<Description> namingYamlErrors(std::string_view text, Read read);
   // A component: its skin blend, saved pose, bones with their skins, clips and stated values.
   void readComponent(const YAML::Node& root, Description& d);
   // Bones and skins bear names the lookup tells apart (or knowingly repeat one: `repeatsName`).

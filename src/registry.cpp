@@ -387,13 +387,14 @@ DescriptionPtr Registry::read(std::string_view module) {
 }
 
 std::shared_ptr<Description> Registry::parse(std::string_view module, const std::string& file,
-                                             const File& f) {
+                                             const File& f, bool outline) {
   // The compiled-in descriptions come ready; a folder's are read as YAML.
   auto ready = ready_.find(file);
   try {
-    if (ready != ready_.end()) return loadCompiled(ready->second, displayPath(file));
+    if (ready != ready_.end() && !outline) return loadCompiled(ready->second, displayPath(file));
     std::string holder;
-    return parseDescription(std::string(module), text(file, f, holder), displayPath(file));
+    return (outline ? readOutline : parseDescription)(std::string(module), text(file, f, holder),
+                                                      displayPath(file));
   } catch (const std::bad_alloc&) {
     throw LayoutError(displayPath(file), "", "not enough memory to read this description");
   }
@@ -407,7 +408,12 @@ DescriptionPtr Registry::asWritten(std::string_view module) {
     const std::string file = moduleFile(module);
     auto it = files_.find(file);
     if (!loaded_ || file == kStandinsFile || it == files_.end()) throw;
-    return parse(module, file, it->second);
+    try {
+      return parse(module, file, it->second);
+    } catch (const LayoutError&) {
+      // Its own text does not read: what it embeds and inserts, where it reads as YAML.
+      return parse(module, file, it->second, true);
+    }
   }
 }
 

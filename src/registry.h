@@ -51,8 +51,10 @@ class Registry {
   DescriptionPtr description(std::string_view module);
   // A module's description as it is written, its inserts left as they are: what it holds
   // where its description does not read only for what it inserts (a tag that names no node of
-  // the fragment). The description where it reads; one that does not is read again each time
-  // it is asked for. Throws LayoutError where its own text does not read.
+  // the fragment), and where its own text does not read for a value but reads as YAML, its
+  // outline (readOutline: what its node lists embed and insert). The description where it
+  // reads; one that does not is read again each time it is asked for. Throws LayoutError
+  // where there is no description to read or its text is no YAML.
   DescriptionPtr asWritten(std::string_view module);
   // For a module served from a compiled-in ready form, its description read from its YAML
   // text instead (for the check to compare the two); null for any other. Throws LayoutError.
@@ -108,9 +110,10 @@ class Registry {
   std::map<std::string, Standin, std::less<>> standins_;
   // Reads a description and the fragments it inserts.
   DescriptionPtr read(std::string_view module);
-  // Reads the description of a file, its inserts left as they are.
+  // Reads the description of a file, its inserts left as they are; or its outline
+  // (readOutline), from its text.
   std::shared_ptr<Description> parse(std::string_view module, const std::string& file,
-                                     const File& f);
+                                     const File& f, bool outline = false);
   std::map<std::string, DescriptionPtr, std::less<>> parsed_;
   // The errors of descriptions that do not read, of modules that have a file (one that has
   // none is said again when asked again).

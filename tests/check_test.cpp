@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <span>
 
+#include "description.h"
 #include "picturebook/layout.h"
 #include "picturebook/layout_check.h"
+#include "picturebook/layout_error.h"
+#include "registry.h"
 #include "support.h"
 
 using namespace pb;
@@ -91,7 +95,7 @@ TEST(Check, ReportsWhatBreaksTheModel) {
        "no key at frame 0"},
       {"a key past the end",
        rig("        visible: \"0: shown\"\n        alpha: \"0: 255; 12: 0\"\n", "[[act1, 0, 9]]"),
-       "beyond the duration 9"},
+       "key at frame 12 beyond the duration 9, the end of clip `act1` at line 16"},
       {"a missing track", rig("        visible: \"0: shown\"\n", "[[act1, 0, 9]]"),
        "no alpha track"},
       {"a wrong built value", rig(good + "        built: {opacity: 63}\n", "[[act1, 0, 9]]"),
@@ -101,7 +105,11 @@ TEST(Check, ReportsWhatBreaksTheModel) {
        "at frame 4 `s` alpha is 255, stated 254.9"},
       {"a wrong count", rig(good, "[[act1, 0, 9]]", "expect:\n  tracks: 8\n"), "states 8, built 7"},
       {"a wrong duration", rig(good, "[[act1, 0, 9]]", "expect:\n  duration: 10\n"),
-       "expect duration: states 10 frames, built 9"},
+       "expect duration: states 10 frames, built 9, the end of clip `act1` at line 16"},
+      {"a wrong duration, the first clip declared that ends there named at its line",
+       rig(good, "\n  - [act1, 0, 0]\n  - [act2, 0, 9]\n  - [act3, 9, 9]",
+           "expect:\n  duration: 10\n"),
+       "expect duration: states 10 frames, built 9, the end of clip `act2` at line 18"},
       {"a wrong play", rig(good, "[[act1, 0, 9]]", "expect:\n  plays:\n    act1: \"1 music_x\"\n"),
        "delivers \"\", stated \"1 music_x\""},
       {"a play of a clip misspelt, with the clips spelt nearest",
@@ -478,5 +486,93 @@ TEST(Check, ModulesNamedFindWhatTheyEmbedInAnyOrder) {
     SCOPED_TRACE(pbtest::joined(named));
     pbtest::TempRes res(files);
     EXPECT_EQ(texts(res, checkModules(res.library(), named)), every);
+  }
+}
+
+// What the check walks for what a module embeds: its description as written, its inserts left
+// as they are, where it reads or does not read only for them; where a value of its own does not
+// read, what its node lists as written embed and insert; where its text is no YAML or it has
+// no file, the error that says so.
+TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
+  struct Case {
+    const char* what;
+    std::string text;  // of S.yaml
+    std::string held;  // what it embeds and inserts, in tree order, or its error's reason
+    std::string module = "S";
+  };
+  const std::string scene = "kind: scene\nnodes:\n", embed = "      - embed: t.V\n";
+  const Case cases[] = {
+      {"a scene that reads", scene + "  - panel: p\n    children:\n" + embed, "embed t.V"},
+      {"a tag its fragment lacks",
+       scene + "  - embed: t.V\n  - insert: fragments.a\n    tags: {nothing: 1}\n",
+       "embed t.V, insert fragments.a"},
+      {"a value of its own",
+       scene + "  - panel: p\n    tag: x\n    children:\n" + embed + "  - insert: fragments.a\n",
+       "embed t.V, insert fragments.a"},
+      {"a value of its own at the top, and a kind misspelt",
+       "kind: veiw\nsize: [1, x]\nnodes:\n  - list: l\n    direction: up\n    items:\n"
+       "      - embed: t.V\n",
+       "embed t.V"},
+      {"a list that holds itself through an alias, walked once",
+       "kind: scene\nnodes: &a\n  - panel: p\n    tag: x\n    children: *a\n  - embed: t.V\n",
+       "embed t.V"},
+      {"an embed and an insert of no module path, in a text that does not read",
+       scene + "  - embed: ../x\n  - insert: [a]\n  - panel: p\n    tag: x\n", ""},
+      {"a text that is no YAML", scene + "\t- embed: t.V\n",
+       "a tab in the indentation of line 3: indent with spaces (YAML: illegal block entry)"},
+      {"a module of no file", scene, "no layout module `t.W`; did you mean `t.V`?", "t.W"},
+      {"the list of stand-ins", scene, "the list of stand-ins is not a layout module", "standins"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res({{"S.yaml", c.text},
+                         {"t/V.yaml", "kind: view\nsize: [1, 1]\n"},
+                         {"fragments/a.yaml", "kind: fragment\nnodes:\n  - panel: x\n"},
+                         {"standins.yaml", "t.Thing: view\n"}});
+    std::string held;
+    try {
+      std::function<void(const std::vector<NodeDesc>&)> walk = [&](auto& nodes) {
+        for (auto& n : nodes) {
+          if (n.entry != NodeDesc::Entry::Node)
+            held += (held.empty() ? "" : ", ") +
+                    std::string(n.entry == NodeDesc::Entry::Embed ? "embed " : "insert ") +
+                    n.module;
+          walk(n.children);
+        }
+      };
+      walk(res.registry().asWritten(c.module)->nodes);
+    } catch (const LayoutError& e) {
+      held = e.reason();
+    }
+    EXPECT_EQ(held, c.held);
+  }
+}
+
+// A fragment that inserts itself, directly or through another, is one finding of the view that
+// inserts it, and the walk for what the view embeds ends: each fragment is walked once. (Its
+// test has a time limit of its own, of seconds: a walk that does not end fails there.)
+TEST(Check, AFragmentInsertingItselfIsOneFindingAndAnEnd) {
+  struct Case {
+    const char* what;
+    std::string a, b;  // fragments.a and fragments.b
+    std::string found;
+  };
+  const std::string fragment = "kind: fragment\nnodes:\n";
+  const Case cases[] = {
+      {"directly", fragment + "  - insert: fragments.a\n", fragment,
+       "fragments/a.yaml:3: insert `fragments.a`: inserts itself: fragments.a -> fragments.a"},
+      {"through another", fragment + "  - insert: fragments.b\n",
+       fragment + "  - panel: x\n  - insert: fragments.a\n",
+       "fragments/b.yaml:4: insert `fragments.a`: inserts itself: fragments.a -> fragments.b -> "
+       "fragments.a"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pbtest::TempRes res({{"V.yaml", "kind: view\nsize: [1, 1]\nnodes:\n  - insert: fragments.a\n"},
+                         {"fragments/a.yaml", c.a},
+                         {"fragments/b.yaml", c.b}});
+    std::vector<std::string> found;
+    for (auto& f : checkModules(res.library(), {"V"})) found.push_back(f.text());
+    EXPECT_EQ(found, std::vector<std::string>{res.path(c.found)});
   }
 }

@@ -275,7 +275,8 @@ TEST(ErrorLines, TheCheckFindsAtTheLineOfTheKeyItIsAbout) {
 // entry that writes the offending key where the list goes on over several lines.
 TEST(ErrorLines, TheCheckNamesAKeyListsOwnLineOnceForEachMistake) {
   // Bone `b` at line 5, its scale at line 7; skin `s` at line 10, its visibility at line 13
-  // and its alpha (none where it is empty) at line 14; `more` from line 15. Frames 0 to 10.
+  // and its alpha (none where it is empty) at line 14; `more` from line 15. Frames 0 to 10,
+  // the end of `act2` on the last line.
   auto rig = [](const std::string& scale, const std::string& visible, const std::string& alpha,
                 const std::string& more = "", const std::string& skew = "\"0: 0\"") {
     return "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n"
@@ -298,13 +299,16 @@ TEST(ErrorLines, TheCheckNamesAKeyListsOwnLineOnceForEachMistake) {
        {":7: bone `b` scale: no key at frame 0"}},
       {"a key past the end, the colour that follows the alpha not told apart",
        rig("\"0: 1\"", shown, "\"0: 255; 14: 100\""),
-       {":14: skin `s` alpha: key at frame 14 beyond the duration 10"}},
+       {":14: skin `s` alpha: key at frame 14 beyond the duration 10, the end of clip `act2` at "
+        "line 15"}},
       {"a key past the end, in a list written over several lines",
        rig("\"0: 1\"", shown, "\"0: 255;\n          14: 100\""),
-       {":15: skin `s` alpha: key at frame 14 beyond the duration 10"}},
+       {":15: skin `s` alpha: key at frame 14 beyond the duration 10, the end of clip `act2` at "
+        "line 16"}},
       {"a key past the end, in a YAML list of key lists",
        rig("\"0: 1\"", shown, "\n          - \"0: 255\"\n          - \"14: 100\""),
-       {":16: skin `s` alpha: key at frame 14 beyond the duration 10"}},
+       {":16: skin `s` alpha: key at frame 14 beyond the duration 10, the end of clip `act2` at "
+        "line 17"}},
       {"a list reused by an alias, at each key that names it",
        rig("&late \"2: 1\"", shown, opaque, "", "*late"),
        {":7: bone `b` scale: no key at frame 0", ":8: bone `b` skew: no key at frame 0"}},
@@ -313,7 +317,8 @@ TEST(ErrorLines, TheCheckNamesAKeyListsOwnLineOnceForEachMistake) {
        {":13: skin `s` visible: key at frame 5 must hold"}},
       {"an event past the end",
        rig("\"0: 1\"", shown, opaque, "    events: \"0: a; 12: b\"\n"),
-       {":15: bone `b` events: key at frame 12 beyond the duration 10"}},
+       {":15: bone `b` events: key at frame 12 beyond the duration 10, the end of clip `act2` at "
+        "line 16"}},
       {"a written colour that starts late",
        rig("\"0: 1\"", shown, opaque, "        color: \"3: white\"\n"),
        {":15: skin `s` color: no key at frame 0"}},

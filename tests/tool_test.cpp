@@ -775,6 +775,13 @@ std::map<std::string, std::string> lateCue(const std::string& embed) {
   return files;
 }
 
+// lateCue's files, `S` embedding the component once and holding `more` after it.
+std::map<std::string, std::string> lateCueAnd(const std::string& more) {
+  auto files = lateCue("      - embed: t.R\n");
+  files["res/S.yaml"] += more;
+  return files;
+}
+
 // z.Top embeds a.V1, which embeds a.V2, ... a.V16, a panel: a.V1 builds, z.Top embeds past the
 // limit.
 std::map<std::string, std::string> embedsPastTheLimit() {
@@ -836,6 +843,10 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
       " is no path inside the art folder (a relative name, without `.` or `..` parts)";
   const std::string imageOfAtlas =
       "kind: scene\nnodes:\n  - image: i\n    atlas: t_1\n    frame: f\n";
+  // The finding of lateCue's component.
+  const std::string lateCueFound =
+      "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3, the end of clip "
+      "`act1` at line 16\n";
   struct Case {
     const char* what;
     std::optional<std::map<std::string, std::string>> files;  // none: the compiled-in layouts
@@ -1194,15 +1205,13 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "S"},
        1,
        "",
-       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
-       "2 modules checked, 1 finding\n"},
+       lateCueFound + "2 modules checked, 1 finding\n"},
       {"a component two modules named embed, checked and counted once",
        lateCue("      - embed: t.R\n"),
        {"check", "S", "V"},
        1,
        "",
-       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
-       "3 modules checked, 1 finding\n"},
+       lateCueFound + "3 modules checked, 1 finding\n"},
       {"a stand-in named, which has no description to check",
        {},
        {"check", "common.goodnightBoy"},
@@ -1215,7 +1224,8 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        1,
        "",
        "{\"checked\":3,\"findings\":[{\"file\":\"$RES/t/R.yaml\",\"place\":\"bone `b` "
-       "events\",\"reason\":\"key at frame 5 beyond the duration 3\",\"line\":9}]}\n"},
+       "events\",\"reason\":\"key at frame 5 beyond the duration 3, the end of clip `act1` at line "
+       "16\",\"line\":9}]}\n"},
       {"embeds past the limit through a layout checked before, found as a create finds them",
        embedsPastTheLimit(),
        {"check"},
@@ -1236,9 +1246,46 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "S"},
        1,
        "",
-       "$RES/S.yaml:7: nodes[1]: the fragment `fragments.a` has no node `nothing`\n"
-       "$RES/t/R.yaml:9: bone `b` events: key at frame 5 beyond the duration 3\n"
-       "3 modules checked, 2 findings\n"},
+       "$RES/S.yaml:7: nodes[1]: the fragment `fragments.a` has no node `nothing`\n" +
+       lateCueFound + "3 modules checked, 2 findings\n"},
+      {"a scene that does not read for a value of its own, checked with what it embeds",
+       lateCueAnd("  - panel: q\n    tag: x\n"),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:7: nodes[1] `q`: `tag` expects a whole number, not `x`\n" +
+       lateCueFound + "2 modules checked, 2 findings\n"},
+      {"a fragment that does not read for a value of its own, checked with what it embeds",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] = "kind: scene\nnodes:\n  - insert: fragments.a\n";
+         files["res/fragments/a.yaml"] =
+             "kind: fragment\nnodes:\n  - panel: holder\n    tag: x\n    children:\n"
+             "      - embed: V\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/fragments/a.yaml:4: nodes[0] `holder`: `tag` expects a whole number, not `x`\n" +
+       lateCueFound + "3 modules checked, 2 findings\n"},
+      {"a scene whose text is no YAML, one finding",
+       [] {
+         auto files = lateCue("      - embed: t.R\n");
+         files["res/S.yaml"] = "kind: scene\nnodes: [{embed: t.R}, {embed: V}\n";
+         return files;
+       }(),
+       {"check", "S"},
+       1,
+       "",
+       "\n1 module checked, 1 finding\n"},
+      {"an insert of no module, checked with what the scene embeds",
+       lateCueAnd("  - insert: fragments.none\n"),
+       {"check", "S"},
+       1,
+       "",
+       "$RES/S.yaml:6: insert `fragments.none`: no layout module `fragments.none`\n" +
+       lateCueFound + "2 modules checked, 2 findings\n"},
       // The reference's component example, with each mistake it tells an author to avoid.
       {"the reference's component without its pose",
        lamp({{"pose: 0", ""}}),
@@ -1335,7 +1382,8 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check", "toy.Lamp"},
        1,
        "",
-       "$RES/toy/Lamp.yaml:16: skin `lamp_off` alpha: key at frame 14 beyond the duration 10\n"
+       "$RES/toy/Lamp.yaml:16: skin `lamp_off` alpha: key at frame 14 beyond the duration 10, the "
+       "end of clip `act2` at line 22\n"
        "1 module checked, 1 finding\n"},
       {"a clip end mistyped",
        std::map<std::string, std::string>{
@@ -1343,7 +1391,16 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        {"check"},
        1,
        "",
-       "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80\n"},
+       "$RES/bedroom/TDoor.yaml:48: expect duration: states 8 frames, built 80, the end of clip "
+       "`act2` at line 45\n1 module checked, 1 finding\n"},
+      {"a clip end cut short, each key past it naming the clip",
+       std::map<std::string, std::string>{
+           {"res/bedroom/TDoor.yaml", replaced(door, "[act2, 0, 8]", "[act2, 0, 7]")}},
+       {"check", "bedroom.TDoor"},
+       1,
+       "",
+       "$RES/bedroom/TDoor.yaml:28: bone `d1` position: key at frame 8 beyond the duration 7, the "
+       "end of clip `act2` at line 45\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

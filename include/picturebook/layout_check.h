@@ -30,8 +30,9 @@ PICTUREBOOK_API std::vector<Finding> checkModule(Library& library, const std::st
 // Checks the modules named, each followed by the layouts it embeds (directly or through other
 // layouts, in the order checkAll takes them) that are not checked yet: each module once, and a
 // finding that several of them share (of a layout they embed) once. A description that does
-// not read for what it inserts (a tag naming no node of the fragment) is followed by what it
-// and the fragments it inserts embed.
+// not read for what it inserts (a tag naming no node of the fragment), or for a value of its
+// own where its text reads as YAML, is followed by what it and the fragments it inserts embed
+// as written.
 PICTUREBOOK_API std::vector<Finding> checkModules(Library& library,
                                                   const std::vector<std::string>& modules);
 // Checks every description the library's registry holds, each shared finding once.
