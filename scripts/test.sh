@@ -20,6 +20,16 @@ phase() { printf '\n== %s\n' "$*"; }
 
 phase "Installing what the build and the tests need, where it is missing (scripts/deps.sh --test)"
 scripts/deps.sh --test
+
+# The sources as .clang-format writes them, by Debian's clang-format (the package's version: the
+# output of another can differ), so that their form does not drift.
+phase "Format of src/, include/ and tools/ against .clang-format (clang-format --dry-run --Werror)"
+if ! find src include tools \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+  xargs -0 clang-format --dry-run --Werror; then
+  echo "These sources differ from .clang-format (above): clang-format -i FILE... writes them so"
+  exit 1
+fi
+
 # Build and test jobs: CMAKE_BUILD_PARALLEL_LEVEL where it is set (CMake's own setting, which
 # the consumer project's builds inside the tests take too), else one a core.
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
