@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and passes the tests (the layout check, the golden references, the
-# consumer project, a seeded stress of the API and a few seconds of fuzzing among them); builds
+# Holds the sources to .clang-format. Builds everything and passes the tests (the layout check,
+# the golden references, the consumer project, a seeded stress of the API and a few seconds of
+# fuzzing among them, and configurations that are to stop or say what they leave out); builds
 # everything again with Clang and passes the tests; builds the library with Clang against libc++
 # (its archive, the descriptions in it made by the first build's compiler) and compiles the
 # tools' sources (compile only: the packaged YAML library is built for libstdc++, so no program
@@ -20,6 +21,16 @@ phase() { printf '\n== %s\n' "$*"; }
 
 phase "Installing what the build and the tests need, where it is missing (scripts/deps.sh --test)"
 scripts/deps.sh --test
+
+# The sources as .clang-format writes them, by Debian's clang-format (the package's version: the
+# output of another can differ), so that their form does not drift.
+phase "Format of src/, include/ and tools/ against .clang-format (clang-format --dry-run --Werror)"
+if ! find src include tools \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+  xargs -0 clang-format --dry-run --Werror; then
+  echo "These sources differ from .clang-format (above): clang-format -i FILE... writes them so"
+  exit 1
+fi
+
 # Build and test jobs: CMAKE_BUILD_PARALLEL_LEVEL where it is set (CMake's own setting, which
 # the consumer project's builds inside the tests take too), else one a core.
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
@@ -47,7 +58,7 @@ locales="$PWD/build-locale"
 phase "Release build of the library, the tool, the tests and the benchmarks (build-test/)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DPICTUREBOOK_BENCH=ON -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-test -j"$jobs"
-phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the consumer project built three ways, with the library shared and in a shared object, and what it exports"
+phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the configurations that stop, the consumer project built three ways, with the library shared and in a shared object, what it exports and its unloading"
 (cd build-test && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
 # Numbers are read there by fast_float's from_chars, as a libc++ build reads them (which links

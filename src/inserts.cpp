@@ -72,7 +72,8 @@ class InsertExpander {
         throw LayoutError(d_.file, at, e.reason(), n.line);
       } catch (const LayoutError& e) {
         if (!e.file().empty()) throw;  // the fragment's own, in its file
-        throw LayoutError(d_.file, at, e.reason(), n.line);  // no module of that path
+        // No module of that path.
+        throw LayoutError(d_.file, at, e.reason(), n.line);
       }
       if (!frag || frag->kind != Description::Kind::Fragment)
         throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);

@@ -1,12 +1,13 @@
 # Builds the consumer project one way and runs it; a ctest of picturebook's own build.
 #   cmake -DWAY=find_package|add_subdirectory|pkg_config -DSOURCE=... -DBINARY=... [-DPREFIX=...]
 #         [-DLIBDIR=...] [-DCXX=...] [-DFLAGS=...] [-DBUILD_TYPE=...] [-DSHARED=ON] [-DNM=...]
-#         -P run.cmake
+#         [-DARCHIVE=...] -P run.cmake
 # find_package finds the package installed in PREFIX (its libraries in LIBDIR); add_subdirectory
 # builds picturebook from SOURCE inside the consumer's build, as a shared library with SHARED;
 # pkg_config compiles the example alone, by the compiler with FLAGS, C++20 and what pkg-config
 # says of the package installed in PREFIX (its LIBDIR/pkgconfig). NM, the build's nm, reads
-# what the shared objects export (symbols.cmake).
+# what the shared objects export (symbols.cmake), and ARCHIVE, picturebook's own build's static
+# library, what they are to export of it.
 set(consumer ${SOURCE}/tests/consumer)
 include(${consumer}/symbols.cmake)
 
@@ -99,15 +100,28 @@ endif()
 
 # What the shared objects export: the plugin, and the shared library where the library is one
 # (the example above caught its LayoutError, whose type information it exports).
-pb_check_symbols(${BINARY}/libplugin.so ${SOURCE}/include/picturebook ${NM})
+pb_check_symbols(${BINARY}/libplugin.so ${SOURCE}/include/picturebook ${NM} ${ARCHIVE})
 if(WAY STREQUAL "find_package")
   set(shared ${PREFIX}/${LIBDIR}/libpicturebook.so)
 else()
   set(shared ${BINARY}/picturebook/libpicturebook.so)
 endif()
+set(loaded ${BINARY}/libplugin.so)
 if(EXISTS ${shared})
-  pb_check_symbols(${shared} ${SOURCE}/include/picturebook ${NM}
-                   "typeinfo for pb::LayoutError" "vtable for pb::Node" "pb::create(")
+  pb_check_symbols(${shared} ${SOURCE}/include/picturebook ${NM} ${ARCHIVE}
+                   "typeinfo for pb::LayoutError" "vtable for pb::Node" "pb::create("
+                   "pb::Library::Library()")
+  list(APPEND loaded ${shared})
 elseif(SHARED)
   message(FATAL_ERROR "the library built shared, there is no ${shared}")
 endif()
+
+# Opened at run time (dlopen) and closed, each goes from the process, as a plugin's host expects.
+foreach(object ${loaded})
+  execute_process(COMMAND ${BINARY}/unload ${object} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  message("${out}${err}")
+  if(rc)
+    message(FATAL_ERROR "${object} does not unload after its last dlclose")
+  endif()
+endforeach()

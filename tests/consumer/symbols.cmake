@@ -1,17 +1,22 @@
 # What a shared object that holds the library offers the program that loads it: its dynamic
 # symbols name nothing in namespace pb but what the headers of include/picturebook/ declare
 # there, so that the library's insides (pb::Registry, pb::applyValue, pb::LayoutData, ...) stay
-# inside. Included by run.cmake:
-#   pb_check_symbols(SHARED_OBJECT INCLUDE_DIR NM [NAME...])
-# with NM the nm of the build, and each NAME a symbol (demangled) the object is to export.
+# inside; and of the classes those headers define, every member the library defines out of line
+# that the object holds is among them, so that no class of the interface is left hidden (its
+# PICTUREBOOK_API left off). Included by run.cmake:
+#   pb_check_symbols(SHARED_OBJECT INCLUDE_DIR NM ARCHIVE [NAME...])
+# with NM the nm of the build, ARCHIVE the library built static with the same compiler and
+# flags (what it defines is what a shared object of it holds), and each NAME a symbol
+# (demangled) the object is to export.
 
 # The names the headers in `dir` declare in namespace pb (each header's declarations stand at
 # the start of a line, as the house style writes them): the types they define (a type declared
 # only, `class NodeBlock;`, or named only as a friend, is none of them), the aliases, functions
-# and variables.
+# and variables; the types alone in `out`_TYPES.
 function(pb_declared_names dir out)
   file(GLOB headers ${dir}/*.h)
   set(names "")
+  set(type_names "")
   foreach(h ${headers})
     file(READ ${h} text)
     string(REGEX REPLACE "//[^\n]*" "" text "${text}")
@@ -24,6 +29,7 @@ function(pb_declared_names dir out)
     foreach(t ${types})
       string(REGEX REPLACE "^\n[a-z ]+ (PICTUREBOOK_API )?([A-Za-z_][A-Za-z0-9_]*).*" "\\2" t "${t}")
       list(APPEND names ${t})
+      list(APPEND type_names ${t})
     endforeach()
     # A function, variable or alias: the name before the first `(`, `[`, `{` or `=` of a line
     # that declares something (not a type, a preprocessor line or the namespace).
@@ -38,15 +44,51 @@ function(pb_declared_names dir out)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES names)
+  list(REMOVE_DUPLICATES type_names)
   set(${out} ${names} PARENT_SCOPE)
+  set(${out}_TYPES ${type_names} PARENT_SCOPE)
 endfunction()
 
-function(pb_check_symbols object include nm)
+# The members of the types in `types` that `archive` defines out of line (strong symbols:
+# those defined in a class's body, inline, are weak and hidden), demangled, brackets written
+# < and >.
+function(pb_defined_members archive nm types out)
+  execute_process(COMMAND ${nm} -C --defined-only ${archive} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE text ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "${nm} -C --defined-only ${archive} failed: ${err}")
+  endif()
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" ">" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REGEX MATCHALL "\n[0-9a-f]* *[TDBRGS] pb::[A-Za-z_][A-Za-z0-9_]*::[^\n]*" lines "\n${text}")
+  set(members "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^\n[0-9a-f]* *[A-Z] " "" member "${line}")
+    string(REGEX REPLACE "^pb::([A-Za-z_][A-Za-z0-9_]*)::.*" "\\1" type "${member}")
+    list(FIND types ${type} at)
+    if(NOT at EQUAL -1)
+      list(APPEND members "${member}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES members)
+  set(${out} ${members} PARENT_SCOPE)
+endfunction()
+
+function(pb_check_symbols object include nm archive)
   pb_declared_names(${include} declared)
   foreach(name Library Node LayoutError create hitTest)
     list(FIND declared ${name} at)
     if(at EQUAL -1)
       message(FATAL_ERROR "${include}: `${name}` is not among the names its headers declare (${declared})")
+    endif()
+  endforeach()
+  pb_defined_members(${archive} ${nm} "${declared_TYPES}" members)
+  foreach(member "pb::Library::Library()" "pb::Node::~Node()")
+    list(FIND members "${member}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${archive}: `${member}` is not among the members it defines of the "
+              "classes ${include} defines (${members})")
     endif()
   endforeach()
   execute_process(COMMAND ${nm} -D -C --defined-only ${object} RESULT_VARIABLE rc
@@ -93,6 +135,38 @@ function(pb_check_symbols object include nm)
       message(FATAL_ERROR "${object} does not export `${want}`")
     endif()
   endforeach()
+  # Each member of the interface's classes that the object holds (its full symbol table, hidden
+  # names among them), exported.
+  execute_process(COMMAND ${nm} -C --defined-only ${object} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE held ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "${nm} -C --defined-only ${object} failed: ${err}")
+  endif()
+  if(NOT held MATCHES "[0-9a-f] [A-Za-z] ")
+    message(FATAL_ERROR "${object} has no symbol table (stripped?): what it holds is not known")
+  endif()
+  string(REPLACE "[" "<" held "${held}")
+  string(REPLACE "]" ">" held "${held}")
+  string(REPLACE ";" "," held "${held}")
+  string(REGEX REPLACE "(^|\n)[0-9a-f]* *[A-Za-z] " "\\1" held "\n${held}\n")
+  string(REGEX REPLACE "(^|\n)[0-9a-f]* *[A-Za-z] " "\\1" exported "\n${out}\n")
+  set(members_held 0)
+  set(hidden "")
+  foreach(member ${members})
+    string(FIND "${held}" "\n${member}\n" at)
+    if(at EQUAL -1)
+      continue()
+    endif()
+    math(EXPR members_held "${members_held} + 1")
+    string(FIND "${exported}" "\n${member}\n" at)
+    if(at EQUAL -1)
+      string(APPEND hidden "  ${member}\n")
+    endif()
+  endforeach()
+  if(hidden)
+    message(FATAL_ERROR "${object} holds, and does not export, these members of the classes "
+            "${include} defines (a class left without PICTUREBOOK_API?):\n${hidden}")
+  endif()
   if(insides)
     list(REMOVE_DUPLICATES insides)
     list(LENGTH insides names)
@@ -101,5 +175,6 @@ function(pb_check_symbols object include nm)
             "namespace pb that ${include} does not declare (${insides}):\n${shown}")
   endif()
   message("-- ${object}: ${count} dynamic symbols, ${ours} of them of namespace pb, each of a "
-          "name ${include} declares")
+          "name ${include} declares; it exports each of the ${members_held} members of its "
+          "classes that it holds")
 endfunction()
