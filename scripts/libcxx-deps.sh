@@ -62,9 +62,14 @@ apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::Sourc
 echo "Fetching the index of source packages of the machine's archives (deb-src entries in $apt_dir)"
 apt-get -q "${apt_options[@]}" update --error-on=any ||
   fail "apt could not fetch the index of source packages from the archives the machine uses (the deb-src entries in $apt_dir)"
+# Fetched by apt's unprivileged user where apt runs as root, as apt fetches packages: into a
+# folder of that user's.
 mkdir -p "$dir/src"
-(cd "$dir/src" && apt-get -q "${apt_options[@]}" source --download-only "$yaml_package=$yaml_version") ||
+if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$dir/src"; fi
+(cd "$dir/src" && apt-get -qq "${apt_options[@]}" source --download-only "$yaml_package=$yaml_version") ||
   fail "apt could not fetch Debian's source package $yaml_package $yaml_version (the installed libyaml-cpp-dev's) from the archives the machine uses"
+fetched=("$dir/src"/*)
+echo "Fetched Debian's source package $yaml_package $yaml_version into $dir/src: ${fetched[*]##*/}"
 # dpkg-source checks the files against the .dsc once more and applies Debian's patches; without
 # Debian's keyring of uploaders it says it cannot check the .dsc's own signature, which apt's
 # check of the archive's signed index stands for.
