@@ -33,8 +33,9 @@ yaml_package="$(field_of libyaml-cpp-dev source:Package)" ||
   fail "libyaml-cpp-dev is not installed, so there is no version of yaml-cpp to build for libc++ (scripts/deps.sh installs it)"
 yaml_version="$(field_of libyaml-cpp-dev source:Version)"
 gtest_source=/usr/src/googletest
-gtest_version="$(field_of googletest Version)" && [ -f "$gtest_source/CMakeLists.txt" ] ||
+if ! gtest_version="$(field_of googletest Version)" || [ ! -f "$gtest_source/CMakeLists.txt" ]; then
   fail "no GoogleTest sources in $gtest_source (Debian's package googletest; scripts/deps.sh --test installs it)"
+fi
 stamp="yaml-cpp $yaml_version and googletest $gtest_version, by $(clang++ --version | head -n 1), in $prefix"
 if [ "$(cat "$prefix/built-from" 2>/dev/null)" = "$stamp" ]; then
   echo "Built already: $stamp"
