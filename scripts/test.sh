@@ -2,11 +2,12 @@
 # Holds the sources to .clang-format. Builds everything and passes the tests (the layout check,
 # the golden references, the consumer project, a seeded stress of the API and a few seconds of
 # fuzzing among them, and configurations that are to stop or say what they leave out); builds
-# everything again with Clang and passes the tests; builds the library with Clang against libc++
-# (its archive, the descriptions in it made by the first build's compiler) and compiles the
-# tools' sources (compile only: the packaged YAML library is built for libstdc++, so no program
-# of a libc++ build links here), each Clang phase failing on any warning;
-# then builds and runs the tests again under AddressSanitizer (with leak detection) and
+# everything again with Clang and passes the tests; builds yaml-cpp and GoogleTest with Clang
+# against libc++ once, from the sources of the versions installed (scripts/libcxx-deps.sh: the
+# packaged ones are built for libstdc++), into build-libcxx-deps/prefix/, which a rerun reuses,
+# then the library, the tool and the tests against libc++, and passes the tests there too (a
+# source that cannot be had fails the phase, naming it), each Clang phase failing on any
+# warning; then builds and runs the tests again under AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer. GCC's `undefined` leaves out float-to-integer overflow, float
 # division by zero and the strict bounds of trailing arrays: those are asked for by name;
 # libstdc++'s own assertions (indices of vectors and strings, fronts and backs of empty ones)
@@ -61,8 +62,8 @@ cmake --build build-test -j"$jobs"
 phase "Tests (Release): unit tests, the layout check, the tool, the golden references, the configurations that stop, the consumer project built three ways, with the library shared and in a shared object, what it exports and its unloading"
 (cd build-test && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
-# Numbers are read there by fast_float's from_chars, as a libc++ build reads them (which links
-# nothing here), though libstdc++ has its own, which the GCC builds use.
+# Numbers are read there by fast_float's from_chars, as a libc++ build reads them (below),
+# though libstdc++ has its own, which the GCC builds use.
 phase "Clang build with libstdc++ of the library, the tool and the tests, numbers read by fast_float, no warning allowed (build-clang/)"
 cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release "${all[@]}" \
   -DPICTUREBOOK_BENCH=OFF -DCMAKE_CXX_FLAGS= -DPB_STD_FROM_CHARS_DOUBLE=OFF >/dev/null
@@ -70,18 +71,33 @@ quiet_build build-clang
 phase "Tests (Clang)"
 (cd build-clang && LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
-# As a build for a phone takes a compiler of descriptions built for the machine that builds:
-# the Release build's.
-phase "Clang against libc++: the library built (build-libcxx/libpicturebook.a, its descriptions made by build-test/picturebook_compile), the tools' sources compiled, no program linked, no warning allowed (build-libcxx/)"
-cmake -S . -B build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
-  -DPICTUREBOOK_COMPILE_ONLY=ON -DPICTUREBOOK_COMPILE_EXECUTABLE="$PWD/build-test/picturebook_compile" \
-  -DPICTUREBOOK_TOOL=OFF -DPICTUREBOOK_TESTS=OFF -DPICTUREBOOK_BENCH=OFF -DPICTUREBOOK_INSTALL=OFF \
+# Against libc++ (the standard library of the phones' toolchains), where hash orders, number
+# formatting, <charconv> and the standard's unspecified orders are libc++'s: yaml-cpp and
+# GoogleTest built for it once (Debian's are libstdc++'s), then the library, the tool and the
+# tests, which pass there as they do above; the build makes its own compiler of descriptions,
+# whose forms are to be the GCC build's byte for byte. CMake and pkg-config find the two by the
+# environment, the consumer project's builds inside the tests as well.
+phase "yaml-cpp and GoogleTest built with Clang against libc++ from the sources of the versions installed, once (build-libcxx-deps/prefix/, scripts/libcxx-deps.sh)"
+scripts/libcxx-deps.sh build-libcxx-deps
+libcxx_env=(CMAKE_PREFIX_PATH="$PWD/build-libcxx-deps/prefix" PKG_CONFIG_PATH="$PWD/build-libcxx-deps/prefix/lib/pkgconfig")
+phase "Clang against libc++ of the library, the tool and the tests, numbers read by fast_float, no warning allowed (build-libcxx/)"
+env "${libcxx_env[@]}" cmake -S . -B build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release "${all[@]}" \
+  -DPICTUREBOOK_BENCH=OFF -DPICTUREBOOK_COMPILE_ONLY=OFF -DPICTUREBOOK_COMPILE_EXECUTABLE= \
   -DCMAKE_CXX_FLAGS=-stdlib=libc++ >/dev/null
 quiet_build build-libcxx
-if ! nm -C build-libcxx/libpicturebook.a | grep 'std::__1::' >/dev/null; then
-  echo "build-libcxx/libpicturebook.a is not there, or not built against libc++"
+for program in build-libcxx/picturebook build-libcxx/picturebook_tests; do
+  libraries="$(ldd "$program")"
+  if [[ "$libraries" != *libc++.so* || "$libraries" == *libstdc++* ]]; then
+    echo "$program is not linked against libc++ alone"
+    exit 1
+  fi
+done
+if ! diff -r build-test/res build-libcxx/res; then
+  echo "The compiled-in descriptions made under libc++ (build-libcxx/res/) are not those made under libstdc++ (build-test/res/)"
   exit 1
 fi
+phase "Tests (libc++)"
+(cd build-libcxx && env "${libcxx_env[@]}" LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
 phase "Sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
 sanitize="address,undefined,float-cast-overflow,float-divide-by-zero,bounds-strict"

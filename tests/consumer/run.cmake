@@ -5,7 +5,8 @@
 # find_package finds the package installed in PREFIX (its libraries in LIBDIR); add_subdirectory
 # builds picturebook from SOURCE inside the consumer's build, as a shared library with SHARED;
 # pkg_config compiles the example alone, by the compiler with FLAGS, C++20 and what pkg-config
-# says of the package installed in PREFIX (its LIBDIR/pkgconfig). NM, the build's nm, reads
+# says of the package installed in PREFIX (its LIBDIR/pkgconfig, before the folders of the
+# environment's PKG_CONFIG_PATH, where its dependencies may be). NM, the build's nm, reads
 # what the shared objects export (symbols.cmake), and ARCHIVE, picturebook's own build's static
 # library, what they are to export of it.
 set(consumer ${SOURCE}/tests/consumer)
@@ -25,7 +26,11 @@ if(WAY STREQUAL "pkg_config")
   if(NOT PKG_CONFIG)
     message(FATAL_ERROR "no pkg-config found")
   endif()
-  set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
+  set(path ${PREFIX}/${LIBDIR}/pkgconfig)
+  if(DEFINED ENV{PKG_CONFIG_PATH} AND NOT "$ENV{PKG_CONFIG_PATH}" STREQUAL "")
+    string(APPEND path ":$ENV{PKG_CONFIG_PATH}")
+  endif()
+  set(ENV{PKG_CONFIG_PATH} "${path}")
   execute_process(COMMAND ${PKG_CONFIG} --cflags --libs picturebook RESULT_VARIABLE rc
                   OUTPUT_VARIABLE pc OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(rc)
