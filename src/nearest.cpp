@@ -180,7 +180,7 @@ std::vector<std::string> nearestNames(std::string_view word,
   };
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const std::string& c = candidates[i];
-    if (!afford(1 + c.size() / 64)) break;  // its last part found
+    if (!afford(4 + c.size() / 64)) break;  // its last part found
     if (c == word) continue;
     std::size_t best = edits(c);
     if (auto dot = c.rfind('.'); dot != std::string::npos && !dotted)

@@ -47,9 +47,9 @@ class SuggestionBudget {
 // word at once), and where those leave it near enough while a letter of it is one of the
 // word's in the other case, the word's length times the edits allowed as well; none for a word
 // past kLongestSuggested. Those are the units taken from `budget`, where there is one, on top
-// of 64 and the word's length for the word's own tables, a unit for each candidate and each
-// 64 bytes of it (its last part found) and its length for the letters it is first sifted by:
-// where it runs out, no names.
+// of 64 and the word's length for the word's own tables, four units for each candidate and one
+// for each 64 bytes of it (its last part found), and its length for the letters it is first
+// sifted by: where it runs out, no names.
 std::vector<std::string> nearestNames(std::string_view word,
                                       const std::vector<std::string>& candidates,
                                       std::size_t most = 3, SuggestionBudget* budget = nullptr);
