@@ -4,7 +4,8 @@
 // placement-new copies of the same node objects into one buffer (the least any create must do
 // to make those nodes) and against a memcpy of the bytes a create allocates; a deep chain of
 // nodes against a flat fan of as many; advancing a scene with every timeline running;
-// evaluating one frame of a component, a repeated atlas load and the lookup by name. Every
+// evaluating one frame of a component, a repeated atlas load and the lookup by name; checking
+// descriptions of many names misspelt against the same checks without suggestions. Every
 // benchmark counts heap allocations and bytes through the operator new below.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -577,6 +578,85 @@ static void registerCheckNamed(const std::filesystem::path& dir) {
   }
 }
 
+// The check of a component whose names misspelt are each compared with many long names, in a
+// new library each time: `plays`, 6,000 clips of 100-byte names and 5,945 `expect plays` keys
+// of none of them (1.3 MB), and `at`, 4,000 skins of 256-byte names and 300 statements of none
+// (1.4 MB). The names are one run of letters, each with its own letters in upper case, and each
+// name misspelt is that run in lower case with two letters of it replaced by a digit: every
+// name is a few edits and many slips of case from each other, the most that a search can work
+// on. `overNone` is the check's time over that of the same check without suggestions, measured
+// in one loop.
+static void registerCheckSuggestions(const std::filesystem::path& dir) {
+  // The run of `size` letters with the letters at the bits of i + 1 (every 7th) in upper case,
+  // and the run in lower case with the i-th pair of its letters both made a digit.
+  auto named = [](std::size_t i, std::size_t size) {
+    std::string name;
+    std::uint32_t r = 7;
+    for (std::size_t k = 0; k < size; ++k) {
+      r = r * 1103515245u + 12345u;
+      name += static_cast<char>('a' + (r >> 16) % 26);
+    }
+    for (std::size_t bits = i + 1, at = 0; bits; bits >>= 1, at += 7)
+      if (bits & 1) name[at % size] = static_cast<char>(name[at % size] - 'a' + 'A');
+    return name;
+  };
+  auto misspelt = [&](std::size_t i, std::size_t size) {
+    std::string word = named(i, size);
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::size_t pairs = size * (size - 1) / 2, pair = i * 7919 % pairs;
+    std::size_t a = 0, left = pair;
+    while (left >= size - 1 - a) left -= size - 1 - a++;
+    const char digit = static_cast<char>('0' + i / pairs);
+    word[a] = word[a + 1 + left] = digit;
+    return word;
+  };
+  const std::string rig =
+      "kind: component\natlas: t_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
+      "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n";
+  auto skin = [](const std::string& name) {
+    return "      - {skin: " + name +
+           ", frame: f, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
+  };
+  const std::filesystem::path res = dir / "suggestions";
+  std::filesystem::create_directories(res / "b");
+  {
+    std::ofstream plays(res / "b" / "Plays.yaml");
+    plays << rig << skin("s") << "clips:\n  - [act1, 0, 0]\n";
+    for (std::size_t i = 0; i < 6000; ++i) plays << "  - [" << named(i, 100) << ", 0, 0]\n";
+    plays << "expect:\n  plays:\n";
+    for (std::size_t i = 0; i < 5945; ++i) plays << "    " << misspelt(i, 100) << ": \"0 x\"\n";
+  }
+  {
+    std::ofstream at(res / "b" / "At.yaml");
+    at << rig;
+    for (std::size_t i = 0; i < 4000; ++i) at << skin(named(i, 256));
+    at << "clips: [[act1, 0, 0]]\nexpect:\n  at:\n";
+    for (std::size_t i = 0; i < 300; ++i)
+      at << "    - \"0: " << misspelt(i, 256) << " alpha 255\"\n";
+  }
+  for (const char* module : {"b.Plays", "b.At"})
+    benchmark::RegisterBenchmark(
+        (std::string("CheckSuggestions/") + module).c_str(),
+        [res, module](benchmark::State& state) {
+          auto checked = [&](bool suggesting) {
+            Library lib;
+            lib.setResourceDir(res);
+            innerOf(lib).setSuggesting(suggesting);
+            return timed([&] { benchmark::DoNotOptimize(checkModules(lib, {module})); });
+          };
+          double tWith = 0, tWithout = 0;
+          for (auto _ : state) {
+            const double t = checked(true);
+            state.SetIterationTime(t);
+            tWith += t;
+            tWithout += checked(false);
+          }
+          state.counters["overNone"] = tWith / tWithout;
+        })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && argv[1] == kFirstFrame) return firstFrame(argv[2]);
   for (auto& m : innerOf(Library::shared()).registry().modules()) {
@@ -588,6 +668,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = tmp;
   registerChainAndFan(dir);
   registerCheckNamed(dir);
+  registerCheckSuggestions(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -10,31 +10,39 @@ namespace pb {
 
 namespace {
 
-// The frame keys of a sprite-sheet property list (the keys of its `frames` dictionary), or
-// why the file gives none.
+// The frame keys of a sprite-sheet property list (the keys of its `frames` dictionary), each
+// once in the order of the file, or why the file gives none; and the file's size.
 struct FrameKeys {
-  std::unordered_set<std::string> keys;
-  std::string problem;  // empty where the file reads
+  std::unordered_set<std::string, SpriteFrameCache::Hash, std::equal_to<>> keys;
+  std::vector<std::string_view> order;  // into `keys`
+  std::string problem;                  // empty where the file reads
+  std::uintmax_t bytes = 0;
 };
 
 FrameKeys readFrameKeys(const std::filesystem::path& file) {
   FrameKeys out;
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return {{}, "the file cannot be read (" + ec.message() + ")"};
+  auto failed = [](std::string problem) {
+    FrameKeys none;
+    none.problem = std::move(problem);
+    return none;
+  };
+  if (ec) return failed("the file cannot be read (" + ec.message() + ")");
   if (size > kMaxAtlasBytes)
-    return {{}, "the file is larger than " + std::to_string(kMaxAtlasBytes) + " bytes"};
+    return failed("the file is larger than " + std::to_string(kMaxAtlasBytes) + " bytes");
+  out.bytes = size;
   std::ifstream in(file, std::ios::binary);
   std::string text(static_cast<std::size_t>(size), '\0');
   if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
-    return {{}, "the file cannot be read"};
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {{}, "the file is empty"};
+    return failed("the file cannot be read");
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return failed("the file is empty");
   auto at = text.find("<key>frames</key>");
-  if (at == std::string::npos) return {{}, "no property list with a `frames` dictionary"};
+  if (at == std::string::npos) return failed("no property list with a `frames` dictionary");
   auto open = text.find_first_not_of(" \t\r\n", at + 17);
   if (open != std::string::npos && text.compare(open, 7, "<dict/>") == 0) return out;  // no frames
   if (open == std::string::npos || text.compare(open, 6, "<dict>") != 0)
-    return {{}, "its `frames` key is followed by no <dict>"};
+    return failed("its `frames` key is followed by no <dict>");
   int depth = 0;
   for (std::size_t i = open; i < text.size();) {
     if (text.compare(i, 6, "<dict>") == 0) {
@@ -54,13 +62,14 @@ FrameKeys readFrameKeys(const std::filesystem::path& file) {
     if (depth == 1 && text.compare(i, 5, "<key>") == 0) {
       auto end = text.find("</key>", i);
       if (end == std::string::npos) break;
-      out.keys.insert(text.substr(i + 5, end - i - 5));
+      if (auto key = out.keys.insert(text.substr(i + 5, end - i - 5)); key.second)
+        out.order.push_back(*key.first);
       i = end + 6;
       continue;
     }
     ++i;
   }
-  return {{}, "its `frames` dictionary is not closed"};
+  return failed("its `frames` dictionary is not closed");
 }
 
 // Where a missing file was looked for, as its error says it (`path` empty: no art folder is set).
@@ -87,7 +96,9 @@ SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
       throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"",
                         "the atlas file is unreadable: " + keys.problem);
     a.placeholder = !keys.problem.empty();
-    a.listed = std::move(keys.keys);
+    a.listed = std::move(keys.keys);  // its elements, and so `order`, stay where they are
+    a.order = std::move(keys.order);
+    a.suggestions = SuggestionBudget::forReading(keys.bytes, a.order.size());
   } else if (strict_) {
     throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"",
                       "atlas file not found" + lookedFor(path));
@@ -122,17 +133,35 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
   bool listed = false;
   if (!a.placeholder) {
     auto slash = name.rfind('/');
-    listed =
-        a.listed.count(std::string(name)) ||
-        (slash != std::string_view::npos && a.listed.count(std::string(name.substr(slash + 1))));
+    listed = a.listed.count(name) ||
+             (slash != std::string_view::npos && a.listed.count(name.substr(slash + 1)));
     if (!listed && strict_)
       throw LayoutError(std::string(requester), "frame \"" + shown(name) + "\"",
-                        "not in atlas \"" + shown(plist) + "\"");
+                        "not in atlas \"" + shown(plist) + "\"" + nearestFrames(a, plist, name));
   }
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(name), std::string(plist), size, !listed});
   a.frames.emplace(std::string(name), f);
   return f;
+}
+
+std::string SpriteFrameCache::nearestFrames(Atlas& a, std::string_view plist,
+                                            std::string_view name) {
+  // A frame as a layout writes it: the frame NAME.png of the atlas's folder short, `NAME`, any
+  // other by its path; a key with no `/` is the frame of that name in the atlas's folder (any
+  // frame whose last part it is).
+  const std::string dir(plist.substr(0, plist.rfind('/') + 1));
+  auto written = [&](std::string_view frame) {
+    if (frame.size() > dir.size() + 4 && frame.starts_with(dir) && frame.ends_with(".png") &&
+        frame.find('/', dir.size()) == std::string_view::npos)
+      return std::string(frame.substr(dir.size(), frame.size() - dir.size() - 4));
+    return std::string(frame);
+  };
+  if (a.written.empty() && !a.suggestions.spent())
+    for (auto key : a.order)
+      a.written.push_back(
+          key.find('/') != std::string_view::npos ? written(key) : written(dir + std::string(key)));
+  return didYouMean(nearestNames(written(name), a.written, 3, &a.suggestions));
 }
 
 FramePtr SpriteFrameCache::file(std::string_view path, Size size, std::string_view requester) {

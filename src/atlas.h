@@ -6,7 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "nearest.h"
 #include "picturebook/limits.h"
 #include "picturebook/sprite_frame.h"
 
@@ -20,6 +22,12 @@ namespace pb {
 // kMaxAtlasBytes); outside strict mode such an atlas is a placeholder.
 class SpriteFrameCache {
  public:
+  // Strings looked up by views.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   // Changes whenever frames made so far may no longer be what a load would give: the cache
   // cleared, strict mode or the art folder changed.
   std::uint64_t generation() const { return generation_; }
@@ -50,16 +58,18 @@ class SpriteFrameCache {
   void clear();
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   struct Atlas {
     bool placeholder = true;
-    std::unordered_set<std::string> listed;  // frame keys of a real property list
+    std::unordered_set<std::string, Hash, std::equal_to<>> listed;  // frame keys of a real
+    std::vector<std::string_view> order;  // property list; the same in the file's order
+    std::vector<std::string> written;     // those as a layout writes them, once suggested
+    SuggestionBudget suggestions{0};      // of its frames, for those misspelt: what reading took
     std::unordered_map<std::string, FramePtr, Hash, std::equal_to<>> frames;
   };
   Atlas& atlas(std::string_view plist, std::string_view requester);
+  // "; did you mean `lamp_off`?": the frames of `a` spelt nearest to `name`, as a layout writes
+  // them (short where a short name finds them).
+  static std::string nearestFrames(Atlas& a, std::string_view plist, std::string_view name);
 
   std::unordered_map<std::string, Atlas, Hash, std::equal_to<>> atlases_;
   std::unordered_map<std::string, FramePtr, Hash, std::equal_to<>> files_;

@@ -9,6 +9,7 @@
 
 #include "description.h"
 #include "library_inner.h"
+#include "nearest.h"
 #include "node_properties.h"
 #include "number.h"
 #include "paths.h"
@@ -35,7 +36,11 @@ Finding found(const LayoutError& e) {
 class Checker {
  public:
   Checker(LibraryInner& lib, const Description& d, const FindingSink& out)
-      : lib_(lib), d_(d), out_(out) {}
+      : lib_(lib),
+        d_(d),
+        out_(out),
+        budget_(lib.suggesting() ? SuggestionBudget::forReading(d.bytes, d.values)
+                                 : SuggestionBudget(0)) {}
 
   void run() {
     if (d_.kind == Description::Kind::Component) return component();
@@ -91,7 +96,7 @@ class Checker {
     if (!data_) return;
     builtValues();
     counts();
-    checkStatements(lib_, d_, *data_, out_);
+    checkStatements(lib_, d_, *data_, out_, budget_);
   }
 
   int clipLine(std::size_t i) const {
@@ -311,7 +316,8 @@ class Checker {
       std::string place = quote(n.name);
       // Every embed of no module, in the words of the build, which stops at the first.
       if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module)) {
-        Finding f = about(n, "embed " + quote(n.module), lib_.registry().unknownModule(n.module));
+        Finding f =
+            about(n, "embed " + quote(n.module), lib_.registry().unknownModule(n.module, &budget_));
         badEmbeds_.insert(f.key());
         out_(std::move(f));
       }
@@ -335,6 +341,7 @@ class Checker {
   const Description& d_;
   const FindingSink& out_;
   LayoutDataPtr data_;
+  SuggestionBudget budget_;                    // of the suggestions of its findings
   std::unordered_set<std::string> badEmbeds_;  // the findings of embeds of no module, by key
 };
 

@@ -110,11 +110,15 @@ class InsertExpander {
       byName(first, out.end(), named);
       for (auto& t : n.tags) {
         auto [from, to] = named.equal_range(t.name);
-        if (from == to)
-          throw LayoutError(d_.file, n.place,
-                            "the fragment " + quote(n.module) + " has no node " + quote(t.name) +
-                                didYouMean(nearestNames(t.name, namesOf(first, out.end()))),
-                            t.line);
+        if (from == to) {
+          // One search, the description's reading stopping at it: within what reading took.
+          auto budget = SuggestionBudget::forReading(d_.bytes, d_.values);
+          throw LayoutError(
+              d_.file, n.place,
+              "the fragment " + quote(n.module) + " has no node " + quote(t.name) +
+                  didYouMean(nearestNames(t.name, namesOf(first, out.end()), 3, &budget)),
+              t.line);
+        }
         for (auto it = from; it != to; ++it) it->second->tag = t.tag;
       }
     }

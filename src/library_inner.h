@@ -22,6 +22,10 @@ class LibraryInner {
  public:
   Registry& registry() { return registry_; }
   SpriteFrameCache& frames() { return frames_; }
+  // Whether the check suggests names for those its findings find misspelt (always, but for a
+  // benchmark that measures what the suggestions cost).
+  bool suggesting() const { return suggesting_; }
+  void setSuggesting(bool on) { suggesting_ = on; }
 
   // The resolved layout of a module, made on first use. Throws LayoutError.
   LayoutDataPtr layout(std::string_view module);
@@ -54,6 +58,7 @@ class LibraryInner {
   std::map<std::string, LayoutDataPtr, std::less<>> resolved_;
   std::vector<std::string> resolving_;  // the modules being resolved, outermost first
   std::size_t depthAbove_ = 0;
+  bool suggesting_ = true;
   std::uint64_t registryGeneration_ = 0, framesGeneration_ = 0;
   std::recursive_mutex mutex_;  // held while layouts are resolved (embedded ones re-enter)
 };

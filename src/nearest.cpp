@@ -150,9 +150,10 @@ class Edits {
 }  // namespace
 
 std::vector<std::string> nearestNames(std::string_view word,
-                                      const std::vector<std::string>& candidates,
-                                      std::size_t most) {
-  if (word.size() > kLongestSuggested) return {};
+                                      const std::vector<std::string>& candidates, std::size_t most,
+                                      SuggestionBudget* budget) {
+  // The word's own tables first.
+  if (word.size() > kLongestSuggested || (budget && !budget->take(64 + word.size()))) return {};
   // The edits allowed, case slips on top; once a candidate is found, only those less than ten
   // farther than it may be suggested (below), and no farther one is worked out further.
   std::size_t limit = 10 * std::max<std::size_t>(2, word.size() / 3) + 9;
@@ -161,15 +162,25 @@ std::vector<std::string> nearestNames(std::string_view word,
   const Edits folded(word);
   std::vector<std::size_t> rows;
   const bool dotted = word.find('.') != std::string_view::npos;
+  const std::uint64_t blocks = std::max<std::uint64_t>(1, (word.size() + 63) / 64);
+  bool cut = false;  // the budget ran out
+  auto afford = [&](std::uint64_t units) {
+    cut = cut || (budget && !budget->take(units));
+    return !cut;
+  };
   auto edits = [&](std::string_view c) {
     std::size_t d = c.size() > word.size() ? c.size() - word.size() : word.size() - c.size();
-    if (10 * d > limit || letters.below(c) > limit) return limit + 1;
+    if (10 * d > limit || !afford(c.size()) || letters.below(c) > limit) return limit + 1;
+    if (!afford(c.size() * blocks)) return limit + 1;
     const std::size_t caseAside = 10 * folded(c);
     if (caseAside > limit) return limit + 1;
-    return folded.clashes(c) ? distance(word, c, limit, rows) : caseAside;
+    if (!folded.clashes(c)) return caseAside;
+    if (!afford(word.size() * (2 * (limit / 10) + 1))) return limit + 1;
+    return distance(word, c, limit, rows);
   };
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const std::string& c = candidates[i];
+    if (!afford(4 + c.size() / 64)) break;  // its last part found
     if (c == word) continue;
     std::size_t best = edits(c);
     if (auto dot = c.rfind('.'); dot != std::string::npos && !dotted)
@@ -178,6 +189,7 @@ std::vector<std::string> nearestNames(std::string_view word,
     scored.push_back({best, i});
     limit = std::min(limit, best + 9);
   }
+  if (cut) return {};
   std::stable_sort(scored.begin(), scored.end(),
                    [](auto& a, auto& b) { return a.first < b.first; });
   // Only those about as near as the nearest: a slip of case beats any other spelling.

@@ -295,7 +295,8 @@ bool Registry::exists(std::string_view module) {
          (files_.count(moduleFile(module)) && moduleFile(module) != kStandinsFile);
 }
 
-std::vector<std::string> Registry::nearestModules(std::string_view module) {
+std::vector<std::string> Registry::nearestModules(std::string_view module,
+                                                  SuggestionBudget* budget) {
   try {
     loadSources();
   } catch (const LayoutError&) {
@@ -311,16 +312,16 @@ std::vector<std::string> Registry::nearestModules(std::string_view module) {
     pathsListed_ = true;
   }
   if (auto it = nearest_.find(module); it != nearest_.end()) return it->second;
-  auto names = nearestNames(module, modulePaths_);
-  if (module.size() <= kLongestSuggested) {
+  auto names = nearestNames(module, modulePaths_, 3, budget);
+  if (module.size() <= kLongestSuggested && !(budget && budget->spent())) {
     if (nearest_.size() == kRememberedNames) nearest_.clear();
     nearest_.emplace(std::string(module), names);
   }
   return names;
 }
 
-std::string Registry::unknownModule(std::string_view module) {
-  return "no layout module " + quote(module) + didYouMean(nearestModules(module));
+std::string Registry::unknownModule(std::string_view module, SuggestionBudget* budget) {
+  return "no layout module " + quote(module) + didYouMean(nearestModules(module, budget));
 }
 
 std::optional<Description::Kind> Registry::standin(std::string_view module) {

@@ -13,6 +13,8 @@
 
 namespace pb {
 
+class SuggestionBudget;
+
 // All layout modules by module path: the descriptions (compiled in, or read from a res/
 // folder set by PICTUREBOOK_RES or setResourceDir) and the stand-ins.
 class Registry {
@@ -40,10 +42,12 @@ class Registry {
   // load is listed, with its error).
   std::vector<Module> modules();
   bool exists(std::string_view module);
-  // The module paths spelt nearest to `module` (see nearestNames).
-  std::vector<std::string> nearestModules(std::string_view module);
+  // The module paths spelt nearest to `module` (see nearestNames), within `budget` where
+  // there is one (an answer that it cuts is not kept).
+  std::vector<std::string> nearestModules(std::string_view module,
+                                          SuggestionBudget* budget = nullptr);
   // "no layout module `x`", with the module paths spelt nearest to it.
-  std::string unknownModule(std::string_view module);
+  std::string unknownModule(std::string_view module, SuggestionBudget* budget = nullptr);
   // A stand-in's kind, if the module is one.
   std::optional<Description::Kind> standin(std::string_view module);
   // The parsed description of a module, read once per process (and one that does not read,

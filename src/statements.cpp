@@ -40,8 +40,8 @@ static_assert(
 class Statements {
  public:
   Statements(LibraryInner& lib, const Description& d, const LayoutData& data,
-             const FindingSink& out)
-      : lib_(lib), d_(d), data_(&data), out_(out) {}
+             const FindingSink& out, SuggestionBudget& budget)
+      : lib_(lib), d_(d), data_(&data), out_(out), budget_(budget) {}
 
   void run() {
     if (!d_.expect.at.empty()) index();
@@ -179,7 +179,7 @@ class Statements {
   // nearest to it, or for `bone/skin` the children of the parent it reaches (the names of each
   // node's children, and of the tree, listed once). Each name is answered once, and past
   // kRememberedNames names none is, so that a description of many names misspelt costs no
-  // more than that many searches.
+  // more than that many searches, and those within the description's budget.
   std::string nearestNode(std::string_view name) {
     std::string key(name);
     if (auto told = suggested_.find(key); told != suggested_.end()) return told->second;
@@ -201,7 +201,7 @@ class Statements {
       });
     }
     const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    auto near = nearestNames(last, names);
+    auto near = nearestNames(last, names, 3, &budget_);
     for (auto& n : near) n.insert(0, name.substr(0, slash + 1));
     return told = didYouMean(near);
   }
@@ -454,9 +454,10 @@ class Statements {
     if (played) tl.step(std::numeric_limits<double>::infinity());
     tl.setEventListener(nullptr);
     if (!played) {
-      std::vector<std::string> clips;
-      for (auto& c : d_.clips) clips.push_back(c.name);
-      return find(place, "no clip " + quote(clip) + didYouMean(nearestNames(clip, clips)));
+      if (clipNames_.empty())
+        for (auto& c : d_.clips) clipNames_.push_back(c.name);
+      return find(place, "no clip " + quote(clip) +
+                             didYouMean(nearestNames(clip, clipNames_, 3, &budget_)));
     }
     if (differs || delivered != want.size())
       find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
@@ -467,6 +468,7 @@ class Statements {
   const Description& d_;
   const LayoutData* data_;
   const FindingSink& out_;
+  SuggestionBudget& budget_;  // of the description's suggestions
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
   std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
   // Of each node a statement goes through, its children by name.
@@ -475,6 +477,7 @@ class Statements {
   // first time a name is not found, and what each name not found was told.
   std::unordered_map<const Node*, std::vector<std::string>> candidates_;
   std::unordered_map<std::string, std::string> suggested_;
+  std::vector<std::string> clipNames_;  // the clips a play may name, listed once
   LayoutResult player_;                 // the instance that plays the clips of `plays`
   std::vector<EventBytes> eventBytes_;  // of its timeline's event tracks
 };
@@ -482,8 +485,8 @@ class Statements {
 }  // namespace
 
 void checkStatements(LibraryInner& lib, const Description& d, const LayoutData& data,
-                     const FindingSink& out) {
-  Statements(lib, d, data, out).run();
+                     const FindingSink& out, SuggestionBudget& budget) {
+  Statements(lib, d, data, out, budget).run();
 }
 
 }  // namespace pb

@@ -8,12 +8,14 @@
 namespace pb {
 
 class LibraryInner;
+class SuggestionBudget;
 struct Description;
 struct LayoutData;
 
 // One finding for each stated value that the layout `data` of `d` does not give, and for each
 // statement that cannot be read; the clips are played on an instance of the library's layout.
+// The names misspelt are suggested within `budget`.
 void checkStatements(LibraryInner& lib, const Description& d, const LayoutData& data,
-                     const FindingSink& out);
+                     const FindingSink& out, SuggestionBudget& budget);
 
 }  // namespace pb

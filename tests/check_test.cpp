@@ -226,6 +226,8 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
       {"5: c/s alpha 255", "at frame 5 `c/s` alpha is 127, stated 255"},
       {"5: c/x alpha 255", "no node `c/x`; did you mean `c/s`?"},
       {"5: b/s/x alpha 255", "no node `b/s/x`"},
+      // A bone that is no node has no skins to suggest: none of another bone's, nor the tree's.
+      {"5: q/s alpha 255", "no node `q/s`\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -270,6 +272,76 @@ TEST(Check, StatementsFindTheChildOfABoneOfManySkins) {
                               "` alpha is 255, stated 1");
     }
   EXPECT_EQ(children, 1u);
+}
+
+// The suggestions of one description: each name misspelt is answered once, and of
+// kRememberedNames names, no more (the next name gets none, one answered before its answer
+// again); and all of them, statements and plays alike, within one bound of work sized by the
+// description, past which the names misspelt get none.
+TEST(Check, TheSuggestionsOfADescriptionAreBounded) {
+  const std::string skins =
+      "    skins:\n      - {skin: abcdefghijklmnop, frame: s, size: [1, 1], visible: \"0: shown\", "
+      "alpha: \"0: 255\"}\n";
+  const std::string bone =
+      "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, "
+      "0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n";
+  {
+    // kRememberedNames + 1 names, each the skin's name with one letter changed, then the first
+    // again.
+    std::vector<std::string> names;
+    for (std::size_t i = 0; names.size() <= kRememberedNames; ++i) {
+      std::string name = "abcdefghijklmnop";
+      name[i % name.size()] = static_cast<char>('0' + i / name.size());
+      names.push_back(name);
+    }
+    names.push_back(names.front());
+    std::string yaml = bone + skins + "clips: [[act1, 0, 0]]\nexpect:\n  at:\n";
+    for (auto& n : names) yaml += "    - \"0: " + n + " alpha 255\"\n";
+    pbtest::TempRes res({{"test/Rig.yaml", yaml}});
+    auto found = res.check("test.Rig");
+    ASSERT_EQ(found.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(found[i].reason,
+                "no node `" + names[i] + "`" +
+                    (i == kRememberedNames ? std::string()
+                                           : std::string("; did you mean `abcdefghijklmnop`?")))
+          << i;
+  }
+  {
+    // 300 skins and 300 clips of like names, and as many statements and plays of none of them,
+    // each a letter more than one and a few edits from every other: far more searching than the
+    // description's bound allows.
+    auto named = [](std::size_t i) {
+      const std::string n = std::to_string(1000 + i);
+      return "name_" + n + "_of_many_names_alike_" + n;
+    };
+    std::string yaml = bone + "    skins:\n", clips = "clips:\n  - [act1, 0, 0]\n",
+                at = "expect:\n  at:\n", plays = "  plays:\n";
+    for (std::size_t i = 0; i < 300; ++i) {
+      yaml += "      - {skin: " + named(i) +
+              ", frame: s, size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
+      clips += "  - [" + named(i) + ", 0, 0]\n";
+      at += "    - \"0: " + named(i) + "x alpha 255\"\n";
+      plays += "    " + named(i) + "x: \"\"\n";
+    }
+    pbtest::TempRes res({{"test/Rig.yaml", yaml + clips + at + plays}});
+    auto found = res.check("test.Rig");
+    ASSERT_EQ(found.size(), 600u);
+    // Told the name it misspells, until one is told none (where, the bound says); after that
+    // none is told any, the statements found first, the plays after them.
+    std::size_t told = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const std::string name = named(i % 300);
+      const std::string none = (i < 300 ? "no node `" : "no clip `") + name + "x`";
+      if (found[i].reason != none) {
+        ASSERT_EQ(told, i) << found[i].reason;
+        ASSERT_EQ(found[i].reason, none + "; did you mean `" + name + "`?");
+        ++told;
+      }
+    }
+    EXPECT_GT(told, 0u);
+    EXPECT_LT(told, found.size());
+  }
 }
 
 // A clip's finding is known once what it delivered passes what is stated, with as much of it

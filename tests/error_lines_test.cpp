@@ -222,11 +222,12 @@ TEST(ErrorLines, TheCheckFindsAtTheLineOfTheKeyItIsAbout) {
        false,
        {"$RES/fragments/a.yaml:7: `p`: pinned right 5, the rule gives 950 (inserted at "
         "$RES/S.yaml:3)"}},
-      {"a skin's frame misspelt",
+      // The atlas lists its frame by its path: a layout writes it short, `s`.
+      {"a skin's frame misspelt, with the frames spelt nearest",
        {{"S.yaml", rig("", "", "", "t")}},
        true,
        {"$RES/S.yaml:11: skin `s`, frame \"test/texture/t.png\": not in atlas "
-        "\"test/texture/test_1.plist\""}},
+        "\"test/texture/test_1.plist\"; did you mean `s`?"}},
       {"a skin's own atlas that is not there",
        {{"S.yaml", rig("        atlas: zz_1\n")}},
        true,
@@ -235,13 +236,13 @@ TEST(ErrorLines, TheCheckFindsAtTheLineOfTheKeyItIsAbout) {
        {{"S.yaml", replaced(rig(""), "atlas: test_1", "atlas: zz_1")}},
        true,
        {"$RES/S.yaml:2: skin `s`, atlas \"zz/texture/zz_1.plist\": " + notFound}},
-      {"a node's frame misspelt",
+      {"a node's frame misspelt, with the frames spelt nearest",
        {{"S.yaml",
          "kind: scene\natlas: test_1\nnodes:\n  - image: i\n    pos: [1, 1]\n"
          "    frame: t\n"}},
        true,
        {"$RES/S.yaml:6: `i`, frame \"test/texture/t.png\": not in atlas "
-        "\"test/texture/test_1.plist\""}},
+        "\"test/texture/test_1.plist\"; did you mean `s`?"}},
       {"a node's image file that is not there",
        {{"S.yaml", kScene + "  - image: i\n    pos: [1, 1]\n    file: x.png\n"}},
        true,

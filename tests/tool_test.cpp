@@ -1356,13 +1356,15 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        0,
        "",
        "1 module checked, 0 findings\n"},
-      {"the reference's frame misspelt, not in the reference's atlas",
+      {"the reference's frame misspelt, not in the reference's atlas, with its frames spelt "
+       "nearest",
        lampWithItsAtlas({{"frame: lamp_on", "frame: lamp_of"}}),
        {"--art", "$ART", "--strict", "check", "toy.Lamp"},
        1,
        "",
        "skin `lamp_on`, frame \"toy/texture/lamp_of.png\": not in atlas "
-       "\"toy/texture/toy_1.plist\"\n1 module checked, 1 finding\n"},
+       "\"toy/texture/toy_1.plist\"; did you mean `lamp_off` or `lamp_on`?\n1 module checked, 1 "
+       "finding\n"},
       {"the reference's statement of a skin misspelt, with the names spelt nearest",
        lamp({{"10: lamp_on visible shown", "10: lamp_of visible shown"}}),
        {"check", "toy.Lamp"},
