@@ -49,18 +49,26 @@ function(pb_declared_names dir out)
   set(${out}_TYPES ${type_names} PARENT_SCOPE)
 endfunction()
 
-# The members of the types in `types` that `archive` defines out of line (strong symbols:
-# those defined in a class's body, inline, are weak and hidden), demangled, brackets written
-# < and >.
-function(pb_defined_members archive nm types out)
-  execute_process(COMMAND ${nm} -C --defined-only ${archive} RESULT_VARIABLE rc
-                  OUTPUT_VARIABLE text ERROR_VARIABLE err)
+# What `nm` prints of its arguments (ARGN), in `out`: brackets (operator[], [abi:cxx11]) and
+# semicolons, which would hold CMake's lists together or part them, written < > and ,.
+function(pb_nm nm out)
+  execute_process(COMMAND ${nm} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text
+                  ERROR_VARIABLE err)
   if(rc)
-    message(FATAL_ERROR "${nm} -C --defined-only ${archive} failed: ${err}")
+    string(REPLACE ";" " " args "${ARGN}")
+    message(FATAL_ERROR "${nm} ${args} failed: ${err}")
   endif()
   string(REPLACE "[" "<" text "${text}")
   string(REPLACE "]" ">" text "${text}")
   string(REPLACE ";" "," text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The members of the types in `types` that `archive` defines out of line (strong symbols:
+# those defined in a class's body, inline, are weak and hidden), demangled, brackets written
+# < and >.
+function(pb_defined_members archive nm types out)
+  pb_nm(${nm} text -C --defined-only ${archive})
   string(REGEX MATCHALL "\n[0-9a-f]* *[TDBRGS] pb::[A-Za-z_][A-Za-z0-9_]*::[^\n]*" lines "\n${text}")
   set(members "")
   foreach(line ${lines})
@@ -91,15 +99,8 @@ function(pb_check_symbols object include nm archive)
               "classes ${include} defines (${members})")
     endif()
   endforeach()
-  execute_process(COMMAND ${nm} -D -C --defined-only ${object} RESULT_VARIABLE rc
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(rc)
-    message(FATAL_ERROR "${nm} -D -C --defined-only ${object} failed: ${err}")
-  endif()
-  # One symbol a line; brackets (operator[], [abi:cxx11]) would hold CMake's list together.
-  string(REPLACE "[" "<" out "${out}")
-  string(REPLACE "]" ">" out "${out}")
-  string(REPLACE ";" "," out "${out}")
+  pb_nm(${nm} out -D -C --defined-only ${object})
+  # One symbol a line.
   string(REPLACE "\n" ";" symbols "${out}")
   set(count 0)
   set(ours 0)
@@ -137,17 +138,10 @@ function(pb_check_symbols object include nm archive)
   endforeach()
   # Each member of the interface's classes that the object holds (its full symbol table, hidden
   # names among them), exported.
-  execute_process(COMMAND ${nm} -C --defined-only ${object} RESULT_VARIABLE rc
-                  OUTPUT_VARIABLE held ERROR_VARIABLE err)
-  if(rc)
-    message(FATAL_ERROR "${nm} -C --defined-only ${object} failed: ${err}")
-  endif()
+  pb_nm(${nm} held -C --defined-only ${object})
   if(NOT held MATCHES "[0-9a-f] [A-Za-z] ")
     message(FATAL_ERROR "${object} has no symbol table (stripped?): what it holds is not known")
   endif()
-  string(REPLACE "[" "<" held "${held}")
-  string(REPLACE "]" ">" held "${held}")
-  string(REPLACE ";" "," held "${held}")
   string(REGEX REPLACE "(^|\n)[0-9a-f]* *[A-Za-z] " "\\1" held "\n${held}\n")
   string(REGEX REPLACE "(^|\n)[0-9a-f]* *[A-Za-z] " "\\1" exported "\n${out}\n")
   set(members_held 0)
