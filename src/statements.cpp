@@ -109,7 +109,7 @@ class Statements {
   // (a fixed slack would hold `1.00000000e-3` to 1e-9 where it states 5e-12).
   static bool agrees(double got, double want, double half, double of) {
     const double noise = 4 * std::numeric_limits<double>::epsilon() * std::max(of, std::fabs(want));
-    return std::fabs(got - want) <= half + noise;
+    return near(got, want, half + noise);
   }
 
   // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each
