@@ -171,6 +171,12 @@ TEST(Check, ReportsWhatBreaksTheModel) {
            "    position: \"0: (0.0002, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
            "    built: {pos: [0.000149998, 0.00001]}\n"),
        "built pos (0.00015, 0), the timeline gives (0.0002, 0)"},
+      // Half a unit of the fourth decimal either way, and past it only the noise of doubles.
+      {"a built value past half a unit of the fourth decimal by a ten-billionth",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (1, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [1.0000500001, 0]}\n"),
+       "built pos (1.00005, 0), the timeline gives (1, 0)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
       // rounded to four decimals far from its own value.
       {"a built value below the fourth decimal",
