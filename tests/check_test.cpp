@@ -417,7 +417,8 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
   const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n";
   const std::string bone =
       "    position: \"0: (0.4, 255); 1: (1.0000000045, 0.0010000000045); 2: (1.0000000055, "
-      "0.0010000000055); 3: (3.5e-19, 255.003); 4: (999999.95, 0) h; 5: (100, 0); 7: (-99.7, 0)\"\n"
+      "0.0010000000055); 3: (3.5e-19, 255.003); 4: (999999.95, 0) h; 5: (100, 0); 7: (-99.7, 0); "
+      "8: (999999.9, 0); 1008: (0.1, 0)\"\n"
       "    scale: \"0: (0.0014, 0.0016)\"\n    skew: \"0: 0\"\n";
   const AtStatement cases[] = {
       {"0: b pos (4e-1, 255)", ""},
@@ -452,8 +453,11 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
       // Halfway from 100 to -99.7 the tween gives 0.15000000000000568: its noise is of the keys.
       {"6: b pos (0.1, 0)", ""},
       {"6: b pos (0.2, 0)", ""},
+      // 995 frames from 999999.9 to 0.1 it gives 5000.098999999929: out by 7e-11, within the
+      // noise of the key before, though past that of the key after and of the value itself.
+      {"1003: b pos (5000.0990000000, 0)", ""},
   };
-  checkStatements(skin, "[[act1, 0, 7]]", bone, cases);
+  checkStatements(skin, "[[act1, 0, 1008]]", bone, cases);
 }
 
 // A comma outside parentheses parts two properties of a statement where a property's name
