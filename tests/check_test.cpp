@@ -583,6 +583,12 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
     std::string module = "S";
   };
   const std::string scene = "kind: scene\nnodes:\n", embed = "      - embed: t.V\n";
+  // An embed below `panels` nested panels, the outer one holding a value of its own.
+  auto nested = [&](int panels) {
+    std::string inner = "[{embed: t.V}]";
+    for (int i = 1; i < panels; ++i) inner = "[{panel: p, children: " + inner + "}]";
+    return scene + "  - panel: p\n    tag: x\n    children: " + inner + "\n";
+  };
   const Case cases[] = {
       {"a scene that reads", scene + "  - panel: p\n    children:\n" + embed, "embed t.V"},
       {"a tag its fragment lacks",
@@ -598,6 +604,10 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
       {"a list that holds itself through an alias, walked once",
        "kind: scene\nnodes: &a\n  - panel: p\n    tag: x\n    children: *a\n  - embed: t.V\n",
        "embed t.V"},
+      // No deeper than the reader reads nodes.
+      {"an embed below as many nested panels as nodes nest", nested(kMaxChildrenDepth),
+       "embed t.V"},
+      {"an embed below one nested panel more", nested(kMaxChildrenDepth + 1), ""},
       {"an embed and an insert of no module path, in a text that does not read",
        scene + "  - embed: ../x\n  - insert: [a]\n  - panel: p\n    tag: x\n", ""},
       {"a text that is no YAML", scene + "\t- embed: t.V\n",
