@@ -583,11 +583,11 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
     std::string module = "S";
   };
   const std::string scene = "kind: scene\nnodes:\n", embed = "      - embed: t.V\n";
-  // An embed below `panels` nested panels, the outer one holding a value of its own.
-  auto nested = [&](int panels) {
+  // An embed below `panels` nested panels, the outer one holding `own` of its own.
+  auto nested = [&](int panels, const std::string& own) {
     std::string inner = "[{embed: t.V}]";
     for (int i = 1; i < panels; ++i) inner = "[{panel: p, children: " + inner + "}]";
-    return scene + "  - panel: p\n    tag: x\n    children: " + inner + "\n";
+    return scene + "  - panel: p\n" + own + "    children: " + inner + "\n";
   };
   const Case cases[] = {
       {"a scene that reads", scene + "  - panel: p\n    children:\n" + embed, "embed t.V"},
@@ -605,9 +605,11 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
        "kind: scene\nnodes: &a\n  - panel: p\n    tag: x\n    children: *a\n  - embed: t.V\n",
        "embed t.V"},
       // No deeper than the reader reads nodes.
-      {"an embed below as many nested panels as nodes nest", nested(kMaxChildrenDepth),
-       "embed t.V"},
-      {"an embed below one nested panel more", nested(kMaxChildrenDepth + 1), ""},
+      {"a scene that reads, an embed below as many nested panels as nodes nest",
+       nested(kMaxChildrenDepth, ""), "embed t.V"},
+      {"an embed below as many nested panels as nodes nest",
+       nested(kMaxChildrenDepth, "    tag: x\n"), "embed t.V"},
+      {"an embed below one nested panel more", nested(kMaxChildrenDepth + 1, "    tag: x\n"), ""},
       {"an embed and an insert of no module path, in a text that does not read",
        scene + "  - embed: ../x\n  - insert: [a]\n  - panel: p\n    tag: x\n", ""},
       {"a text that is no YAML", scene + "\t- embed: t.V\n",

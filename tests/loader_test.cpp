@@ -192,6 +192,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       " is no path inside the art folder (a relative name, without `.` or `..` parts)";
   std::string chain = "S";
   for (int i = 1; i <= 16; ++i) chain += " -> a.V" + std::to_string(i);
+  // Panels nested a level deeper than nodes nest, and the place of the innermost one's list.
+  std::string pastDeepest = "[]", deepest = "nodes";
+  for (int i = 0; i <= kMaxChildrenDepth; ++i) {
+    pastDeepest = "[{panel: p, children: " + pastDeepest + "}]";
+    deepest += "[0] `p`";
+  }
   const std::string tooLarge =
       "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
   const std::string expands = "the description expands to more than " +
@@ -574,6 +580,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0]",
        2,
        "a node is a map whose first key is its kind"},
+      {"nodes nested a level past the limit",
+       {{"S.yaml", "kind: scene\nnodes: " + pastDeepest + "\n"}},
+       "S.yaml",
+       deepest,
+       2,
+       "nodes nest more than " + std::to_string(kMaxChildrenDepth) + " levels deep"},
       {"a NUL byte",
        {{"S.yaml", scene + std::string("  - panel: p\0\n", 14)}},
        "S.yaml",
