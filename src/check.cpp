@@ -291,7 +291,8 @@ class Checker {
       find(place, std::string("built ") + what + " " + stated + ", the timeline gives " + got,
            lineOf(lines, std::string("built ") + what, line));
     };
-    const double tol = 0.00005 + 1e-9;
+    // To the four decimals the node holds, half a unit of the fourth either way.
+    auto agrees = [](double stated, double got) { return heldTo(got, stated, 0.00005); };
     if (b.visible && *b.visible != n.visible)
       bad("visible", *b.visible ? "shown" : "hidden", n.visible ? "shown" : "hidden");
     if (b.opacity && *b.opacity != n.opacity) {
@@ -300,10 +301,10 @@ class Checker {
     }
     if (b.z && *b.z != n.localZ) bad("z", std::to_string(*b.z), std::to_string(n.localZ));
     auto two = [&](const char* what, std::optional<Vec2> s, double x, double y) {
-      if (!s || (near(s->x, x, tol) && near(s->y, y, tol))) return;
+      if (!s || (agrees(s->x, x) && agrees(s->y, y))) return;
       // A number that differs so that it does not read as the other; one that agrees as it is.
-      auto [sx, gx] = near(s->x, x, tol) ? std::pair(num(s->x), num(x)) : numsApart(s->x, x);
-      auto [sy, gy] = near(s->y, y, tol) ? std::pair(num(s->y), num(y)) : numsApart(s->y, y);
+      auto [sx, gx] = agrees(s->x, x) ? std::pair(num(s->x), num(x)) : numsApart(s->x, x);
+      auto [sy, gy] = agrees(s->y, y) ? std::pair(num(s->y), num(y)) : numsApart(s->y, y);
       bad(what, "(" + sx + ", " + sy + ")", "(" + gx + ", " + gy + ")");
     };
     two("pos", b.pos, n.position.x, n.position.y);

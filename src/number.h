@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -115,6 +116,17 @@ inline std::string num(double v) {
 
 // Whether two values agree within a tolerance.
 inline bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+
+// Whether a value `got` is the `want` it is held to within `half` either way (half a unit of
+// the last decimal held): past it by no more than the noise of doubles, a few units in the last
+// place of the two and of the numbers `got` is made of (`of`, the largest of their magnitudes),
+// so that the rule holds at every size and precision (a fixed slack would hold `1.00000000e-3`
+// to 1e-9 where it states 5e-12, and 1 to 1.0000500001 where 0.00005 is the bound).
+inline bool heldTo(double got, double want, double half, double of = 0) {
+  const double noise =
+      4 * std::numeric_limits<double>::epsilon() * std::max({of, std::fabs(got), std::fabs(want)});
+  return near(got, want, half + noise);
+}
 
 // The number a text that num() or numBeside() wrote reads as.
 inline double numRead(std::string_view text) {

@@ -217,8 +217,16 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
   auto val = [&](const char* key, TrackKind kind, double out[3]) {
     auto v = n[key];
     auto text = v.IsScalar() ? v.Scalar() : std::string();
-    std::string expected = std::string("`") + key + "` expects " + trackKindInfo(kind).builtForm;
+    const TrackKindInfo& info = trackKindInfo(kind);
+    std::string expected = std::string("`") + key + "` expects " + info.builtForm;
     if (v.IsSequence()) {
+      // A list holds the value's numbers, one an item: one of another length (any list, for a
+      // value of one number) is refused for that first, before what its items hold.
+      if (info.numbers < 2) fail(v, place + " built", expected + ", not " + asWritten(v));
+      if (v.size() != static_cast<std::size_t>(info.numbers))
+        fail(v, place + " built",
+             expected + ", a list of " + std::to_string(info.numbers) + " numbers, not " +
+                 std::to_string(v.size()));
       text = "(";
       for (std::size_t i = 0; i < v.size(); ++i) {
         if (!v[i].IsScalar())

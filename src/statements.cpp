@@ -103,15 +103,6 @@ class Statements {
     return m;
   }
 
-  // Whether a number of a track's value (made of numbers of magnitude `of`) is the one stated
-  // within half a unit `half`: past it by no more than the noise of doubles, a few units in the
-  // last place of the numbers compared and made of, so that the rule holds at every precision
-  // (a fixed slack would hold `1.00000000e-3` to 1e-9 where it states 5e-12).
-  static bool agrees(double got, double want, double half, double of) {
-    const double noise = 4 * std::numeric_limits<double>::epsilon() * std::max(of, std::fabs(want));
-    return near(got, want, half + noise);
-  }
-
   // "FRAME: NODE PROP VALUE[, PROP VALUE ...]": the node's tracks at the frame give each
   // value stated, within the precision it is written in.
   void statement(const Statement& s) {
@@ -317,7 +308,7 @@ class Statements {
     while (static_cast<int>(tol.size()) < n) tol.push_back(tol.empty() ? 0 : tol.back());
     unsigned off = 0;
     for (int i = 0; i < n; ++i)
-      if (!st.open[i] && !agrees(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)], of.v[i]))
+      if (!st.open[i] && !heldTo(got.v[i], st.want[i], tol[static_cast<std::size_t>(i)], of.v[i]))
         off |= 1u << i;
     return off;
   }

@@ -171,6 +171,12 @@ TEST(Check, ReportsWhatBreaksTheModel) {
            "    position: \"0: (0.0002, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
            "    built: {pos: [0.000149998, 0.00001]}\n"),
        "built pos (0.00015, 0), the timeline gives (0.0002, 0)"},
+      // Half a unit of the fourth decimal either way, and past it only the noise of doubles.
+      {"a built value past half a unit of the fourth decimal by a ten-billionth",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (1, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [1.0000500001, 0]}\n"),
+       "built pos (1.00005, 0), the timeline gives (1, 0)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
       // rounded to four decimals far from its own value.
       {"a built value below the fourth decimal",
@@ -411,7 +417,8 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
   const std::string skin = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n";
   const std::string bone =
       "    position: \"0: (0.4, 255); 1: (1.0000000045, 0.0010000000045); 2: (1.0000000055, "
-      "0.0010000000055); 3: (3.5e-19, 255.003); 4: (999999.95, 0) h; 5: (100, 0); 7: (-99.7, 0)\"\n"
+      "0.0010000000055); 3: (3.5e-19, 255.003); 4: (999999.95, 0) h; 5: (100, 0); 7: (-99.7, 0); "
+      "8: (999999.9, 0); 1008: (0.1, 0)\"\n"
       "    scale: \"0: (0.0014, 0.0016)\"\n    skew: \"0: 0\"\n";
   const AtStatement cases[] = {
       {"0: b pos (4e-1, 255)", ""},
@@ -446,8 +453,11 @@ TEST(Check, AStatedNumberHoldsToHalfAUnitOfItsLastDigit) {
       // Halfway from 100 to -99.7 the tween gives 0.15000000000000568: its noise is of the keys.
       {"6: b pos (0.1, 0)", ""},
       {"6: b pos (0.2, 0)", ""},
+      // 995 frames from 999999.9 to 0.1 it gives 5000.098999999929: out by 7e-11, within the
+      // noise of the key before, though past that of the key after and of the value itself.
+      {"1003: b pos (5000.0990000000, 0)", ""},
   };
-  checkStatements(skin, "[[act1, 0, 7]]", bone, cases);
+  checkStatements(skin, "[[act1, 0, 1008]]", bone, cases);
 }
 
 // A comma outside parentheses parts two properties of a statement where a property's name
@@ -573,6 +583,12 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
     std::string module = "S";
   };
   const std::string scene = "kind: scene\nnodes:\n", embed = "      - embed: t.V\n";
+  // An embed below `panels` nested panels, the outer one holding `own` of its own.
+  auto nested = [&](int panels, const std::string& own) {
+    std::string inner = "[{embed: t.V}]";
+    for (int i = 1; i < panels; ++i) inner = "[{panel: p, children: " + inner + "}]";
+    return scene + "  - panel: p\n" + own + "    children: " + inner + "\n";
+  };
   const Case cases[] = {
       {"a scene that reads", scene + "  - panel: p\n    children:\n" + embed, "embed t.V"},
       {"a tag its fragment lacks",
@@ -588,6 +604,12 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
       {"a list that holds itself through an alias, walked once",
        "kind: scene\nnodes: &a\n  - panel: p\n    tag: x\n    children: *a\n  - embed: t.V\n",
        "embed t.V"},
+      // No deeper than the reader reads nodes.
+      {"a scene that reads, an embed below as many nested panels as nodes nest",
+       nested(kMaxChildrenDepth, ""), "embed t.V"},
+      {"an embed below as many nested panels as nodes nest",
+       nested(kMaxChildrenDepth, "    tag: x\n"), "embed t.V"},
+      {"an embed below one nested panel more", nested(kMaxChildrenDepth + 1, "    tag: x\n"), ""},
       {"an embed and an insert of no module path, in a text that does not read",
        scene + "  - embed: ../x\n  - insert: [a]\n  - panel: p\n    tag: x\n", ""},
       {"a text that is no YAML", scene + "\t- embed: t.V\n",

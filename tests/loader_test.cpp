@@ -192,6 +192,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
       " is no path inside the art folder (a relative name, without `.` or `..` parts)";
   std::string chain = "S";
   for (int i = 1; i <= 16; ++i) chain += " -> a.V" + std::to_string(i);
+  // Panels nested a level deeper than nodes nest, and the place of the innermost one's list.
+  std::string pastDeepest = "[]", deepest = "nodes";
+  for (int i = 0; i <= kMaxChildrenDepth; ++i) {
+    pastDeepest = "[{panel: p, children: " + pastDeepest + "}]";
+    deepest += "[0] `p`";
+  }
   const std::string tooLarge =
       "the file is larger than " + std::to_string(kMaxYamlBytes) + " bytes";
   const std::string expands = "the description expands to more than " +
@@ -367,13 +373,46 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "`scale` expects one number or [x, y], not `1,0e6`; write the decimal point as a point: "
        "`1.0e6`"},
       // An item of a built pair is one number, never two parted by its comma.
-      {"a built position of one item written with a decimal comma",
-       {{"S.yaml", rig("", "    built: {pos: [\"1,5\"]}\n")}},
+      {"a built position holding a number written with a decimal comma",
+       {{"S.yaml", rig("", "    built: {pos: [\"1,5\", 0]}\n")}},
        "S.yaml",
        "bone `b` built",
        14,
        "`pos` expects [x, y]: item 1, `1,5`, is not a number; write the decimal point as a point: "
        "`1.5`"},
+      // A built list of the wrong length is refused for that first: written with points it
+      // would be refused still.
+      {"a built position of one item written with a decimal comma",
+       {{"S.yaml", rig("", "    built: {pos: [\"1,5\"]}\n")}},
+       "S.yaml",
+       "bone `b` built",
+       14,
+       "`pos` expects [x, y], a list of 2 numbers, not 1"},
+      {"a built position of three items, one written with a decimal comma",
+       {{"S.yaml", rig("", "    built: {pos: [\"1,5\", 2, 3]}\n")}},
+       "S.yaml",
+       "bone `b` built",
+       14,
+       "`pos` expects [x, y], a list of 2 numbers, not 3"},
+      {"a built scale of one item written with a decimal comma",
+       {{"S.yaml", rig("", "    built: {scale: [\"0,5\"]}\n")}},
+       "S.yaml",
+       "bone `b` built",
+       14,
+       "`scale` expects one number or [x, y], a list of 2 numbers, not 1"},
+      {"a built skew of three items, one written with a decimal comma",
+       {{"S.yaml", rig("", "    built: {skew: [0, \"1,5\", 0]}\n")}},
+       "S.yaml",
+       "bone `b` built",
+       14,
+       "`skew` expects one number or [x, y], a list of 2 numbers, not 3"},
+      {"a built opacity as a list of one item written with a decimal comma",
+       {{"S.yaml",
+         rig("        alpha: \"0: 255\"\n        built:\n          opacity: [\"254,5\"]\n")}},
+       "S.yaml",
+       "skin `s` built",
+       16,
+       "`opacity` expects a number, not a list"},
       {"a built scale holding a number written with a decimal comma",
        {{"S.yaml", rig("", "    built: {scale: [2, \"0,5\"]}\n")}},
        "S.yaml",
@@ -419,6 +458,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0] `p`",
        4,
        "`scale` expects one number or [x, y], not `1,5e9`"},
+      {"a colour key whose second number, written with a decimal comma, is outside 0 to 255",
+       {{"S.yaml", rig("        alpha: \"0: 255\"\n        color: \"0: (10,5, 300,5, 0)\"\n")}},
+       "S.yaml",
+       "skin `s` color, key 1 \"0: (10,5, 300,5, 0)\"",
+       15,
+       "not a color value: expected white or (r, g, b)"},
       {"a key of commas that points make no number of",
        {{"S.yaml", rig("        alpha: \"0: 255; 5: 0,5,5\"\n")}},
        "S.yaml",
@@ -535,6 +580,12 @@ TEST(Loader, MalformedDescriptionsGiveOneClearError) {
        "nodes[0]",
        2,
        "a node is a map whose first key is its kind"},
+      {"nodes nested a level past the limit",
+       {{"S.yaml", "kind: scene\nnodes: " + pastDeepest + "\n"}},
+       "S.yaml",
+       deepest,
+       2,
+       "nodes nest more than " + std::to_string(kMaxChildrenDepth) + " levels deep"},
       {"a NUL byte",
        {{"S.yaml", scene + std::string("  - panel: p\0\n", 14)}},
        "S.yaml",
