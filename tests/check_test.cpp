@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "description.h"
@@ -341,6 +342,156 @@ TEST(Check, TheSuggestionsOfADescriptionAreBounded) {
     }
     EXPECT_GT(told, 0u);
     EXPECT_LT(told, found.size());
+  }
+}
+
+// A finding's text, its suggestion included, is that of the files it is about: the same in any
+// order of the modules named, on a library's second check, after a create, after a check of
+// others; and one mistake is one finding, though the build meets it as well as the walk.
+TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  auto embedding = [](const std::vector<std::string>& modules) {
+    std::string yaml = "kind: view\nsize: [10, 10]\nnodes:\n";
+    for (auto& m : modules) yaml += "  - {embed: " + m + "}\n";
+    return yaml;
+  };
+  // 400 views of long names alike, where one long name misspelt takes more searching than a
+  // small description's bound, and a short one little.
+  auto longName = [](int i) {
+    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
+  };
+  auto misspelt = [&](int i) {
+    std::string name = longName(i);
+    name[4] = 'x';
+    return name;
+  };
+  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  files["zz/Near.yaml"] = view;
+  files["zz/S.yaml"] = embedding({misspelt(17)});
+  files["zz/A.yaml"] = embedding({"zz.Neer"});
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back(misspelt(i));
+  many.push_back("zz.Neer");
+  files["zz/B.yaml"] = embedding(many);
+  // 30 components, each misspelling another frame of one atlas of 60 (listed by their names
+  // alone: frames of the atlas's folder), and a view embedding the last of them.
+  auto frame = [](int i) { return "frame_" + std::to_string(100 + i) + "_of_sixty_frames_alike"; };
+  std::string plist = "<plist><dict><key>frames</key><dict>";
+  for (int i = 0; i < 60; ++i) plist += "<key>" + frame(i) + ".png</key><dict/>";
+  files["art/zt/texture/zt_1.plist"] = plist + "</dict></dict></plist>";
+  const std::string rig =
+      "kind: component\natlas: zt_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
+      "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n";
+  auto skin = [](const std::string& name, const std::string& frame) {
+    return "      - {skin: " + name + ", frame: " + frame +
+           ", size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
+  };
+  std::vector<std::string> components;
+  for (int i = 0; i < 30; ++i) {
+    std::string wrong = frame(2 * i);
+    wrong[1] = 'x';
+    components.push_back("zz.C" + std::to_string(i));
+    files["zz/C" + std::to_string(i) + ".yaml"] =
+        rig + skin("s", wrong) + "clips: [[act1, 0, 0]]\n";
+  }
+  files["zz/V.yaml"] = embedding({components.back()});
+  // Statements and plays misspelt; a fragment's tag misspelt.
+  files["zz/R.yaml"] = rig + skin("shadow", frame(0)) +
+                       "clips: [[act1, 0, 0], [walking, 0, 0]]\nexpect:\n  at: [\"0: shadwo "
+                       "alpha 255\"]\n  plays:\n    walkign: \"\"\n";
+  files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {panel: button}\n";
+  files["zz/T.yaml"] =
+      "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n    tags: {buton: 3}\n";
+  pbtest::TempRes res(files);
+
+  std::vector<std::string> named = {"zz.S", "zz.A", "zz.B", "zz.V", "zz.R", "zz.T"};
+  named.insert(named.end(), components.begin(), components.end());
+  // A library of its own, reading the folder, with the atlas and strict art.
+  auto library = [&] {
+    auto lib = std::make_unique<Library>();
+    lib->setResourceDir(res.path("."));
+    lib->setArtDirectory(res.path("art"));
+    lib->setStrict(true);
+    return lib;
+  };
+  auto texts = [](const std::vector<Finding>& found) {
+    std::vector<std::string> out;
+    for (auto& f : found) out.push_back(f.text());
+    return out;
+  };
+  // Each module checked alone, by a library that has done nothing else.
+  std::map<std::string, std::vector<std::string>> alone;
+  for (auto& m : named) alone[m] = texts(checkModules(*library(), {m}));
+  ASSERT_NE(alone["zz.A"].front().find("did you mean `zz.Near`?"), std::string::npos);
+  ASSERT_NE(alone["zz.C0"].front().find("did you mean `frame_100_of_sixty_frames_alike`?"),
+            std::string::npos);
+  ASSERT_NE(alone["zz.R"].front().find("did you mean `shadow`?"), std::string::npos);
+  ASSERT_NE(alone["zz.R"].back().find("did you mean `walking`?"), std::string::npos);
+  ASSERT_NE(alone["zz.T"].front().find("did you mean `button`?"), std::string::npos);
+
+  // What the modules `checked` give, checked so: each finding one that a module gives alone,
+  // each that they give alone once, and no two of one place.
+  auto expect = [&](const std::vector<std::string>& checked, const std::vector<Finding>& found) {
+    std::set<std::string> want, places;
+    for (auto& m : checked) want.insert(alone[m].begin(), alone[m].end());
+    for (auto& f : found) {
+      EXPECT_TRUE(want.count(f.text())) << f.text();
+      EXPECT_TRUE(places.insert(f.file + ":" + std::to_string(f.line) + ":" + f.place).second)
+          << "twice: " << f.text();
+    }
+    EXPECT_EQ(found.size(), want.size());
+  };
+  for (auto& m : named) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(std::set<std::string>(alone[m].begin(), alone[m].end()).size(), alone[m].size());
+    expect({m}, checkModules(*library(), {m}));
+  }
+  std::vector<std::string> reversed(named.rbegin(), named.rend());
+  struct Order {
+    const char* what;
+    std::function<std::vector<Finding>(Library&)> check;
+  };
+  const Order orders[] = {
+      {"all named at once", [&](Library& lib) { return checkModules(lib, named); }},
+      {"all named at once, in reverse", [&](Library& lib) { return checkModules(lib, reversed); }},
+      {"checked twice by one library, the second told",
+       [&](Library& lib) {
+         checkModules(lib, named);
+         return checkModules(lib, named);
+       }},
+      {"each created first",
+       [&](Library& lib) {
+         for (auto& m : named) {
+           try {
+             lib.create(m);
+           } catch (const LayoutError&) {
+           }
+         }
+         return checkModules(lib, named);
+       }},
+      {"one at a time by one library, each after the others before it",
+       [&](Library& lib) {
+         std::vector<Finding> all;
+         std::set<std::string> seen;
+         for (auto& m : named)
+           for (auto& f : checkModules(lib, {m}))
+             if (seen.insert(f.key()).second) all.push_back(f);
+         return all;
+       }},
+      {"one at a time in reverse by one library",
+       [&](Library& lib) {
+         std::vector<Finding> all;
+         std::set<std::string> seen;
+         for (auto& m : reversed)
+           for (auto& f : checkModules(lib, {m}))
+             if (seen.insert(f.key()).second) all.push_back(f);
+         return all;
+       }},
+  };
+  for (auto& o : orders) {
+    SCOPED_TRACE(o.what);
+    expect(named, o.check(*library()));
   }
 }
 
