@@ -28,7 +28,8 @@ class LibraryInner {
   void setSuggesting(bool on) { suggesting_ = on; }
   // What every search about `d` charges and is answered from (its check's, its build's):
   // within what reading it took (none where the library does not suggest), begun again where
-  // the frame cache may since hold other atlases.
+  // the frame cache may since hold other atlases (its generation moved) or suggesting was
+  // switched.
   Suggestions& suggestions(const Description& d) {
     d.suggestions.begin(
         2 * frames_.generation() + suggesting_,

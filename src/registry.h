@@ -75,8 +75,8 @@ class Registry {
   std::vector<std::pair<std::string, std::string>> sources();
   // The bytes of the names and answers kept for what was asked of the registry, besides the
   // descriptions: the errors of descriptions that do not read, and the names spelt nearest
-  // to a name. What is kept for names that have no file is bounded, however many are asked
-  // for (each is answered again, the same way, when asked again).
+  // to a name asked for alone. What is kept for names that have no file is bounded, however
+  // many are asked for (each is answered again, the same way, when asked again).
   std::size_t rememberedBytes() const;
 
  private:

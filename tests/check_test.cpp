@@ -556,6 +556,15 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
     expect({m}, checkModules(*library(), {m}));
   }
   std::vector<std::string> reversed(named.rbegin(), named.rend());
+  // Each module checked by itself, one after the other, a finding told before not told again.
+  auto oneAtATime = [](Library& lib, const std::vector<std::string>& modules) {
+    std::vector<Finding> all;
+    std::set<std::string> seen;
+    for (auto& m : modules)
+      for (auto& f : checkModules(lib, {m}))
+        if (seen.insert(f.key()).second) all.push_back(f);
+    return all;
+  };
   struct Order {
     const char* what;
     std::function<std::vector<Finding>(Library&)> check;
@@ -579,23 +588,9 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
          return checkModules(lib, named);
        }},
       {"one at a time by one library, each after the others before it",
-       [&](Library& lib) {
-         std::vector<Finding> all;
-         std::set<std::string> seen;
-         for (auto& m : named)
-           for (auto& f : checkModules(lib, {m}))
-             if (seen.insert(f.key()).second) all.push_back(f);
-         return all;
-       }},
+       [&](Library& lib) { return oneAtATime(lib, named); }},
       {"one at a time in reverse by one library",
-       [&](Library& lib) {
-         std::vector<Finding> all;
-         std::set<std::string> seen;
-         for (auto& m : reversed)
-           for (auto& f : checkModules(lib, {m}))
-             if (seen.insert(f.key()).second) all.push_back(f);
-         return all;
-       }},
+       [&](Library& lib) { return oneAtATime(lib, reversed); }},
   };
   for (auto& o : orders) {
     SCOPED_TRACE(o.what);
