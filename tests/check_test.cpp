@@ -346,10 +346,11 @@ TEST(Check, TheSuggestionsOfADescriptionAreBounded) {
 }
 
 // The bound of a description covers every search about it, whatever each costs: its embeds of
-// no module (the build's and the walk's), its frames and, as it is read, its fragments' tags. A
-// description whose mistakes cost less to search than it cost to read is told of every one, a
-// mistake repeated searched once; one of more is told of some, then of none: a search the
-// bound refuses leaves nothing for one after it, however small.
+// no module (the build's and the walk's), its frames and, as it is read, its inserts of no
+// module and its fragments' tags. A description whose mistakes cost less to search than it
+// cost to read is told of every one, a mistake repeated searched once; one of more is told of
+// some, then of none: a search the bound refuses leaves nothing for one after it, however
+// small.
 TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   std::map<std::string, std::string> files;
   const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
@@ -398,6 +399,12 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {panel: button}\n";
   files["zz/Tagged.yaml"] =
       "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n    tags: {buton: 3}\n";
+  // An insert of no module, as the description is read: of a name cheap to search for, and of
+  // one that costs more than reading it.
+  for (auto& [name, module] :
+       {std::pair<std::string, std::string>{"Inserting", "zz.Neer"}, {"InsertingCostly", costly}})
+    files["zz/" + name + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes:\n  - insert: " + module + "\n";
   std::string run;
   for (std::uint32_t r = 7; run.size() < kLongestSuggested;) {
     r = r * 1103515245u + 12345u;
@@ -426,6 +433,7 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
       {"zz.Many", "some"},     {"zz.Mixed", "ynn"},
       {"zz.FrameFirst", "nn"}, {"zz.FrameRight", "y"},
       {"zz.big", "n"},         {"zz.small", "y"},
+      {"zz.Inserting", "y"},   {"zz.InsertingCostly", "n"},
       {"zz.Tagged", "y"},      {"zz.TaggedAlike", "n"},
   };
   for (auto& [module, told] : cases) {
