@@ -685,8 +685,8 @@ static void registerSpeltRightAndNot(const std::string& name,
   benchmark::RegisterBenchmark(name.c_str(), run)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-// Each of N views (about 150 bytes) embedding one of N leaf views, its path misspelt by a letter,
-// against the same spelt right.
+// Each of N views (about 150 bytes) embedding one of N leaf views, its path misspelt by two
+// letters swapped, against the same spelt right.
 static void registerCheckMisspeltEmbeds(const std::filesystem::path& dir) {
   for (int count : {1000, 2000, 4000}) {
     std::array<std::filesystem::path, 2> folders;
@@ -697,13 +697,13 @@ static void registerCheckMisspeltEmbeds(const std::filesystem::path& dir) {
       std::filesystem::create_directories(res / "a");
       for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        std::ofstream(res / "a" / ("Leaf" + n + ".yaml"))
+        std::ofstream(res / "a" / ("LeafViewOfTheEmbeds" + n + ".yaml"))
             << "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
         std::ofstream(res / "a" / ("View" + n + ".yaml"))
-            << "kind: view\nsize: [200, 100]\nnodes:\n  - {panel: back, pos: [10, 10], size: "
-               "[50, 50]}\n  - {embed: a."
-            << (misspelt ? "Laef" : "Leaf") << n << ", pos: [20, 30]}\n  - {panel: front, pos: "
-            << "[5, 5]}\n";
+            << "kind: view\nsize: [200, 100]\nnodes:\n  - {panel: back, pos: [10, 10]}\n"
+               "  - {embed: a."
+            << (misspelt ? "Laef" : "Leaf") << "ViewOfTheEmbeds" << n
+            << ", pos: [20, 30]}\n  - {panel: front, pos: [5, 5]}\n";
       }
     }
     registerSpeltRightAndNot("CheckMisspeltEmbeds/" + std::to_string(count), folders,
