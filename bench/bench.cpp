@@ -5,20 +5,23 @@
 // to make those nodes) and against a memcpy of the bytes a create allocates; a deep chain of
 // nodes against a flat fan of as many; advancing a scene with every timeline running;
 // evaluating one frame of a component, a repeated atlas load and the lookup by name; checking
-// descriptions of many names misspelt against the same checks without suggestions. Every
-// benchmark counts heap allocations and bytes through the operator new below.
+// descriptions of many names misspelt against the same checks without suggestions, and folders
+// of embeds and frames misspelt against the same spelt right. Every benchmark counts heap
+// allocations and bytes through the operator new below.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string_view>
 
@@ -657,6 +660,97 @@ static void registerCheckSuggestions(const std::filesystem::path& dir) {
         ->Unit(benchmark::kMillisecond);
 }
 
+// Of the folders {spelt right, misspelt}, the check of every description of the misspelt one, in
+// a new library each time (`setUp` sets it up), its time over that of the one spelt right
+// measured in one loop (`overSpeltRight`).
+static void registerSpeltRightAndNot(const std::string& name,
+                                     const std::array<std::filesystem::path, 2>& folders,
+                                     const std::function<void(Library&)>& setUp) {
+  auto run = [folders, setUp](benchmark::State& state) {
+    auto checked = [&](const std::filesystem::path& res) {
+      Library lib;
+      lib.setResourceDir(res);
+      setUp(lib);
+      return timed([&] { benchmark::DoNotOptimize(checkAll(lib)); });
+    };
+    double tMisspelt = 0, tRight = 0;
+    for (auto _ : state) {
+      const double t = checked(folders[1]);
+      state.SetIterationTime(t);
+      tMisspelt += t;
+      tRight += checked(folders[0]);
+    }
+    state.counters["overSpeltRight"] = tMisspelt / tRight;
+  };
+  benchmark::RegisterBenchmark(name.c_str(), run)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// Each of N views (about 150 bytes) embedding one of N leaf views, its path misspelt by two
+// letters swapped, against the same spelt right.
+static void registerCheckMisspeltEmbeds(const std::filesystem::path& dir) {
+  for (int count : {1000, 2000, 4000}) {
+    std::array<std::filesystem::path, 2> folders;
+    for (int misspelt = 0; misspelt < 2; ++misspelt) {
+      const std::filesystem::path res =
+          dir / ("embeds" + std::to_string(count) + (misspelt ? "-misspelt" : "-right"));
+      folders[misspelt] = res;
+      std::filesystem::create_directories(res / "a");
+      for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        std::ofstream(res / "a" / ("LeafViewOfTheEmbeds" + n + ".yaml"))
+            << "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+        std::ofstream(res / "a" / ("View" + n + ".yaml"))
+            << "kind: view\nsize: [200, 100]\nnodes:\n  - {panel: back, pos: [10, 10]}\n"
+               "  - {embed: a."
+            << (misspelt ? "Laef" : "Leaf") << "ViewOfTheEmbeds" << n
+            << ", pos: [20, 30]}\n  - {panel: front, pos: [5, 5]}\n";
+      }
+    }
+    registerSpeltRightAndNot("CheckMisspeltEmbeds/" + std::to_string(count), folders,
+                             [](Library&) {});
+  }
+}
+
+// 300 components under strict art, each naming another frame of one atlas of 20,000 frames (a
+// property list of 43 MB, each frame's entry written out as a sprite sheet writes it), the
+// frame misspelt by a letter, against the same spelt right.
+static void registerCheckMisspeltFrames(const std::filesystem::path& dir) {
+  const std::filesystem::path art = dir / "frames-art";
+  std::filesystem::create_directories(art / "big" / "texture");
+  {
+    std::ofstream plist(art / "big" / "texture" / "big_1.plist");
+    plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+             "  <key>frames</key>\n  <dict>\n";
+    const std::string filler(1900, 'A');
+    for (int i = 0; i < 20000; ++i)
+      plist << "    <key>frame_of_the_sheet_" << 100000 + i
+            << ".png</key>\n    <dict>\n      <key>frame</key><string>{{" << i % 64 << "," << i / 64
+            << "},{64,64}}</string>\n      <key>offset</key><string>{0,0}</string>\n"
+            << "      <key>rotated</key><false/>\n      <key>sourceColorRect</key><string>{{0,0},"
+            << "{64,64}}</string>\n      <key>sourceSize</key><string>{64,64}</string>\n"
+            << "      <key>userData</key><data>" << filler << "</data>\n    </dict>\n";
+    plist << "  </dict>\n  <key>metadata</key>\n  <dict><key>format</key><integer>2</integer>"
+             "</dict>\n</dict>\n</plist>\n";
+  }
+  std::array<std::filesystem::path, 2> folders;
+  for (int misspelt = 0; misspelt < 2; ++misspelt) {
+    const std::filesystem::path res = dir / (misspelt ? "frames-misspelt" : "frames-right");
+    folders[misspelt] = res;
+    std::filesystem::create_directories(res / "c");
+    for (int i = 0; i < 300; ++i)
+      std::ofstream(res / "c" / ("Rig" + std::to_string(i) + ".yaml"))
+          << "kind: component\natlas: big_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: "
+             "(0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n      - {skin: s, "
+             "frame: "
+          << (misspelt ? "farme" : "frame") << "_of_the_sheet_" << 100000 + 66 * i
+          << ", size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\nclips: [[act1, 0, 0]]\n";
+  }
+  registerSpeltRightAndNot("CheckMisspeltFrames/300", folders, [art](Library& lib) {
+    lib.setArtDirectory(art);
+    lib.setStrict(true);
+  });
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && argv[1] == kFirstFrame) return firstFrame(argv[2]);
   for (auto& m : innerOf(Library::shared()).registry().modules()) {
@@ -669,6 +763,8 @@ int main(int argc, char** argv) {
   registerChainAndFan(dir);
   registerCheckNamed(dir);
   registerCheckSuggestions(dir);
+  registerCheckMisspeltEmbeds(dir);
+  registerCheckMisspeltFrames(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -11,12 +11,11 @@ namespace pb {
 namespace {
 
 // The frame keys of a sprite-sheet property list (the keys of its `frames` dictionary), each
-// once in the order of the file, or why the file gives none; and the file's size.
+// once in the order of the file, or why the file gives none.
 struct FrameKeys {
   std::unordered_set<std::string, SpriteFrameCache::Hash, std::equal_to<>> keys;
   std::vector<std::string_view> order;  // into `keys`
   std::string problem;                  // empty where the file reads
-  std::uintmax_t bytes = 0;
 };
 
 FrameKeys readFrameKeys(const std::filesystem::path& file) {
@@ -31,7 +30,6 @@ FrameKeys readFrameKeys(const std::filesystem::path& file) {
   if (ec) return failed("the file cannot be read (" + ec.message() + ")");
   if (size > kMaxAtlasBytes)
     return failed("the file is larger than " + std::to_string(kMaxAtlasBytes) + " bytes");
-  out.bytes = size;
   std::ifstream in(file, std::ios::binary);
   std::string text(static_cast<std::size_t>(size), '\0');
   if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
@@ -98,7 +96,6 @@ SpriteFrameCache::Atlas& SpriteFrameCache::atlas(std::string_view plist,
     a.placeholder = !keys.problem.empty();
     a.listed = std::move(keys.keys);  // its elements, and so `order`, stay where they are
     a.order = std::move(keys.order);
-    a.suggestions = SuggestionBudget::forReading(keys.bytes, a.order.size());
   } else if (strict_) {
     throw LayoutError(std::string(requester), "atlas \"" + shown(plist) + "\"",
                       "atlas file not found" + lookedFor(path));
@@ -127,7 +124,7 @@ bool SpriteFrameCache::holdsAtlas(std::string_view plist) const {
 }
 
 FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, Size size,
-                                 std::string_view requester) {
+                                 std::string_view requester, Suggestions* suggestions) {
   Atlas& a = atlas(plist, requester);
   if (auto it = a.frames.find(name); it != a.frames.end()) return it->second;
   bool listed = false;
@@ -136,8 +133,9 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
     listed = a.listed.count(name) ||
              (slash != std::string_view::npos && a.listed.count(name.substr(slash + 1)));
     if (!listed && strict_)
-      throw LayoutError(std::string(requester), "frame \"" + shown(name) + "\"",
-                        "not in atlas \"" + shown(plist) + "\"" + nearestFrames(a, plist, name));
+      throw LayoutError(
+          std::string(requester), "frame \"" + shown(name) + "\"",
+          "not in atlas \"" + shown(plist) + "\"" + nearestFrames(a, plist, name, suggestions));
   }
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(name), std::string(plist), size, !listed});
@@ -145,8 +143,8 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
   return f;
 }
 
-std::string SpriteFrameCache::nearestFrames(Atlas& a, std::string_view plist,
-                                            std::string_view name) {
+std::string SpriteFrameCache::nearestFrames(Atlas& a, std::string_view plist, std::string_view name,
+                                            Suggestions* suggestions) {
   // A frame as a layout writes it: the frame NAME.png of the atlas's folder short, `NAME`, any
   // other by its path; a key with no `/` is the frame of that name in the atlas's folder (any
   // frame whose last part it is).
@@ -157,11 +155,19 @@ std::string SpriteFrameCache::nearestFrames(Atlas& a, std::string_view plist,
       return std::string(frame.substr(dir.size(), frame.size() - dir.size() - 4));
     return std::string(frame);
   };
-  if (a.written.empty() && !a.suggestions.spent())
-    for (auto key : a.order)
-      a.written.push_back(
-          key.find('/') != std::string_view::npos ? written(key) : written(dir + std::string(key)));
-  return didYouMean(nearestNames(written(name), a.written, 3, &a.suggestions));
+  // Listed the first time a search is made.
+  auto frames = [&]() -> const std::vector<std::string>& {
+    if (a.written.empty())
+      for (auto key : a.order)
+        a.written.push_back(key.find('/') != std::string_view::npos
+                                ? written(key)
+                                : written(dir + std::string(key)));
+    return a.written;
+  };
+  const std::string word = written(name);
+  if (!suggestions) return didYouMean(nearestNames(word, frames()));
+  return didYouMean(
+      suggestions->nearest("frame of " + std::string(plist), word, a.order.size(), frames));
 }
 
 FramePtr SpriteFrameCache::file(std::string_view path, Size size, std::string_view requester) {

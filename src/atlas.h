@@ -45,9 +45,10 @@ class SpriteFrameCache {
 
   // Loads an atlas; one that the cache already holds costs one lookup.
   void loadAtlas(std::string_view plist, std::string_view requester);
-  // A frame of an atlas loaded before.
+  // A frame of an atlas loaded before; one it does not list is told the frames spelt nearest,
+  // out of `suggestions` where there are some (those of the description that names it).
   FramePtr frame(std::string_view atlas, std::string_view name, Size size,
-                 std::string_view requester);
+                 std::string_view requester, Suggestions* suggestions = nullptr);
   // A plain image file (texture source 0) or a particle definition file.
   FramePtr file(std::string_view path, Size size, std::string_view requester);
 
@@ -63,13 +64,13 @@ class SpriteFrameCache {
     std::unordered_set<std::string, Hash, std::equal_to<>> listed;  // frame keys of a real
     std::vector<std::string_view> order;  // property list; the same in the file's order
     std::vector<std::string> written;     // those as a layout writes them, once suggested
-    SuggestionBudget suggestions{0};      // of its frames, for those misspelt: what reading took
     std::unordered_map<std::string, FramePtr, Hash, std::equal_to<>> frames;
   };
   Atlas& atlas(std::string_view plist, std::string_view requester);
   // "; did you mean `lamp_off`?": the frames of `a` spelt nearest to `name`, as a layout writes
-  // them (short where a short name finds them).
-  static std::string nearestFrames(Atlas& a, std::string_view plist, std::string_view name);
+  // them (short where a short name finds them), out of `suggestions` where there are some.
+  static std::string nearestFrames(Atlas& a, std::string_view plist, std::string_view name,
+                                   Suggestions* suggestions);
 
   std::unordered_map<std::string, Atlas, Hash, std::equal_to<>> atlases_;
   std::unordered_map<std::string, FramePtr, Hash, std::equal_to<>> files_;

@@ -36,16 +36,15 @@ Finding found(const LayoutError& e) {
 class Checker {
  public:
   Checker(LibraryInner& lib, const Description& d, const FindingSink& out)
-      : lib_(lib),
-        d_(d),
-        out_(out),
-        budget_(lib.suggesting() ? SuggestionBudget::forReading(d.bytes, d.values)
-                                 : SuggestionBudget(0)) {}
+      : lib_(lib), d_(d), out_(out), suggestions_(lib.suggestions(d)) {}
 
+  // The build first, so that the search its error makes, if any, is the description's first
+  // whatever else asks for it: its finding is told after those of the nodes.
   void run() {
+    if (d_.kind != Description::Kind::Fragment) build();
     if (d_.kind == Description::Kind::Component) return component();
     nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
-    if (d_.kind != Description::Kind::Fragment) resolved();  // builds, or says why not
+    resolved();
   }
 
  private:
@@ -64,16 +63,20 @@ class Checker {
             n.insertedAt};
   }
 
-  // The resolved layout, or null where it does not build: then the first mistake the build
-  // meets is a finding, unless it is one the check has already found (an embed of no module).
-  LayoutDataPtr resolved() {
+  // The resolved layout, or why it does not build: the first mistake the build meets.
+  void build() {
     try {
-      return lib_.layout(d_.module);
+      data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
-      Finding f = found(e);
-      if (!badEmbeds_.count(f.key())) out_(std::move(f));
-      return nullptr;
+      unbuilt_ = found(e);
     }
+  }
+  // The resolved layout, or null where it does not build: then the build's mistake is a
+  // finding, unless it is one the check has already found (an embed of no module).
+  LayoutDataPtr resolved() {
+    if (unbuilt_ && !badEmbeds_.count(unbuilt_->key())) out_(std::move(*unbuilt_));
+    unbuilt_.reset();
+    return data_;
   }
 
   void component() {
@@ -92,11 +95,10 @@ class Checker {
         find("", "the compiled-in ready form differs from its YAML in " + what +
                      ": the check would compare other values than the YAML states");
     // Built values and stated values, against the resolved layout.
-    data_ = resolved();
-    if (!data_) return;
+    if (!resolved()) return;
     builtValues();
     counts();
-    checkStatements(lib_, d_, *data_, out_, budget_);
+    checkStatements(lib_, d_, *data_, out_, suggestions_);
   }
 
   int clipLine(std::size_t i) const {
@@ -317,8 +319,8 @@ class Checker {
       std::string place = quote(n.name);
       // Every embed of no module, in the words of the build, which stops at the first.
       if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module)) {
-        Finding f =
-            about(n, "embed " + quote(n.module), lib_.registry().unknownModule(n.module, &budget_));
+        Finding f = about(n, "embed " + quote(n.module),
+                          lib_.registry().unknownModule(n.module, &suggestions_));
         badEmbeds_.insert(f.key());
         out_(std::move(f));
       }
@@ -342,7 +344,8 @@ class Checker {
   const Description& d_;
   const FindingSink& out_;
   LayoutDataPtr data_;
-  SuggestionBudget budget_;                    // of the suggestions of its findings
+  std::optional<Finding> unbuilt_;             // why it does not build, until it is told
+  Suggestions& suggestions_;                   // the description's
   std::unordered_set<std::string> badEmbeds_;  // the findings of embeds of no module, by key
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "defaults.h"
+#include "nearest.h"
 #include "node_kinds.h"
 #include "picturebook/limits.h"
 #include "picturebook/node.h"
@@ -177,6 +178,9 @@ struct Description {
   // The lines of the top-level keys a component writes and of `expect`'s counts ("clips",
   // "pose", "expect tracks"), for the check's findings.
   KeyLines lines;
+  // The suggestions made about it (LibraryInner::suggestions): as long as it lives, and no
+  // longer.
+  mutable Suggestions suggestions;
 
   std::string rootName() const;  // see pb::rootName
   // The line of a key in `lines`; 0 where it is not written.

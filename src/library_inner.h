@@ -26,6 +26,16 @@ class LibraryInner {
   // benchmark that measures what the suggestions cost).
   bool suggesting() const { return suggesting_; }
   void setSuggesting(bool on) { suggesting_ = on; }
+  // What every search about `d` charges and is answered from (its check's, its build's):
+  // within what reading it took (none where the library does not suggest), begun again where
+  // the frame cache may since hold other atlases (its generation moved) or suggesting was
+  // switched.
+  Suggestions& suggestions(const Description& d) {
+    d.suggestions.begin(
+        2 * frames_.generation() + suggesting_,
+        suggesting_ ? SuggestionBudget::forReading(d.bytes, d.values) : SuggestionBudget(0));
+    return d.suggestions;
+  }
 
   // The resolved layout of a module, made on first use. Throws LayoutError.
   LayoutDataPtr layout(std::string_view module);

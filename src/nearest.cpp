@@ -152,8 +152,12 @@ class Edits {
 std::vector<std::string> nearestNames(std::string_view word,
                                       const std::vector<std::string>& candidates, std::size_t most,
                                       SuggestionBudget* budget) {
-  // The word's own tables first.
-  if (word.size() > kLongestSuggested || (budget && !budget->take(64 + word.size()))) return {};
+  // None where the least the search takes is more than is left (as it would end, with less
+  // work); then the word's own tables.
+  if (word.size() > kLongestSuggested ||
+      (budget &&
+       (!budget->covers(leastSearch(word, candidates.size())) || !budget->take(64 + word.size()))))
+    return {};
   // The edits allowed, case slips on top; once a candidate is found, only those less than ten
   // farther than it may be suggested (below), and no farther one is worked out further.
   std::size_t limit = 10 * std::max<std::size_t>(2, word.size() / 3) + 9;

@@ -296,7 +296,7 @@ bool Registry::exists(std::string_view module) {
 }
 
 std::vector<std::string> Registry::nearestModules(std::string_view module,
-                                                  SuggestionBudget* budget) {
+                                                  Suggestions* suggestions) {
   try {
     loadSources();
   } catch (const LayoutError&) {
@@ -311,17 +311,20 @@ std::vector<std::string> Registry::nearestModules(std::string_view module,
     for (auto& [path, _] : standins_) modulePaths_.push_back(path);
     pathsListed_ = true;
   }
+  if (suggestions)
+    return suggestions->nearest("module", module, modulePaths_.size(),
+                                [&]() -> const std::vector<std::string>& { return modulePaths_; });
   if (auto it = nearest_.find(module); it != nearest_.end()) return it->second;
-  auto names = nearestNames(module, modulePaths_, 3, budget);
-  if (module.size() <= kLongestSuggested && !(budget && budget->spent())) {
+  auto names = nearestNames(module, modulePaths_);
+  if (module.size() <= kLongestSuggested) {
     if (nearest_.size() == kRememberedNames) nearest_.clear();
     nearest_.emplace(std::string(module), names);
   }
   return names;
 }
 
-std::string Registry::unknownModule(std::string_view module, SuggestionBudget* budget) {
-  return "no layout module " + quote(module) + didYouMean(nearestModules(module, budget));
+std::string Registry::unknownModule(std::string_view module, Suggestions* suggestions) {
+  return "no layout module " + quote(module) + didYouMean(nearestModules(module, suggestions));
 }
 
 std::optional<Description::Kind> Registry::standin(std::string_view module) {
@@ -331,7 +334,7 @@ std::optional<Description::Kind> Registry::standin(std::string_view module) {
   return it->second.kind;
 }
 
-DescriptionPtr Registry::description(std::string_view module) {
+DescriptionPtr Registry::description(std::string_view module, const Description* inserting) {
   if (!validModulePath(module))
     throw LayoutError(
         "", "",
@@ -341,9 +344,9 @@ DescriptionPtr Registry::description(std::string_view module) {
   // The outermost description's error is its own, whatever was read before; one read while
   // another inserts it may depend on that one (a fragment that inserts itself says through
   // which), so only the outermost's is kept.
-  if (!parsing_.empty()) return read(module);
+  if (!parsing_.empty()) return read(module, inserting);
   try {
-    return read(module);
+    return read(module, inserting);
   } catch (const LayoutError& e) {
     // Only a module with a file of its own: the names asked for that have none are not kept.
     if (loaded_ && files_.count(moduleFile(module))) failed_.emplace(std::string(module), e);
@@ -358,11 +361,11 @@ DescriptionPtr Registry::yamlReading(std::string_view module) {
   if (it == files_.end() || !ready_.count(file)) return nullptr;
   std::string holder;
   auto d = parseDescription(std::string(module), text(file, it->second, holder), displayPath(file));
-  expandInserts(*d, [this](const std::string& m) { return description(m); });
+  expandInserts(*d, [this, &d](const std::string& m) { return description(m, d.get()); });
   return d;
 }
 
-DescriptionPtr Registry::read(std::string_view module) {
+DescriptionPtr Registry::read(std::string_view module, const Description* inserting) {
   std::string file = moduleFile(module);
   if (file == kStandinsFile)
     throw LayoutError(displayPath(file), "", "the list of stand-ins is not a layout module");
@@ -378,11 +381,16 @@ DescriptionPtr Registry::read(std::string_view module) {
   }
   loadSources();
   auto it = files_.find(file);
-  if (it == files_.end())
-    throw LayoutError("", "", unknownModule(module));  // no file read: none is named
+  if (it == files_.end()) {
+    // No file read: none is named. Inserted, the one search of a reading that ends here,
+    // within what reading the description that inserts it took so far.
+    if (!inserting) throw LayoutError("", "", unknownModule(module));
+    Suggestions once(SuggestionBudget::forReading(inserting->bytes, inserting->values));
+    throw LayoutError("", "", unknownModule(module, &once));
+  }
   ScopedPush<std::string> inProgress(parsing_, std::string(module));
   auto d = parse(module, file, it->second);
-  expandInserts(*d, [this](const std::string& m) { return description(m); });
+  expandInserts(*d, [this, &d](const std::string& m) { return description(m, d.get()); });
   parsed_.emplace(std::string(module), d);
   return d;
 }

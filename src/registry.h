@@ -13,7 +13,7 @@
 
 namespace pb {
 
-class SuggestionBudget;
+class Suggestions;
 
 // All layout modules by module path: the descriptions (compiled in, or read from a res/
 // folder set by PICTUREBOOK_RES or setResourceDir) and the stand-ins.
@@ -42,17 +42,19 @@ class Registry {
   // load is listed, with its error).
   std::vector<Module> modules();
   bool exists(std::string_view module);
-  // The module paths spelt nearest to `module` (see nearestNames), within `budget` where
-  // there is one (an answer that it cuts is not kept).
+  // The module paths spelt nearest to `module` (see nearestNames): out of `suggestions`, those
+  // of the description that names it, where there are some; else with no bound (a name asked
+  // for alone).
   std::vector<std::string> nearestModules(std::string_view module,
-                                          SuggestionBudget* budget = nullptr);
+                                          Suggestions* suggestions = nullptr);
   // "no layout module `x`", with the module paths spelt nearest to it.
-  std::string unknownModule(std::string_view module, SuggestionBudget* budget = nullptr);
+  std::string unknownModule(std::string_view module, Suggestions* suggestions = nullptr);
   // A stand-in's kind, if the module is one.
   std::optional<Description::Kind> standin(std::string_view module);
   // The parsed description of a module, read once per process (and one that does not read,
-  // once: its error is kept). Throws LayoutError.
-  DescriptionPtr description(std::string_view module);
+  // once: its error is kept). Throws LayoutError. `inserting`: the description being read
+  // that inserts it, whose reading bounds the suggestions for a module that is not there.
+  DescriptionPtr description(std::string_view module, const Description* inserting = nullptr);
   // A module's description as it is written, its inserts left as they are: what it holds
   // where its description does not read only for what it inserts (a tag that names no node of
   // the fragment), and where its own text does not read for a value but reads as YAML, its
@@ -73,8 +75,8 @@ class Registry {
   std::vector<std::pair<std::string, std::string>> sources();
   // The bytes of the names and answers kept for what was asked of the registry, besides the
   // descriptions: the errors of descriptions that do not read, and the names spelt nearest
-  // to a name. What is kept for names that have no file is bounded, however many are asked
-  // for (each is answered again, the same way, when asked again).
+  // to a name asked for alone. What is kept for names that have no file is bounded, however
+  // many are asked for (each is answered again, the same way, when asked again).
   std::size_t rememberedBytes() const;
 
  private:
@@ -113,7 +115,7 @@ class Registry {
   };
   std::map<std::string, Standin, std::less<>> standins_;
   // Reads a description and the fragments it inserts.
-  DescriptionPtr read(std::string_view module);
+  DescriptionPtr read(std::string_view module, const Description* inserting);
   // Reads the description of a file, its inserts left as they are; or its outline
   // (readOutline), from its text.
   std::shared_ptr<Description> parse(std::string_view module, const std::string& file,
@@ -124,7 +126,8 @@ class Registry {
   std::map<std::string, LayoutError, std::less<>> failed_;
   std::vector<std::string> parsing_;  // the descriptions being read, outermost first
   // The module paths, listed when first asked for, and the nearest of them to the names
-  // last asked for (at most kRememberedNames; a name too long for suggestions is not kept).
+  // last asked for alone, with no bound (at most kRememberedNames; a name too long for
+  // suggestions is not kept).
   bool pathsListed_ = false;
   std::vector<std::string> modulePaths_;
   std::map<std::string, std::vector<std::string>, std::less<>> nearest_;

@@ -40,8 +40,8 @@ static_assert(
 class Statements {
  public:
   Statements(LibraryInner& lib, const Description& d, const LayoutData& data,
-             const FindingSink& out, SuggestionBudget& budget)
-      : lib_(lib), d_(d), data_(&data), out_(out), budget_(budget) {}
+             const FindingSink& out, Suggestions& suggestions)
+      : lib_(lib), d_(d), data_(&data), out_(out), suggestions_(suggestions) {}
 
   void run() {
     if (!d_.expect.at.empty()) index();
@@ -170,7 +170,7 @@ class Statements {
   // nearest to it, or for `bone/skin` the children of the parent it reaches (the names of each
   // node's children, and of the tree, listed once). Each name is answered once, and past
   // kRememberedNames names none is, so that a description of many names misspelt costs no
-  // more than that many searches, and those within the description's budget.
+  // more than that many searches, and those out of the description's suggestions.
   std::string nearestNode(std::string_view name) {
     std::string key(name);
     if (auto told = suggested_.find(key); told != suggested_.end()) return told->second;
@@ -192,7 +192,9 @@ class Statements {
       });
     }
     const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    auto near = nearestNames(last, names, 3, &budget_);
+    auto near = suggestions_.nearest("node in " + std::string(name.substr(0, slash + 1)), last,
+                                     names.size(),
+                                     [&]() -> const std::vector<std::string>& { return names; });
     for (auto& n : near) n.insert(0, name.substr(0, slash + 1));
     return told = didYouMean(near);
   }
@@ -445,10 +447,14 @@ class Statements {
     if (played) tl.step(std::numeric_limits<double>::infinity());
     tl.setEventListener(nullptr);
     if (!played) {
-      if (clipNames_.empty())
-        for (auto& c : d_.clips) clipNames_.push_back(c.name);
-      return find(place, "no clip " + quote(clip) +
-                             didYouMean(nearestNames(clip, clipNames_, 3, &budget_)));
+      auto clips = [&]() -> const std::vector<std::string>& {
+        if (clipNames_.empty())
+          for (auto& c : d_.clips) clipNames_.push_back(c.name);
+        return clipNames_;
+      };
+      return find(place,
+                  "no clip " + quote(clip) +
+                      didYouMean(suggestions_.nearest("clip", clip, d_.clips.size(), clips)));
     }
     if (differs || delivered != want.size())
       find(place, "delivers " + quotedList(got, deliveredBytes(*tl.clip(clip))) + ", stated " +
@@ -459,7 +465,7 @@ class Statements {
   const Description& d_;
   const LayoutData* data_;
   const FindingSink& out_;
-  SuggestionBudget& budget_;  // of the description's suggestions
+  Suggestions& suggestions_;  // the description's
   std::map<std::pair<const Node*, TrackKind>, const TrackData*> tracks_;
   std::unordered_map<std::string_view, const Node*> named_;  // names into the nodes' own
   // Of each node a statement goes through, its children by name.
@@ -476,8 +482,8 @@ class Statements {
 }  // namespace
 
 void checkStatements(LibraryInner& lib, const Description& d, const LayoutData& data,
-                     const FindingSink& out, SuggestionBudget& budget) {
-  Statements(lib, d, data, out, budget).run();
+                     const FindingSink& out, Suggestions& suggestions) {
+  Statements(lib, d, data, out, suggestions).run();
 }
 
 }  // namespace pb

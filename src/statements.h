@@ -8,14 +8,14 @@
 namespace pb {
 
 class LibraryInner;
-class SuggestionBudget;
+class Suggestions;
 struct Description;
 struct LayoutData;
 
 // One finding for each stated value that the layout `data` of `d` does not give, and for each
 // statement that cannot be read; the clips are played on an instance of the library's layout.
-// The names misspelt are suggested within `budget`.
+// The names misspelt are suggested out of the description's `suggestions`.
 void checkStatements(LibraryInner& lib, const Description& d, const LayoutData& data,
-                     const FindingSink& out, SuggestionBudget& budget);
+                     const FindingSink& out, Suggestions& suggestions);
 
 }  // namespace pb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "description.h"
@@ -347,6 +348,267 @@ TEST(Check, TheSuggestionsOfADescriptionAreBounded) {
     }
     EXPECT_GT(told, 0u);
     EXPECT_LT(told, found.size());
+  }
+}
+
+// The bound of a description covers every search about it, whatever each costs: its embeds of
+// no module (the build's and the walk's), its frames and, as it is read, its inserts of no
+// module and its fragments' tags. A description whose mistakes cost less to search than it
+// cost to read is told of every one, a mistake repeated searched once; one of more is told of
+// some, then of none: a search the bound refuses leaves nothing for one after it, however
+// small.
+TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  auto embedding = [](const std::vector<std::string>& modules, const std::string& first = "") {
+    std::string yaml = "kind: view\nsize: [10, 10]\natlas: big_1\nnodes:\n" + first;
+    for (auto& m : modules) yaml += "  - {embed: " + m + "}\n";
+    return yaml;
+  };
+  // 400 views of long names: a short name misspelt is searched for among them cheaply, a long
+  // one at far more than a small description's bound.
+  auto longName = [](int i) {
+    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
+  };
+  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  files["zz/Near.yaml"] = view;
+  std::string costly = longName(7);
+  costly[4] = 'x';
+  files["zz/Few.yaml"] = embedding({"zz.Neer", "zz.Naer", "zz.Nea", "zz.Nearr", "zz.NEAR"});
+  std::vector<std::string> same(200, "zz.Neer"), many;
+  same.push_back("zz.Naer");
+  files["zz/Same.yaml"] = embedding(same);
+  for (int i = 0; i < 300; ++i) many.push_back("zz.Near" + std::to_string(100 + i));
+  files["zz/Many.yaml"] = embedding(many);
+  files["zz/Mixed.yaml"] = embedding({"zz.Neer", costly, "zz.Naer"});
+  // An atlas of 8,000 frames, more than a small description's bound may search.
+  std::string plist = "<plist><dict><key>frames</key><dict>";
+  for (int i = 0; i < 8000; ++i)
+    plist += "<key>frame_" + std::to_string(10000 + i) + ".png</key><dict/>";
+  files["art/big/texture/big_1.plist"] = plist + "</dict></dict></plist>";
+  files["art/small/texture/small_1.plist"] =
+      "<plist><dict><key>frames</key><dict><key>frame_10000.png</key><dict/></dict></dict></plist>";
+  auto image = [](const std::string& frame) {
+    return "  - {image: i, frame: " + frame + ", size: [1, 1]}\n";
+  };
+  files["zz/FrameFirst.yaml"] = embedding({"zz.Neer"}, image("frame_1000x"));
+  files["zz/FrameRight.yaml"] = embedding({"zz.Neer"}, image("frame_10000"));
+  for (const char* atlas : {"big", "small"})
+    files[std::string("zz/") + atlas + ".yaml"] =
+        std::string("kind: component\natlas: ") + atlas +
+        "_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n"
+        "    skew: \"0: 0\"\n    skins:\n      - {skin: s, frame: frame_1000x, size: [1, 1], "
+        "visible: \"0: shown\", alpha: \"0: 255\"}\nclips: [[act1, 0, 0]]\n";
+  // A fragment's tag misspelt: of a fragment of one node, and of one of 60 nodes of 256-byte
+  // names alike, each a few slips of case from every other and many from the tag, whose search
+  // takes far more than reading them.
+  files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {panel: button}\n";
+  files["zz/Tagged.yaml"] =
+      "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n    tags: {buton: 3}\n";
+  // An insert of no module, as the description is read: of a name cheap to search for, and of
+  // one that costs more than reading it.
+  for (auto& [name, module] :
+       {std::pair<std::string, std::string>{"Inserting", "zz.Neer"}, {"InsertingCostly", costly}})
+    files["zz/" + name + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes:\n  - insert: " + module + "\n";
+  std::string run;
+  for (std::uint32_t r = 7; run.size() < kLongestSuggested;) {
+    r = r * 1103515245u + 12345u;
+    run += static_cast<char>('A' + (r >> 16) % 26);
+  }
+  std::string alike = "kind: fragment\nnodes:\n", tag = run;
+  for (int i = 0; i < 60; ++i) {
+    std::string name = run;
+    for (int bits = i + 1, at = 0; bits; bits >>= 1, at += 7)
+      if (bits & 1) name[at] = static_cast<char>(name[at] - 'A' + 'a');
+    alike += "  - {panel: " + name + "}\n";
+  }
+  for (char& c : tag) c = static_cast<char>(c - 'A' + 'a');
+  tag[0] = tag[1] = '0';
+  files["zz/Alike.yaml"] = alike;
+  files["zz/TaggedAlike.yaml"] =
+      "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.Alike\n    tags: {" + tag + ": 3}\n";
+  pbtest::TempRes res(files);
+  res.library().setArtDirectory(res.path("art"));
+  res.library().setStrict(true);
+
+  // Of each finding, whether it is told a suggestion: `told` gives each ('y', 'n'), or "some"
+  // where some are told and the rest, after them, not.
+  const std::pair<const char*, std::string> cases[] = {
+      {"zz.Few", "yyyyy"},     {"zz.Same", std::string(201, 'y')},
+      {"zz.Many", "some"},     {"zz.Mixed", "ynn"},
+      {"zz.FrameFirst", "nn"}, {"zz.FrameRight", "y"},
+      {"zz.big", "n"},         {"zz.small", "y"},
+      {"zz.Inserting", "y"},   {"zz.InsertingCostly", "n"},
+      {"zz.Tagged", "y"},      {"zz.TaggedAlike", "n"},
+  };
+  for (auto& [module, told] : cases) {
+    SCOPED_TRACE(module);
+    std::string got;
+    for (auto& f : res.check(module))
+      got += f.reason.find("; did you mean `") != std::string::npos ? 'y' : 'n';
+    if (told != "some") {
+      EXPECT_EQ(got, told);
+      continue;
+    }
+    EXPECT_EQ(got.size(), 300u);
+    EXPECT_EQ(got.front(), 'y');
+    EXPECT_EQ(got.back(), 'n');
+    EXPECT_EQ(got.find('y', got.find('n')), std::string::npos) << got;
+  }
+}
+
+// A finding's text, its suggestion included, is that of the files it is about: the same in any
+// order of the modules named, on a library's second check, after a create, after a check of
+// others; and one mistake is one finding, though the build meets it as well as the walk.
+TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  auto embedding = [](const std::vector<std::string>& modules) {
+    std::string yaml = "kind: view\nsize: [10, 10]\nnodes:\n";
+    for (auto& m : modules) yaml += "  - {embed: " + m + "}\n";
+    return yaml;
+  };
+  // 400 views of long names alike, where one long name misspelt takes more searching than a
+  // small description's bound, and a short one little.
+  auto longName = [](int i) {
+    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
+  };
+  auto misspelt = [&](int i) {
+    std::string name = longName(i);
+    name[4] = 'x';
+    return name;
+  };
+  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  files["zz/Near.yaml"] = view;
+  files["zz/S.yaml"] = embedding({misspelt(17)});
+  files["zz/A.yaml"] = embedding({"zz.Neer"});
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back(misspelt(i));
+  many.push_back("zz.Neer");
+  files["zz/B.yaml"] = embedding(many);
+  // 30 components, each misspelling another frame of one atlas of 60 (listed by their names
+  // alone: frames of the atlas's folder), and a view embedding the last of them.
+  auto frame = [](int i) { return "frame_" + std::to_string(100 + i) + "_of_sixty_frames_alike"; };
+  std::string plist = "<plist><dict><key>frames</key><dict>";
+  for (int i = 0; i < 60; ++i) plist += "<key>" + frame(i) + ".png</key><dict/>";
+  files["art/zt/texture/zt_1.plist"] = plist + "</dict></dict></plist>";
+  const std::string rig =
+      "kind: component\natlas: zt_1\npose: 0\nbones:\n  - bone: b\n    position: \"0: (0, 0)\"\n"
+      "    scale: \"0: 1\"\n    skew: \"0: 0\"\n    skins:\n";
+  auto skin = [](const std::string& name, const std::string& frame) {
+    return "      - {skin: " + name + ", frame: " + frame +
+           ", size: [1, 1], visible: \"0: shown\", alpha: \"0: 255\"}\n";
+  };
+  std::vector<std::string> components;
+  for (int i = 0; i < 30; ++i) {
+    std::string wrong = frame(2 * i);
+    wrong[1] = 'x';
+    components.push_back("zz.C" + std::to_string(i));
+    files["zz/C" + std::to_string(i) + ".yaml"] =
+        rig + skin("s", wrong) + "clips: [[act1, 0, 0]]\n";
+  }
+  files["zz/V.yaml"] = embedding({components.back()});
+  // A view whose build meets a frame misspelt first, and whose walk a long name misspelt that
+  // its bound cannot search.
+  std::string wrongFrame = frame(1);
+  wrongFrame[1] = 'x';
+  files["zz/P.yaml"] =
+      "kind: view\nsize: [10, 10]\natlas: zt_1\nnodes:\n  - {image: i, frame: " + wrongFrame +
+      ", size: [1, 1]}\n  - {embed: " + misspelt(3) + "}\n";
+  // Statements and plays misspelt; a fragment's tag misspelt.
+  files["zz/R.yaml"] = rig + skin("shadow", frame(0)) +
+                       "clips: [[act1, 0, 0], [walking, 0, 0]]\nexpect:\n  at: [\"0: shadwo "
+                       "alpha 255\"]\n  plays:\n    walkign: \"\"\n";
+  files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {panel: button}\n";
+  files["zz/T.yaml"] =
+      "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n    tags: {buton: 3}\n";
+  pbtest::TempRes res(files);
+
+  std::vector<std::string> named = {"zz.S", "zz.A", "zz.B", "zz.V", "zz.P", "zz.R", "zz.T"};
+  named.insert(named.end(), components.begin(), components.end());
+  // A library of its own, reading the folder, with the atlas and strict art.
+  auto library = [&] {
+    auto lib = std::make_unique<Library>();
+    lib->setResourceDir(res.path("."));
+    lib->setArtDirectory(res.path("art"));
+    lib->setStrict(true);
+    return lib;
+  };
+  auto texts = [](const std::vector<Finding>& found) {
+    std::vector<std::string> out;
+    for (auto& f : found) out.push_back(f.text());
+    return out;
+  };
+  // Each module checked alone, by a library that has done nothing else.
+  std::map<std::string, std::vector<std::string>> alone;
+  for (auto& m : named) alone[m] = texts(checkModules(*library(), {m}));
+  ASSERT_NE(alone["zz.A"].front().find("did you mean `zz.Near`?"), std::string::npos);
+  ASSERT_NE(alone["zz.C0"].front().find("did you mean `frame_100_of_sixty_frames_alike`?"),
+            std::string::npos);
+  ASSERT_NE(alone["zz.R"].front().find("did you mean `shadow`?"), std::string::npos);
+  ASSERT_NE(alone["zz.R"].back().find("did you mean `walking`?"), std::string::npos);
+  ASSERT_NE(alone["zz.T"].front().find("did you mean `button`?"), std::string::npos);
+  ASSERT_NE(alone["zz.P"].back().find("did you mean `frame_101_of_sixty_frames_alike`?"),
+            std::string::npos);
+
+  // What the modules `checked` give, checked so: each finding one that a module gives alone,
+  // each that they give alone once, and no two of one place.
+  auto expect = [&](const std::vector<std::string>& checked, const std::vector<Finding>& found) {
+    std::set<std::string> want, places;
+    for (auto& m : checked) want.insert(alone[m].begin(), alone[m].end());
+    for (auto& f : found) {
+      EXPECT_TRUE(want.count(f.text())) << f.text();
+      EXPECT_TRUE(places.insert(f.file + ":" + std::to_string(f.line) + ":" + f.place).second)
+          << "twice: " << f.text();
+    }
+    EXPECT_EQ(found.size(), want.size());
+  };
+  for (auto& m : named) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(std::set<std::string>(alone[m].begin(), alone[m].end()).size(), alone[m].size());
+    expect({m}, checkModules(*library(), {m}));
+  }
+  std::vector<std::string> reversed(named.rbegin(), named.rend());
+  // Each module checked by itself, one after the other, a finding told before not told again.
+  auto oneAtATime = [](Library& lib, const std::vector<std::string>& modules) {
+    std::vector<Finding> all;
+    std::set<std::string> seen;
+    for (auto& m : modules)
+      for (auto& f : checkModules(lib, {m}))
+        if (seen.insert(f.key()).second) all.push_back(f);
+    return all;
+  };
+  struct Order {
+    const char* what;
+    std::function<std::vector<Finding>(Library&)> check;
+  };
+  const Order orders[] = {
+      {"all named at once", [&](Library& lib) { return checkModules(lib, named); }},
+      {"all named at once, in reverse", [&](Library& lib) { return checkModules(lib, reversed); }},
+      {"checked twice by one library, the second told",
+       [&](Library& lib) {
+         checkModules(lib, named);
+         return checkModules(lib, named);
+       }},
+      {"each created first",
+       [&](Library& lib) {
+         for (auto& m : named) {
+           try {
+             lib.create(m);
+           } catch (const LayoutError&) {
+           }
+         }
+         return checkModules(lib, named);
+       }},
+      {"one at a time by one library, each after the others before it",
+       [&](Library& lib) { return oneAtATime(lib, named); }},
+      {"one at a time in reverse by one library",
+       [&](Library& lib) { return oneAtATime(lib, reversed); }},
+  };
+  for (auto& o : orders) {
+    SCOPED_TRACE(o.what);
+    expect(named, o.check(*library()));
   }
 }
 

@@ -75,12 +75,13 @@ inline constexpr std::size_t kMaxQuoted = 256;
 inline constexpr std::size_t kRememberedNames = 256;
 // Words longer than this are no slip of typing: they get no spelling suggestions.
 inline constexpr std::size_t kLongestSuggested = 256;
-// The work that the spelling suggestions of one description's check may take, in all, in the
-// units of their search (a byte of a candidate compared with 64 of the word: some 3 to 5 ns):
-// these for each byte and each YAML value of the description, about half of what reading it
-// takes (75 ns a byte and 3 us a value at least), and the floor on top, less than the least a
-// check of one takes (some 250 us). The frames of an atlas file are suggested within as much
-// for its bytes and frames, in all. Past that, the names misspelt get no suggestions.
+// The work that the spelling suggestions about one description may take, in all (those of its
+// check and of its build: embeds, inserts, `expect`, tags and frames), in the units of their
+// search (a byte of a candidate compared with 64 of the word: some 3 to 5 ns): these for each
+// byte and each YAML value of the description, about half of what reading it takes (75 ns a
+// byte and 3 us a value at least), and the floor on top, less than the least a check of one
+// takes (some 250 us). Past that, and for a name whose search alone would take more than is
+// left, the names misspelt get no suggestions.
 inline constexpr std::uint64_t kSuggestionWorkPerByte = 8;
 inline constexpr std::uint64_t kSuggestionWorkPerValue = 256;
 inline constexpr std::uint64_t kSuggestionWorkFloor = 16384;
