@@ -111,7 +111,7 @@ if(WAY STREQUAL "find_package")
 else()
   set(shared ${BINARY}/picturebook/libpicturebook.so)
 endif()
-set(loaded ${BINARY}/libplugin.so)
+set(loaded ${BINARY}/libplugin.so ${BINARY}/libinlines_O0.so ${BINARY}/libinlines_O2.so)
 if(EXISTS ${shared})
   pb_check_symbols(${shared} ${SOURCE}/include/picturebook ${NM} ${ARCHIVE}
                    "typeinfo for pb::LayoutError" "vtable for pb::Node" "pb::create("
@@ -120,6 +120,14 @@ if(EXISTS ${shared})
 elseif(SHARED)
   message(FATAL_ERROR "the library built shared, there is no ${shared}")
 endif()
+# No unique symbol in the library, static (each of its objects, whichever a shared object links)
+# or shared, nor in the shared objects of the consumer's: those that link the library, and the
+# plugins of the driving code's built against its headers alone.
+set(libraries ${ARCHIVE})
+if(EXISTS ${BINARY}/picturebook/libpicturebook.a)
+  list(APPEND libraries ${BINARY}/picturebook/libpicturebook.a)
+endif()
+pb_check_no_unique(${NM} ${libraries} ${loaded})
 
 # Opened at run time (dlopen) and closed, each goes from the process, as a plugin's host expects.
 foreach(object ${loaded})
