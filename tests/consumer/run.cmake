@@ -138,8 +138,8 @@ elseif(SHARED)
   message(FATAL_ERROR "the library built shared, there is no ${shared}")
 endif()
 # No unique symbol in the library, static (each of its objects, whichever a shared object links)
-# or shared, nor in the shared objects of the consumer's: those that link the library, and the
-# plugins of the driving code's built against its headers alone.
+# or shared, nor in the consumer's shared objects that are to unload: the plugin, and the one
+# built without the library's flags that uses what the headers define (at -O0 and at -O2).
 set(libraries ${ARCHIVE})
 if(EXISTS ${BINARY}/picturebook/libpicturebook.a)
   list(APPEND libraries ${BINARY}/picturebook/libpicturebook.a)
