@@ -1,8 +1,8 @@
-# A configuration that stops names its ways on: this runs it (the arguments after --, with
-# -B FOLDER, emptied first), requires that it stops saying SAYS (a regular expression), takes the options of
-# the way on that begins at FROM, as the message writes them (HOST_BUILD/picturebook_compile
-# being HOST_COMPILE), and configures the same folder again with them added, which is to go
-# through.
+# A configuration that stops names its ways on. This runs it (the arguments after --, with
+# -B FOLDER, emptied first), requires that it stops saying SAYS (a regular expression), takes the
+# options of the way on that begins at FROM as the message writes them (HOST_BUILD/
+# picturebook_compile standing for HOST_COMPILE), and configures the same folder again with them
+# added, which is to go through.
 #   cmake -DFOLDER=... -DSAYS=... -DFROM=... [-DHOST_COMPILE=...] -P follow.cmake -- ARGS...
 set(args "")
 set(at 0)
@@ -46,5 +46,5 @@ message(STATUS "Following the way on: ${said}")
 execute_process(COMMAND ${CMAKE_COMMAND} ${args} ${words} -B ${FOLDER} RESULT_VARIABLE failed
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(failed OR NOT out MATCHES "Generating done")
-  message(FATAL_ERROR "Configured again with ${words}, it did not go through:\n${out}${err}")
+  message(FATAL_ERROR "Configured again with ${said}, it did not go through:\n${out}${err}")
 endif()
