@@ -116,6 +116,10 @@ class PICTUREBOOK_API Timeline : public std::enable_shared_from_this<Timeline> {
   // Frames per frame of the clock; a step plays only where it is positive (a negative, zero or
   // NaN time speed holds the playhead, whatever the sign of the step).
   double timeSpeed = 1.0;
+  // pb::kFramesPerSecond and pb::kMaxLoopFrames, as the class has always named them: defined in
+  // the library, so that code taking their address holds no copy of its own.
+  static const double kFramesPerSecond;
+  static const double kMaxLoopFrames;
 
   // Tracks and clips added to one timeline are its own (shared data is copied first). A track
   // whose kind is a number that is none of TrackKind is refused with std::invalid_argument

@@ -38,7 +38,9 @@ extern "C" const void* const pbConstants[] = {&pb::kMaxMagnitude,
                                               &pb::kDesignArea,
                                               &pb::kTrackKinds,
                                               pb::kBlendNames,
-                                              &pb::kFramesPerSecond};
+                                              &pb::kFramesPerSecond,
+                                              &pb::Timeline::kFramesPerSecond,
+                                              &pb::Timeline::kMaxLoopFrames};
 
 // Each function the headers define in them, called; a number made of what they answer.
 extern "C" double pbInlines(int n) {
