@@ -11,6 +11,9 @@
 
 namespace pb {
 
+const double Timeline::kFramesPerSecond = pb::kFramesPerSecond;
+const double Timeline::kMaxLoopFrames = pb::kMaxLoopFrames;
+
 namespace {
 
 Value3 valueOf(const Key& key) { return {{key.v[0], key.v[1], key.v[2]}}; }

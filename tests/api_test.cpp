@@ -187,7 +187,7 @@ TEST(Api, ATimelineIsNeverSteppedInsideItsOwnStep) {
     Cued alone([](Cued&, int) {}), nested(row.nested);
     for (Cued* c : {&alone, &nested}) {
       c->tl->play("act", row.loop);
-      for (double frames : row.steps) c->holder->update(frames / Timeline::kFramesPerSecond);
+      for (double frames : row.steps) c->holder->update(frames / kFramesPerSecond);
     }
     EXPECT_EQ(nested.heard, alone.heard);
     EXPECT_EQ(nested.tl->currentFrame(), alone.tl->currentFrame());
@@ -830,11 +830,11 @@ TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
         p.tl.stop();
       else
         p.tl.play("act2");
-      if (row.thenSteps) p.tl.step(1.0 / Timeline::kFramesPerSecond);
+      if (row.thenSteps) p.tl.step(1.0 / kFramesPerSecond);
     });
     p.tl.play("act1");
     for (std::size_t i = 0; i < row.steps.size(); ++i) {
-      p.tl.step(row.steps[i] / Timeline::kFramesPerSecond);
+      p.tl.step(row.steps[i] / kFramesPerSecond);
       EXPECT_EQ(p.tl.currentFrame(), row.frames[i]) << "step " << i;
     }
     EXPECT_EQ(p.heard(), row.heard);
@@ -846,7 +846,7 @@ TEST(Api, RuntimeTimelineAListenerThatPlaysOrStopsEndsTheStep) {
   p.listen([&](std::string_view, int f) {
     if (f != 10) return;
     p.tl.play("act1");
-    p.tl.step(1.0 / Timeline::kFramesPerSecond);
+    p.tl.step(1.0 / kFramesPerSecond);
   });
   p.tl.play("act2");
   EXPECT_EQ(p.tl.currentFrame(), 0);

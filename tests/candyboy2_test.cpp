@@ -50,7 +50,7 @@ TEST(CandyBoy2, WalkCuesSoundOnTheirOwnFramesWhateverTheStep) {
     tl.setEventListener([&](std::string_view n, int f) { got.emplace_back(std::string(n), f); });
     ASSERT_TRUE(tl.play("act6", c.loop));
     EXPECT_TRUE(got.empty());  // nothing at the walk's first frame
-    for (int i = 0; i < c.steps; ++i) tl.step(c.frames / Timeline::kFramesPerSecond);
+    for (int i = 0; i < c.steps; ++i) tl.step(c.frames / kFramesPerSecond);
     EXPECT_EQ(got, c.want);
     if (!c.loop) {
       EXPECT_FALSE(tl.playing());

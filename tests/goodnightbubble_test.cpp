@@ -79,7 +79,7 @@ TEST(GoodnightBubble, StoryPlaysThroughSilentlyAndEitherClipRestartsIt) {
     SCOPED_TRACE(frames);
     ASSERT_TRUE(tl.play("act2"));
     EXPECT_EQ(look(*r.root), built);
-    while (tl.playing()) tl.step(frames / Timeline::kFramesPerSecond);
+    while (tl.playing()) tl.step(frames / kFramesPerSecond);
     EXPECT_EQ(tl.currentFrame(), 863);
     EXPECT_NE(look(*r.root), built);  // the smallest circle stands 5 points further right
   }

@@ -215,7 +215,7 @@ TEST(Timeline, PlayAlphaIsShownAsTheWholeNumberItReaches) {
     tl.gotoFrame(row.frame);
     EXPECT_EQ(node->opacity, row.shown);
     tl.play("act");
-    tl.step(row.frame / Timeline::kFramesPerSecond);
+    tl.step(row.frame / kFramesPerSecond);
     EXPECT_EQ(tl.currentFrame(), row.frame);
     EXPECT_EQ(node->opacity, row.shown);
   }

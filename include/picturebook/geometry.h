@@ -34,15 +34,18 @@ struct NamedBlend {
   const char* name;
   BlendFunc blend;
 };
-inline constexpr NamedBlend kBlendNames[] = {
+// A constant of each file that includes it (see picturebook/limits.h), and so are the two
+// functions below that read it: a function shared by every file may not use a table each file
+// has of its own.
+constexpr NamedBlend kBlendNames[] = {
     {"alpha", {770, 771}}, {"premultiplied", {1, 771}}, {"additive", {770, 1}}};
 // The name of a blend pair; null where it has none.
-inline const char* blendName(BlendFunc b) {
+static inline const char* blendName(BlendFunc b) {
   for (auto& n : kBlendNames)
     if (n.blend == b) return n.name;
   return nullptr;
 }
-inline std::optional<BlendFunc> blendNamed(std::string_view name) {
+static inline std::optional<BlendFunc> blendNamed(std::string_view name) {
   for (auto& n : kBlendNames)
     if (name == n.name) return n.blend;
   return std::nullopt;

@@ -16,7 +16,7 @@ class Timeline;
 struct SpriteFrame;
 
 // The design area, landscape, in points: the children of a `Scene` root are placed against it.
-inline constexpr Size kDesignArea{960, 640};
+constexpr Size kDesignArea{960, 640};
 
 // The kinds of node. The library keeps what each kind decides in one row a kind, in this
 // order, `Bone` last.
@@ -48,7 +48,9 @@ PICTUREBOOK_API Vec2 defaultAnchor(NodeKind k);
 
 // Placement of a node in its parent: percents, a fixed size, edges and margins.
 struct LayoutComponent {
-  static constexpr int kCentre = 3;
+  // The edge that centres (horizontalEdge, verticalEdge): an enumerator, since a static
+  // constexpr member is one object for all the program, which GCC makes a unique symbol.
+  enum : int { kCentre = 3 };
   bool percentPosXEnabled = false, percentPosYEnabled = false;
   Vec2 percentPos;
   bool percentWidthEnabled = false, percentHeightEnabled = false;

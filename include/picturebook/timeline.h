@@ -86,6 +86,9 @@ struct Track {
   KeyListPtr keys;
 };
 
+// The frames of a timeline in a second of the clock, at time speed 1 (Timeline::step).
+constexpr double kFramesPerSecond = 60.0;
+
 // An instance of a timeline: shared data, the nodes its tracks drive and its playhead.
 //
 // Owned by a shared pointer (as `create` makes them), a timeline keeps itself and the tree it
@@ -113,8 +116,10 @@ class PICTUREBOOK_API Timeline : public std::enable_shared_from_this<Timeline> {
   // Frames per frame of the clock; a step plays only where it is positive (a negative, zero or
   // NaN time speed holds the playhead, whatever the sign of the step).
   double timeSpeed = 1.0;
-  static constexpr double kFramesPerSecond = 60.0;
-  static constexpr double kMaxLoopFrames = pb::kMaxLoopFrames;  // picturebook/limits.h
+  // pb::kFramesPerSecond and pb::kMaxLoopFrames, as the class has always named them: defined in
+  // the library, so that code taking their address holds no copy of its own.
+  static const double kFramesPerSecond;
+  static const double kMaxLoopFrames;
 
   // Tracks and clips added to one timeline are its own (shared data is copied first). A track
   // whose kind is a number that is none of TrackKind is refused with std::invalid_argument
@@ -158,7 +163,7 @@ class PICTUREBOOK_API Timeline : public std::enable_shared_from_this<Timeline> {
     playing_ = false;
     ++call_.stops;
   }
-  // Advances the playhead by seconds x 60 frames x time speed, delivering every event key
+  // Advances the playhead by seconds x kFramesPerSecond x time speed, delivering every event key
   // it reaches, once per pass and in order, and showing the frame it lands on: the tracks
   // whose value changes (the others hold the one value that `play` set).
   // A step of no frames, a negative one or NaN does nothing. The work a step does grows with

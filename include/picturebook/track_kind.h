@@ -8,7 +8,7 @@ namespace pb {
 // What a timeline's track drives: a property of its node, its frame events, or nothing (the
 // empty blend-function track of some rigs).
 enum class TrackKind { Visibility, ZOrder, Color, Alpha, Position, Scale, Skew, Event, Blend };
-inline constexpr std::size_t kTrackKinds = 9;
+constexpr std::size_t kTrackKinds = 9;
 // A number cast to TrackKind that is none of the kinds (below 0, or kTrackKinds and beyond) is
 // refused with std::invalid_argument naming it, by the two below and by Timeline::addTrack.
 

@@ -103,6 +103,23 @@ if(rc OR NOT out STREQUAL "the shared object's tap at (600, 300) reaches door_1_
   message(FATAL_ERROR "the program using the shared object exits with ${rc} or did not print the door")
 endif()
 
+# Nodes across two copies of the library, the program's and that of a shared object that keeps
+# its names inside, as README.md says: each side tells the other's node's kind (node->kind);
+# dynamic_cast and typeid take it for a sprite against libstdc++, which compares type information
+# by name, and not against libc++, which compares its addresses; with the library shared there
+# is one copy, and they do.
+execute_process(COMMAND ${BINARY}/kinds_user RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+message("${out}")
+set(known 1)
+if(out MATCHES "^standard library: libc\\+\\+\n" AND NOT SHARED)
+  set(known 0)
+endif()
+set(seen "kind sprite, dynamic_cast ${known}, typeid ${known}")
+if(rc OR NOT out MATCHES "^standard library: [^\n]*\nthe program's sprite in the shared object: ${seen}\nthe shared object's sprite in the program: ${seen}\n$")
+  message(FATAL_ERROR "the program with a copy of the library and the shared object with another "
+          "exit with ${rc} or do not tell each other's sprite as README.md says (${seen})")
+endif()
+
 # What the shared objects export: the plugin, and the shared library where the library is one
 # (the example above caught its LayoutError, whose type information it exports).
 pb_check_symbols(${BINARY}/libplugin.so ${SOURCE}/include/picturebook ${NM} ${ARCHIVE})
@@ -111,7 +128,7 @@ if(WAY STREQUAL "find_package")
 else()
   set(shared ${BINARY}/picturebook/libpicturebook.so)
 endif()
-set(loaded ${BINARY}/libplugin.so)
+set(loaded ${BINARY}/libplugin.so ${BINARY}/libinlines_O0.so ${BINARY}/libinlines_O2.so)
 if(EXISTS ${shared})
   pb_check_symbols(${shared} ${SOURCE}/include/picturebook ${NM} ${ARCHIVE}
                    "typeinfo for pb::LayoutError" "vtable for pb::Node" "pb::create("
@@ -120,6 +137,14 @@ if(EXISTS ${shared})
 elseif(SHARED)
   message(FATAL_ERROR "the library built shared, there is no ${shared}")
 endif()
+# No unique symbol in the library, static (each of its objects, whichever a shared object links)
+# or shared, nor in the consumer's shared objects that are to unload: the plugin, and the one
+# built without the library's flags that uses what the headers define (at -O0 and at -O2).
+set(libraries ${ARCHIVE})
+if(EXISTS ${BINARY}/picturebook/libpicturebook.a)
+  list(APPEND libraries ${BINARY}/picturebook/libpicturebook.a)
+endif()
+pb_check_no_unique(${NM} ${libraries} ${loaded})
 
 # Opened at run time (dlopen) and closed, each goes from the process, as a plugin's host expects.
 foreach(object ${loaded})

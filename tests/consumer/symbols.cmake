@@ -172,3 +172,39 @@ function(pb_check_symbols object include nm archive)
           "name ${include} declares; it exports each of the ${members_held} members of its "
           "classes that it holds")
 endfunction()
+
+# No unique symbol (STB_GNU_UNIQUE, which nm writes `u`) in any of the objects in ARGN, shared
+# objects or static libraries (each of their members): the loader never unloads a shared object
+# that holds one, and a shared object that links a member holding one holds it too, whichever
+# member of the library a linker happens to take it from. Included by run.cmake:
+#   pb_check_no_unique(NM OBJECT...)
+function(pb_check_no_unique nm)
+  set(found "")
+  foreach(object ${ARGN})
+    pb_nm(${nm} text -C --defined-only ${object})
+    # Each line between newlines of its own, so that one match ends where the next begins.
+    string(REPLACE "\n" "\n\n" text "\n${text}\n")
+    # A member's name (`builder.cpp.o:`) and each unique symbol under it.
+    string(REGEX MATCHALL "\n[^\n ]+:\n|\n[0-9a-f]* u [^\n]*\n" lines "${text}")
+    set(member "")
+    foreach(line ${lines})
+      string(STRIP "${line}" line)
+      if(line MATCHES ":$")
+        string(REGEX REPLACE ":$" "" member "${line}")
+      else()
+        string(REGEX REPLACE "^[0-9a-f]* u " "" line "${line}")
+        if(member)
+          string(APPEND found "  ${object}(${member}): ${line}\n")
+        else()
+          string(APPEND found "  ${object}: ${line}\n")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  if(found)
+    message(FATAL_ERROR "unique symbols (STB_GNU_UNIQUE), which keep a shared object that holds "
+            "them loaded after its last dlclose:\n${found}")
+  endif()
+  string(REPLACE ";" ", " objects "${ARGN}")
+  message("-- no unique symbol in ${objects}")
+endfunction()

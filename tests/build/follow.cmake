@@ -1,0 +1,50 @@
+# A configuration that stops names its ways on. This runs it (the arguments after --, with
+# -B FOLDER, emptied first), requires that it stops saying SAYS (a regular expression), takes the
+# options of the way on that begins at FROM as the message writes them (HOST_BUILD/
+# picturebook_compile standing for HOST_COMPILE), and configures the same folder again with them
+# added, which is to go through.
+#   cmake -DFOLDER=... -DSAYS=... -DFROM=... [-DHOST_COMPILE=...] -P follow.cmake -- ARGS...
+set(args "")
+set(at 0)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(n RANGE ${last})
+  if(at)
+    list(APPEND args "${CMAKE_ARGV${n}}")
+  elseif("${CMAKE_ARGV${n}}" STREQUAL "--")
+    set(at 1)
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${FOLDER})
+execute_process(COMMAND ${CMAKE_COMMAND} ${args} -B ${FOLDER} RESULT_VARIABLE failed
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(APPEND out "${err}")
+if(NOT failed OR out MATCHES "Generating done")
+  message(FATAL_ERROR "The configuration went through, where it was to stop:\n${out}")
+endif()
+# The message as one line, however CMake wrapped it.
+string(REGEX REPLACE "[ \n]+" " " said "${out}")
+if(NOT said MATCHES "${SAYS}")
+  message(FATAL_ERROR "The configuration stopped without saying ${SAYS}:\n${out}")
+endif()
+string(FIND "${said}" "${FROM}" from)
+if(from EQUAL -1)
+  message(FATAL_ERROR "The configuration stopped naming no way on beginning ${FROM}:\n${out}")
+endif()
+string(SUBSTRING "${said}" ${from} -1 said)
+set(words "")
+string(REPLACE " " ";" tokens "${said}")
+foreach(token ${tokens})
+  if(NOT token MATCHES "^-D")
+    break()
+  endif()
+  string(REGEX REPLACE "[.,]$" "" token "${token}")
+  string(REPLACE "HOST_BUILD/picturebook_compile" "${HOST_COMPILE}" token "${token}")
+  list(APPEND words "${token}")
+endforeach()
+list(JOIN words " " said)
+message(STATUS "Following the way on: ${said}")
+execute_process(COMMAND ${CMAKE_COMMAND} ${args} ${words} -B ${FOLDER} RESULT_VARIABLE failed
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(failed OR NOT out MATCHES "Generating done")
+  message(FATAL_ERROR "Configured again with ${said}, it did not go through:\n${out}${err}")
+endif()
