@@ -369,7 +369,7 @@ bool Timeline::play(std::string_view name, bool loop) {
 
 void Timeline::step(double seconds) {
   if (call_.busy || !playing_ || !(seconds > 0) || !(timeSpeed > 0)) return;  // also NaN
-  const double frames = seconds * kFramesPerSecond * timeSpeed;
+  const double frames = seconds * pb::kFramesPerSecond * timeSpeed;
   if (!(frames > 0)) return;
   // A listener may drop the last hold on this timeline or its tree: both stay until the end.
   // Without one, nothing but this step runs until then.
@@ -385,7 +385,7 @@ void Timeline::step(double seconds) {
     elapsed_ = std::min(elapsed_ + frames, double(length - 1));  // the last frame holds
   } else {
     double ahead = elapsed_ + frames - double(shown_);
-    if (!(ahead <= kMaxLoopFrames))  // beyond any real step, or infinite: one pass and the rest
+    if (!(ahead <= pb::kMaxLoopFrames))  // beyond any real step, or infinite: one pass and the rest
       ahead = double(length) + (std::isfinite(ahead) ? std::fmod(ahead, double(length)) : 0.0);
     elapsed_ = double(shown_) + ahead;
   }
