@@ -52,6 +52,12 @@ void LibraryInner::dropStale() {
   framesGeneration_ = frames_.generation();
 }
 
+Suggestions& LibraryInner::suggestions(const Description& d, const NodeDesc& n) {
+  if (n.fromModule.empty()) return suggestions(d);
+  // The fragment was read with the description that inserts it, and is kept with it.
+  return suggestions(*registry_.description(n.fromModule));
+}
+
 std::string LibraryInner::resolvingChain(std::string_view next) const {
   return chainText(resolving_.begin(), resolving_.end(), next);
 }
