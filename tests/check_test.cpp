@@ -1,8 +1,12 @@
+#include "check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 
 #include "description.h"
@@ -381,6 +385,10 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   for (int i = 0; i < 300; ++i) many.push_back("zz.Near" + std::to_string(100 + i));
   files["zz/Many.yaml"] = embedding(many);
   files["zz/Mixed.yaml"] = embedding({"zz.Neer", costly, "zz.Naer"});
+  // The same, then a fragment whose node misspells an embed: searched within the fragment's
+  // bound, which the view's mistakes leave whole.
+  files["zz/Slip.yaml"] = "kind: fragment\nnodes:\n  - {embed: zz.Nera}\n";
+  files["zz/MixedInserting.yaml"] = files["zz/Mixed.yaml"] + "  - insert: zz.Slip\n";
   // An atlas of 8,000 frames, more than a small description's bound may search.
   std::string plist = "<plist><dict><key>frames</key><dict>";
   for (int i = 0; i < 8000; ++i)
@@ -435,12 +443,19 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   // Of each finding, whether it is told a suggestion: `told` gives each ('y', 'n'), or "some"
   // where some are told and the rest, after them, not.
   const std::pair<const char*, std::string> cases[] = {
-      {"zz.Few", "yyyyy"},     {"zz.Same", std::string(201, 'y')},
-      {"zz.Many", "some"},     {"zz.Mixed", "ynn"},
-      {"zz.FrameFirst", "nn"}, {"zz.FrameRight", "y"},
-      {"zz.big", "n"},         {"zz.small", "y"},
-      {"zz.Inserting", "y"},   {"zz.InsertingCostly", "n"},
-      {"zz.Tagged", "y"},      {"zz.TaggedAlike", "n"},
+      {"zz.Few", "yyyyy"},
+      {"zz.Same", std::string(201, 'y')},
+      {"zz.Many", "some"},
+      {"zz.Mixed", "ynn"},
+      {"zz.MixedInserting", "ynny"},
+      {"zz.FrameFirst", "nn"},
+      {"zz.FrameRight", "y"},
+      {"zz.big", "n"},
+      {"zz.small", "y"},
+      {"zz.Inserting", "y"},
+      {"zz.InsertingCostly", "n"},
+      {"zz.Tagged", "y"},
+      {"zz.TaggedAlike", "n"},
   };
   for (auto& [module, told] : cases) {
     SCOPED_TRACE(module);
@@ -610,6 +625,98 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
     SCOPED_TRACE(o.what);
     expect(named, o.check(*library()));
   }
+}
+
+// A mistake written in a fragment is the fragment's: one finding, whose text (its suggestion
+// included) is what the fragment's own files give, in whatever order the modules are named and
+// whichever layouts insert it; the insert it names is one of the modules checked, whatever
+// their order. Here a view whose own misspelt embeds spend its bound before it inserts the
+// fragment, a view that only inserts it, and under strict art a fragment's frame misspelt,
+// which only the builds of the views that insert it meet, one view large and one small.
+TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  auto longName = [](int i) {
+    return "zz.view_of_a_name_long_enough_for_a_costly_search_num_" + std::to_string(1000 + i);
+  };
+  auto misspelt = [&](int i) {
+    std::string name = longName(i);
+    name[4] = 'x';
+    return name;
+  };
+  for (int i = 0; i < 100; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspelt(5) + "}\n";
+  std::string spent = "kind: view\nsize: [10, 10]\nnodes:\n";
+  for (int i = 10; i < 20; ++i) spent += "  - {embed: " + misspelt(i) + "}\n";
+  files["zz/S.yaml"] = spent + "  - insert: zz.F\n";
+  files["zz/T.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n";
+  std::string plist = "<plist><dict><key>frames</key><dict>";
+  for (int i = 0; i < 1000; ++i)
+    plist += "<key>frame_" + std::to_string(10000 + i) + "_of_a_thousand.png</key><dict/>";
+  files["art/zt/texture/zt_1.plist"] = plist + "</dict></dict></plist>";
+  files["zz/G.yaml"] =
+      "kind: fragment\natlas: zt_1\nnodes:\n  - {image: i, frame: frame_10517_of_a_thousnad, "
+      "size: [1, 1]}\n";
+  std::string big = "kind: view\nsize: [10, 10]\nnodes:\n";
+  for (int i = 0; i < 400; ++i) big += "  - {panel: p" + std::to_string(i) + "}\n";
+  files["zz/Big.yaml"] = big + "  - insert: zz.G\n";
+  files["zz/Bare.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.G\n";
+  pbtest::TempRes res(files);
+  auto library = [&] {
+    auto lib = std::make_unique<Library>();
+    lib->setResourceDir(res.path("."));
+    lib->setArtDirectory(res.path("art"));
+    lib->setStrict(true);
+    return lib;
+  };
+  // The findings about the fragments' nodes, in their files.
+  const std::set<std::string> fragments = {res.path("zz/F.yaml"), res.path("zz/G.yaml")};
+  auto ofFragments = [&](const std::vector<Finding>& found) {
+    std::vector<Finding> out;
+    for (auto& f : found)
+      if (fragments.count(f.file)) out.push_back(f);
+    return out;
+  };
+  // What the fragment's files give: F's embed as F's check tells it, G's frame as the build of
+  // the view that inserts it alone does (searched within G's bound, which the large view's
+  // reading does not widen: too small for its atlas).
+  std::map<std::string, std::string> reason;
+  for (auto& f : ofFragments(checkModules(*library(), {"zz.F"}))) reason[f.file] = f.reason;
+  for (auto& f : ofFragments(checkModules(*library(), {"zz.Bare"}))) reason[f.file] = f.reason;
+  ASSERT_EQ(reason.size(), 2u);
+  ASSERT_NE(reason[res.path("zz/F.yaml")].find("; did you mean `" + longName(5) + "`?"),
+            std::string::npos);
+  ASSERT_NE(reason[res.path("zz/G.yaml")].find("not in atlas"), std::string::npos);
+
+  const std::vector<std::vector<std::string>> sets = {{"zz.F", "zz.S"},
+                                                      {"zz.S", "zz.T"},
+                                                      {"zz.F", "zz.S", "zz.T"},
+                                                      {"zz.Big", "zz.Bare"},
+                                                      {"zz.G", "zz.Big", "zz.Bare"}};
+  for (auto set : sets) {
+    std::sort(set.begin(), set.end());
+    SCOPED_TRACE(pbtest::joined(set));
+    std::optional<std::vector<std::string>> first;
+    do {
+      std::vector<std::string> told;
+      for (auto& f : ofFragments(checkModules(*library(), set))) {
+        EXPECT_EQ(f.reason, reason[f.file]) << pbtest::joined(set);
+        told.push_back(f.text());
+      }
+      std::set<std::string> files;
+      for (auto& t : told) EXPECT_TRUE(files.insert(t.substr(0, t.find(':'))).second) << t;
+      if (!first)
+        first = told;
+      else
+        EXPECT_EQ(told, *first) << "named " << pbtest::joined(set);
+    } while (std::next_permutation(set.begin(), set.end()));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->empty());
+  }
+  // Every module of the folder: each mistake once, as the fragment's files give it.
+  std::vector<Finding> all = ofFragments(checkAll(*library()));
+  ASSERT_EQ(all.size(), 2u);
+  for (auto& f : all) EXPECT_EQ(f.reason, reason[f.file]);
 }
 
 // A clip's finding is known once what it delivered passes what is stated, with as much of it
@@ -831,6 +938,41 @@ TEST(Check, ModulesNamedFindWhatTheyEmbedInAnyOrder) {
     pbtest::TempRes res(files);
     EXPECT_EQ(texts(res, checkModules(res.library(), named)), every);
   }
+}
+
+// Listing what the modules named embed reads their descriptions and searches nothing outside
+// them: a module of no file (an insert of none, a stand-in, a name of none) is told, with what
+// is spelt nearest it, by the check of the module that names it, within its bound.
+TEST(Check, ListingWhatModulesEmbedSearchesNothing) {
+  pbtest::TempRes res(
+      {{"zz/V.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.Mising\n"},
+       {"zz/W.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n  - {embed: zz.L}\n"},
+       {"zz/F.yaml", "kind: fragment\nnodes:\n  - insert: zz.Misingg\n"},
+       {"zz/L.yaml", "kind: view\nsize: [1, 1]\nnodes:\n  - insert: zz.Mis\n"},
+       {"zz/Missing.yaml", "kind: fragment\nnodes: [{panel: p}]\n"},
+       {"standins.yaml", "zz.Thing: view\n"}});
+  const std::vector<std::string> named = {"zz.V", "zz.W", "zz.Thing", "zz.Nothing"};
+  // What the registry keeps once the modules are read, and nothing else asked of it.
+  pb::Library read;
+  read.setResourceDir(res.path("."));
+  for (auto& m : {"zz.V", "zz.W", "zz.F", "zz.L"}) {
+    try {
+      innerOf(read).registry().description(m);
+    } catch (const LayoutError&) {
+    }
+  }
+  EXPECT_EQ(modulesChecked(res.library(), named),
+            (std::vector<std::string>{"zz.V", "zz.W", "zz.L", "zz.Thing", "zz.Nothing"}));
+  EXPECT_EQ(res.registry().rememberedBytes(), innerOf(read).registry().rememberedBytes());
+  // The checks still tell each, spelt nearest.
+  std::string text;
+  for (auto& f : checkModules(res.library(), {"zz.V", "zz.W"})) text += f.reason + "\n";
+  EXPECT_NE(text.find("no layout module `zz.Mising`; did you mean `zz.Missing`?"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("no layout module `zz.Misingg`; did you mean `zz.Missing`?"),
+            std::string::npos)
+      << text;
 }
 
 // What the check walks for what a module embeds: its description as written, its inserts left
