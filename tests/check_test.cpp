@@ -55,6 +55,17 @@ void checkStatements(const std::string& skin, const std::string& clips, const st
   }
 }
 
+// The path of one of many views of long names alike, where one long name misspelt
+// (misspeltView) takes more searching than a small description's bound, and a short one little.
+std::string longViewName(int i) {
+  return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
+}
+std::string misspeltView(int i) {
+  std::string name = longViewName(i);
+  name[4] = 'x';
+  return name;
+}
+
 }  // namespace
 
 TEST(Check, TheShippedDescriptionsPass) {
@@ -371,13 +382,9 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   };
   // 400 views of long names: a short name misspelt is searched for among them cheaply, a long
   // one at far more than a small description's bound.
-  auto longName = [](int i) {
-    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
-  };
-  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  for (int i = 0; i < 400; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
   files["zz/Near.yaml"] = view;
-  std::string costly = longName(7);
-  costly[4] = 'x';
+  const std::string costly = misspeltView(7);
   files["zz/Few.yaml"] = embedding({"zz.Neer", "zz.Naer", "zz.Nea", "zz.Nearr", "zz.NEAR"});
   std::vector<std::string> same(200, "zz.Neer"), many;
   same.push_back("zz.Naer");
@@ -484,22 +491,13 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
     for (auto& m : modules) yaml += "  - {embed: " + m + "}\n";
     return yaml;
   };
-  // 400 views of long names alike, where one long name misspelt takes more searching than a
-  // small description's bound, and a short one little.
-  auto longName = [](int i) {
-    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
-  };
-  auto misspelt = [&](int i) {
-    std::string name = longName(i);
-    name[4] = 'x';
-    return name;
-  };
-  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  // 400 views of long names alike.
+  for (int i = 0; i < 400; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
   files["zz/Near.yaml"] = view;
-  files["zz/S.yaml"] = embedding({misspelt(17)});
+  files["zz/S.yaml"] = embedding({misspeltView(17)});
   files["zz/A.yaml"] = embedding({"zz.Neer"});
   std::vector<std::string> many;
-  for (int i = 0; i < 40; ++i) many.push_back(misspelt(i));
+  for (int i = 0; i < 40; ++i) many.push_back(misspeltView(i));
   many.push_back("zz.Neer");
   files["zz/B.yaml"] = embedding(many);
   // 30 components, each misspelling another frame of one atlas of 60 (listed by their names
@@ -530,7 +528,7 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
   wrongFrame[1] = 'x';
   files["zz/P.yaml"] =
       "kind: view\nsize: [10, 10]\natlas: zt_1\nnodes:\n  - {image: i, frame: " + wrongFrame +
-      ", size: [1, 1]}\n  - {embed: " + misspelt(3) + "}\n";
+      ", size: [1, 1]}\n  - {embed: " + misspeltView(3) + "}\n";
   // Statements and plays misspelt; a fragment's tag misspelt.
   files["zz/R.yaml"] = rig + skin("shadow", frame(0)) +
                        "clips: [[act1, 0, 0], [walking, 0, 0]]\nexpect:\n  at: [\"0: shadwo "
@@ -636,18 +634,10 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
 TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   std::map<std::string, std::string> files;
   const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
-  auto longName = [](int i) {
-    return "zz.view_of_a_name_long_enough_for_a_costly_search_num_" + std::to_string(1000 + i);
-  };
-  auto misspelt = [&](int i) {
-    std::string name = longName(i);
-    name[4] = 'x';
-    return name;
-  };
-  for (int i = 0; i < 100; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
-  files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspelt(5) + "}\n";
+  for (int i = 0; i < 100; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
+  files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspeltView(5) + "}\n";
   std::string spent = "kind: view\nsize: [10, 10]\nnodes:\n";
-  for (int i = 10; i < 20; ++i) spent += "  - {embed: " + misspelt(i) + "}\n";
+  for (int i = 10; i < 20; ++i) spent += "  - {embed: " + misspeltView(i) + "}\n";
   files["zz/S.yaml"] = spent + "  - insert: zz.F\n";
   files["zz/T.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n";
   std::string plist = "<plist><dict><key>frames</key><dict>";
@@ -684,7 +674,7 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   for (auto& f : ofFragments(checkModules(*library(), {"zz.F"}))) reason[f.file] = f.reason;
   for (auto& f : ofFragments(checkModules(*library(), {"zz.Bare"}))) reason[f.file] = f.reason;
   ASSERT_EQ(reason.size(), 2u);
-  ASSERT_NE(reason[res.path("zz/F.yaml")].find("; did you mean `" + longName(5) + "`?"),
+  ASSERT_NE(reason[res.path("zz/F.yaml")].find("; did you mean `" + longViewName(5) + "`?"),
             std::string::npos);
   ASSERT_NE(reason[res.path("zz/G.yaml")].find("not in atlas"), std::string::npos);
 
