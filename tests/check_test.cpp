@@ -630,7 +630,8 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
 // whichever layouts insert it; the insert it names is one of the modules checked, whatever
 // their order. Here a view whose own misspelt embeds spend its bound before it inserts the
 // fragment, a view that only inserts it, and under strict art a fragment's frame misspelt,
-// which only the builds of the views that insert it meet, one view large and one small.
+// which only the builds of the views that insert it meet, one view large and one small; and a
+// fragment whose frame, too costly to search, comes before an embed misspelt.
 TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   std::map<std::string, std::string> files;
   const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
@@ -651,6 +652,11 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   for (int i = 0; i < 400; ++i) big += "  - {panel: p" + std::to_string(i) + "}\n";
   files["zz/Big.yaml"] = big + "  - insert: zz.G\n";
   files["zz/Bare.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.G\n";
+  files["zz/H.yaml"] =
+      "kind: fragment\natlas: zt_1\nnodes:\n  - {image: i, frame: frame_10517_of_a_thousnad, "
+      "size: [1, 1]}\n  - {embed: " +
+      misspeltView(6) + "}\n";
+  files["zz/U.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.H\n";
   pbtest::TempRes res(files);
   auto library = [&] {
     auto lib = std::make_unique<Library>();
@@ -660,29 +666,35 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
     return lib;
   };
   // The findings about the fragments' nodes, in their files.
-  const std::set<std::string> fragments = {res.path("zz/F.yaml"), res.path("zz/G.yaml")};
+  const std::set<std::string> fragments = {res.path("zz/F.yaml"), res.path("zz/G.yaml"),
+                                           res.path("zz/H.yaml")};
   auto ofFragments = [&](const std::vector<Finding>& found) {
     std::vector<Finding> out;
     for (auto& f : found)
       if (fragments.count(f.file)) out.push_back(f);
     return out;
   };
-  // What the fragment's files give: F's embed as F's check tells it, G's frame as the build of
-  // the view that inserts it alone does (searched within G's bound, which the large view's
-  // reading does not widen: too small for its atlas).
+  auto at = [](const Finding& f) { return f.file + ":" + std::to_string(f.line); };
+  // What the fragment's files give, by place: an embed as the fragment's check tells it, a frame
+  // as the build of the view that inserts the fragment alone does (searched within the
+  // fragment's bound, which the large view's reading does not widen: too small for its atlas).
   std::map<std::string, std::string> reason;
-  for (auto& f : ofFragments(checkModules(*library(), {"zz.F"}))) reason[f.file] = f.reason;
-  for (auto& f : ofFragments(checkModules(*library(), {"zz.Bare"}))) reason[f.file] = f.reason;
-  ASSERT_EQ(reason.size(), 2u);
-  ASSERT_NE(reason[res.path("zz/F.yaml")].find("; did you mean `" + longViewName(5) + "`?"),
+  for (auto& m : {"zz.F", "zz.H", "zz.Bare", "zz.U"})
+    for (auto& f : ofFragments(checkModules(*library(), {m}))) reason.emplace(at(f), f.reason);
+  ASSERT_EQ(reason.size(), 4u);
+  ASSERT_NE(reason[res.path("zz/F.yaml") + ":3"].find("; did you mean `" + longViewName(5) + "`?"),
             std::string::npos);
-  ASSERT_NE(reason[res.path("zz/G.yaml")].find("not in atlas"), std::string::npos);
+  ASSERT_NE(reason[res.path("zz/G.yaml") + ":4"].find("not in atlas"), std::string::npos);
+  ASSERT_NE(reason[res.path("zz/H.yaml") + ":5"].find("; did you mean `" + longViewName(6) + "`?"),
+            std::string::npos);
 
   const std::vector<std::vector<std::string>> sets = {{"zz.F", "zz.S"},
                                                       {"zz.S", "zz.T"},
                                                       {"zz.F", "zz.S", "zz.T"},
                                                       {"zz.Big", "zz.Bare"},
-                                                      {"zz.G", "zz.Big", "zz.Bare"}};
+                                                      {"zz.G", "zz.Big", "zz.Bare"},
+                                                      {"zz.U"},
+                                                      {"zz.H", "zz.U"}};
   for (auto set : sets) {
     std::sort(set.begin(), set.end());
     SCOPED_TRACE(pbtest::joined(set));
@@ -690,11 +702,12 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
     do {
       std::vector<std::string> told;
       for (auto& f : ofFragments(checkModules(*library(), set))) {
-        EXPECT_EQ(f.reason, reason[f.file]) << pbtest::joined(set);
+        EXPECT_EQ(f.reason, reason[at(f)]) << pbtest::joined(set);
         told.push_back(f.text());
       }
-      std::set<std::string> files;
-      for (auto& t : told) EXPECT_TRUE(files.insert(t.substr(0, t.find(':'))).second) << t;
+      std::set<std::string> places;
+      for (auto& t : told)
+        EXPECT_TRUE(places.insert(t.substr(0, t.find(':', t.find(':') + 1))).second) << t;
       if (!first)
         first = told;
       else
@@ -705,8 +718,8 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   }
   // Every module of the folder: each mistake once, as the fragment's files give it.
   std::vector<Finding> all = ofFragments(checkAll(*library()));
-  ASSERT_EQ(all.size(), 2u);
-  for (auto& f : all) EXPECT_EQ(f.reason, reason[f.file]);
+  ASSERT_EQ(all.size(), 4u);
+  for (auto& f : all) EXPECT_EQ(f.reason, reason[at(f)]);
 }
 
 // A clip's finding is known once what it delivered passes what is stated, with as much of it
