@@ -660,18 +660,22 @@ static void registerCheckSuggestions(const std::filesystem::path& dir) {
         ->Unit(benchmark::kMillisecond);
 }
 
-// Of the folders {spelt right, misspelt}, the check of every description of the misspelt one, in
-// a new library each time (`setUp` sets it up), its time over that of the one spelt right
-// measured in one loop (`overSpeltRight`).
+// Of the folders {spelt right, misspelt}, the check of every description of the misspelt one
+// (or of the modules `named`, as the tool's `check` names them), in a new library each time
+// (`setUp` sets it up), its time over that of the one spelt right measured in one loop
+// (`overSpeltRight`).
 static void registerSpeltRightAndNot(const std::string& name,
                                      const std::array<std::filesystem::path, 2>& folders,
-                                     const std::function<void(Library&)>& setUp) {
-  auto run = [folders, setUp](benchmark::State& state) {
+                                     const std::function<void(Library&)>& setUp,
+                                     const std::vector<std::string>& named = {}) {
+  auto run = [folders, setUp, named](benchmark::State& state) {
     auto checked = [&](const std::filesystem::path& res) {
       Library lib;
       lib.setResourceDir(res);
       setUp(lib);
-      return timed([&] { benchmark::DoNotOptimize(checkAll(lib)); });
+      return timed([&] {
+        benchmark::DoNotOptimize(named.empty() ? checkAll(lib) : checkModules(lib, named));
+      });
     };
     double tMisspelt = 0, tRight = 0;
     for (auto _ : state) {
@@ -709,6 +713,54 @@ static void registerCheckMisspeltEmbeds(const std::filesystem::path& dir) {
     registerSpeltRightAndNot("CheckMisspeltEmbeds/" + std::to_string(count), folders,
                              [](Library&) {});
   }
+}
+
+// Inserts of fragments of 101-byte names, misspelt by two letters swapped, against the same
+// spelt right, the modules named: each of N views inserting one of N fragments
+// (`CheckMisspeltInserts/N`), and one view inserting each of 4,000
+// (`CheckMisspeltInsertsOneView/4000`).
+static void registerCheckMisspeltInserts(const std::filesystem::path& dir) {
+  auto fragment = [](int i, bool misspelt) {
+    std::string name = "FragmentOfTheInserts" + std::to_string(10000 + i);
+    name.resize(99, 'x');  // with `a.`, 101 bytes
+    if (misspelt) std::swap(name[1], name[2]);
+    return name;
+  };
+  auto folders = [&](const std::string& shape, int count, auto&& views) {
+    std::array<std::filesystem::path, 2> out;
+    for (int misspelt = 0; misspelt < 2; ++misspelt) {
+      const std::filesystem::path res =
+          dir / (shape + std::to_string(count) + (misspelt ? "-misspelt" : "-right"));
+      out[misspelt] = res;
+      std::filesystem::create_directories(res / "a");
+      for (int i = 0; i < count; ++i)
+        std::ofstream(res / "a" / (fragment(i, false) + ".yaml"))
+            << "kind: fragment\nnodes: [{panel: p, pos: [1, 2]}]\n";
+      views(res, misspelt);
+    }
+    return out;
+  };
+  for (int count : {500, 1000, 2000, 4000}) {
+    std::vector<std::string> named;
+    for (int i = 0; i < count; ++i) named.push_back("a.View" + std::to_string(i));
+    auto views = [&](const std::filesystem::path& res, bool misspelt) {
+      for (int i = 0; i < count; ++i)
+        std::ofstream(res / "a" / ("View" + std::to_string(i) + ".yaml"))
+            << "kind: view\nsize: [200, 100]\nnodes:\n  - {panel: back, pos: [10, 10]}\n"
+               "  - insert: a."
+            << fragment(i, misspelt) << "\n  - {panel: front, pos: [5, 5]}\n";
+    };
+    registerSpeltRightAndNot(
+        "CheckMisspeltInserts/" + std::to_string(count), folders("inserts", count, views),
+        [](Library&) {}, named);
+  }
+  auto oneView = [&](const std::filesystem::path& res, bool misspelt) {
+    std::ofstream view(res / "a" / "View.yaml");
+    view << "kind: view\nsize: [200, 100]\nnodes:\n";
+    for (int i = 0; i < 4000; ++i) view << "  - insert: a." << fragment(i, misspelt) << "\n";
+  };
+  registerSpeltRightAndNot("CheckMisspeltInsertsOneView/4000",
+                           folders("inserts-one-view", 4000, oneView), [](Library&) {}, {"a.View"});
 }
 
 // 300 components under strict art, each naming another frame of one atlas of 20,000 frames (a
@@ -764,6 +816,7 @@ int main(int argc, char** argv) {
   registerCheckNamed(dir);
   registerCheckSuggestions(dir);
   registerCheckMisspeltEmbeds(dir);
+  registerCheckMisspeltInserts(dir);
   registerCheckMisspeltFrames(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

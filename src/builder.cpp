@@ -76,7 +76,7 @@ class Builder {
       return FramePtr();
     });
     return artwork(what, d, "frame", [&](std::string_view requester) {
-      return cache.frame(d.atlas, d.frame, size, requester, &lib_.suggestions(d_));
+      return cache.frame(d.atlas, d.frame, size, requester, &lib_.suggestions(d_, d));
     });
   }
   FramePtr file(const NodeDesc& d, Size size, const char* what) {
@@ -222,7 +222,7 @@ class Builder {
     const std::string place = "embed " + quote(d.module);
     auto& reg = lib_.registry();
     if (!reg.exists(d.module))
-      throw error(d, place, reg.unknownModule(d.module, &lib_.suggestions(d_)));
+      throw error(d, place, reg.unknownModule(d.module, &lib_.suggestions(d_, d)));
     if (auto cycle = cycleThrough(lib_.resolving(), d.module))
       throw error(d, place, "embeds itself: " + *cycle);
     if (lib_.resolving().size() >= kMaxEmbedDepth)

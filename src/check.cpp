@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "description.h"
@@ -320,7 +321,7 @@ class Checker {
       // Every embed of no module, in the words of the build, which stops at the first.
       if (n.entry == NodeDesc::Entry::Embed && !lib_.registry().exists(n.module)) {
         Finding f = about(n, "embed " + quote(n.module),
-                          lib_.registry().unknownModule(n.module, &suggestions_));
+                          lib_.registry().unknownModule(n.module, &lib_.suggestions(d_, n)));
         badEmbeds_.insert(f.key());
         out_(std::move(f));
       }
@@ -370,19 +371,57 @@ std::vector<Finding> listed(const std::function<void(const FindingSink&)>& check
 
 // Hands on the findings that it has not handed on yet: a finding that several modules share
 // (of a layout they embed, or of a fragment they insert, wherever it is inserted) is reported
-// once.
+// once. One about a node a fragment brings, which a fragment's own check finds as well as those
+// of the layouts that insert it, is held until every module is checked (`finish`), so that the
+// insert it names depends on the modules checked, not on their order: of those it was found
+// inserted at, the place that sorts first; none only where no layout that inserts it found it.
 class Once {
  public:
   explicit Once(const FindingSink& sink) : sink_(sink) {}
   void check(Library& lib, const std::string& module) {
+    const bool fragment = isFragment(lib, module);
     checkOne(lib, module, [&](Finding&& f) {
-      if (seen_.insert(f.key()).second) sink_(std::move(f));
+      std::string key = f.key();
+      if (seen_.count(key)) return;
+      if (!fragment && f.insertedAt.empty()) {
+        seen_.insert(std::move(key));
+        sink_(std::move(f));
+        return;
+      }
+      auto [it, fresh] = heldAt_.try_emplace(std::move(key), held_.size());
+      if (fresh)
+        held_.push_back(std::move(f));
+      else if (told(f.insertedAt, held_[it->second].insertedAt))
+        held_[it->second] = std::move(f);
     });
+  }
+  // Hands on those held, in the order they were first found.
+  void finish() {
+    for (auto& f : held_)
+      if (!seen_.count(f.key())) sink_(std::move(f));
+    held_.clear();
+    heldAt_.clear();
   }
 
  private:
+  static bool isFragment(Library& lib, const std::string& module) {
+    try {
+      auto& registry = innerOf(lib).registry();
+      return !registry.standin(module) &&
+             registry.description(module)->kind == Description::Kind::Fragment;
+    } catch (const LayoutError&) {
+      return false;  // its check tells why
+    }
+  }
+  // Whether a finding inserted at `a` is told rather than one inserted at `b`.
+  static bool told(const std::string& a, const std::string& b) {
+    return !a.empty() && (b.empty() || a < b);
+  }
+
   const FindingSink& sink_;
   std::unordered_set<std::string> seen_;
+  std::vector<Finding> held_;
+  std::unordered_map<std::string, std::size_t> heldAt_;  // by key, its place in held_
 };
 
 // The layouts `module` embeds, directly or through others, that have a description of their
@@ -398,8 +437,11 @@ std::vector<std::string> embeddedBy(Registry& registry, const std::string& modul
   std::vector<const std::vector<NodeDesc>*> lists;
   std::vector<DescriptionPtr> read;  // the descriptions whose lists are walked
   std::set<std::string> inserted;    // the fragments walked
+  // Only what has a description is read: the walk searches nothing (a module of no file is
+  // told, with its suggestions, by the check of the module that names it).
   auto walk = [&](const std::string& m) {
     try {
+      if (!registry.exists(m) || registry.standin(m)) return;
       read.push_back(registry.asWritten(m));
       lists.push_back(&read.back()->nodes);
     } catch (const LayoutError&) {
@@ -452,6 +494,7 @@ std::vector<Finding> checkModule(Library& lib, const std::string& module) {
 void checkEach(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
   Once once(sink);
   for (auto& m : modules) once.check(lib, m);
+  once.finish();
 }
 
 std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {
@@ -471,6 +514,7 @@ void checkAll(Library& lib, const FindingSink& sink) {
     }
     once.check(lib, *module);
   }
+  once.finish();
 }
 
 std::vector<Finding> checkAll(Library& lib) {

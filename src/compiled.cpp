@@ -72,12 +72,12 @@ void io(A& a, BoneDesc& v) {
 }
 template <class A>
 void io(A& a, NodeDesc& v) {
-  a(v.entry, v.kind, v.name, v.module, v.place, v.tags, v.speed, v.line, v.fromFile, v.insertedAt,
-    v.tag, v.z, v.anchor, v.pos, v.scale, v.skew, v.visible, v.touch, v.opacity, v.color, v.size,
-    v.percentPos, v.percentSize, v.centreEdges, v.pins, v.bgColor, v.bgOpacity, v.frame, v.atlas,
-    v.file, v.titleFont, v.titleSize, v.title, v.titleColor, v.capInsets, v.font, v.fontSize,
-    v.string, v.outline, v.textColor, v.fixed, v.direction, v.gravity, v.percent, v.blend,
-    v.children, v.lines);
+  a(v.entry, v.kind, v.name, v.module, v.place, v.tags, v.speed, v.line, v.fromModule, v.fromFile,
+    v.insertedAt, v.tag, v.z, v.anchor, v.pos, v.scale, v.skew, v.visible, v.touch, v.opacity,
+    v.color, v.size, v.percentPos, v.percentSize, v.centreEdges, v.pins, v.bgColor, v.bgOpacity,
+    v.frame, v.atlas, v.file, v.titleFont, v.titleSize, v.title, v.titleColor, v.capInsets, v.font,
+    v.fontSize, v.string, v.outline, v.textColor, v.fixed, v.direction, v.gravity, v.percent,
+    v.blend, v.children, v.lines);
 }
 template <class A>
 void io(A& a, Description& v) {
@@ -85,7 +85,7 @@ void io(A& a, Description& v) {
     v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.values, v.inserts, v.lines);
 }
 
-constexpr std::uint32_t kMagic = 0x70624433;  // "pbD3"
+constexpr std::uint32_t kMagic = 0x70624434;  // "pbD4"
 
 class Writer {
  public:

@@ -100,10 +100,12 @@ struct NodeDesc {
   // `frame`, `file` and the `atlas` that gives it its atlas (the file's, where it writes none),
   // an embed's `size`, the keys of `pin` ("pin left").
   KeyLines lines;
-  // A node that a fragment brings: the fragment's file (its line is `line`), and where it
-  // was inserted, "res/S.yaml:12" (fragments inserting fragments: the innermost insert
-  // first, "res/fragments/a.yaml:3, res/S.yaml:12"). Both empty for the layout's own nodes.
-  std::string fromFile, insertedAt;
+  // A node that a fragment brings: the fragment's module and file (its line is `line`), and
+  // where it was inserted, "res/S.yaml:12" (fragments inserting fragments: the innermost
+  // insert first, "res/fragments/a.yaml:3, res/S.yaml:12"). All empty for the layout's own
+  // nodes. A mistake written in the node is the fragment's: the suggestions made about it are
+  // the fragment's (LibraryInner::suggestions), wherever it is inserted.
+  std::string fromModule, fromFile, insertedAt;
 
   std::optional<int> tag, z;
   std::optional<Vec2> anchor, pos, scale, skew;

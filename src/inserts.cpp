@@ -39,14 +39,17 @@ std::vector<std::string> namesOf(std::vector<NodeDesc>::const_iterator from,
   return names;
 }
 
-// Marks nodes a fragment brings with its file (where a fragment it inserts did not already)
-// and with the place they are inserted at, after the inserts before it.
+// Marks nodes a fragment brings with its module and file (where a fragment it inserts did not
+// already) and with the place they are inserted at, after the inserts before it.
 void inserted(std::vector<NodeDesc>::iterator from, std::vector<NodeDesc>::iterator to,
-              const std::string& file, const std::string& at) {
+              const Description& fragment, const std::string& at) {
   for (auto it = from; it != to; ++it) {
-    if (it->fromFile.empty()) it->fromFile = file;
+    if (it->fromFile.empty()) {
+      it->fromModule = fragment.module;
+      it->fromFile = fragment.file;
+    }
     it->insertedAt = it->insertedAt.empty() ? at : it->insertedAt + ", " + at;
-    inserted(it->children.begin(), it->children.end(), file, at);
+    inserted(it->children.begin(), it->children.end(), fragment, at);
   }
 }
 
@@ -104,7 +107,7 @@ class InsertExpander {
       add(d_.values, frag->values, kMaxYamlValues, "the description holds more than ",
           " YAML values with the fragments it inserts");
       auto first = out.insert(out.end(), frag->nodes.begin(), frag->nodes.end());
-      inserted(first, out.end(), frag->file, d_.file + ":" + std::to_string(n.line));
+      inserted(first, out.end(), *frag, d_.file + ":" + std::to_string(n.line));
       if (n.tags.empty()) continue;
       std::unordered_multimap<std::string_view, NodeDesc*> named;
       byName(first, out.end(), named);

@@ -52,6 +52,29 @@ void LibraryInner::dropStale() {
   framesGeneration_ = frames_.generation();
 }
 
+// A fragment is checked by itself, and built only in the layouts that insert it: whichever
+// asks first, its own check's searches come first (the embeds of no module it writes, in tree
+// order), so that what the build of a layout that inserts it asks after them (a frame its
+// atlas lacks) cannot take the bound they would have had.
+Suggestions& LibraryInner::suggestions(const Description& d, const NodeDesc& n) {
+  if (n.fromModule.empty()) return suggestions(d);
+  // The fragment was read with the description that inserts it, and is kept with it.
+  const DescriptionPtr fragment = registry_.description(n.fromModule);
+  Suggestions& s = suggestions(*fragment);
+  if (s.open()) {
+    auto search = [&](auto& self, const std::vector<NodeDesc>& nodes) -> void {
+      for (auto& m : nodes) {
+        if (!m.fromModule.empty()) continue;  // a fragment's it inserts, searched in its own
+        if (m.entry == NodeDesc::Entry::Embed && !registry_.exists(m.module))
+          registry_.nearestModules(m.module, &s);
+        self(self, m.children);
+      }
+    };
+    search(search, fragment->nodes);
+  }
+  return s;
+}
+
 std::string LibraryInner::resolvingChain(std::string_view next) const {
   return chainText(resolving_.begin(), resolving_.end(), next);
 }

@@ -36,6 +36,9 @@ class LibraryInner {
         suggesting_ ? SuggestionBudget::forReading(d.bytes, d.values) : SuggestionBudget(0));
     return d.suggestions;
   }
+  // Those of the description that writes `n`, a node of `d`: the fragment's, for a node a
+  // fragment brings, so that what a mistake there is told is the same wherever it is inserted.
+  Suggestions& suggestions(const Description& d, const NodeDesc& n);
 
   // The resolved layout of a module, made on first use. Throws LayoutError.
   LayoutDataPtr layout(std::string_view module);

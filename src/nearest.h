@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "picturebook/limits.h"
@@ -87,6 +88,9 @@ class Suggestions {
     begun_ = true;
     stamp_ = stamp;
   }
+  // True the first time it is asked since it began, false after: for the searches a
+  // description makes first, wherever its nodes are met.
+  bool open() { return !std::exchange(opened_, true); }
   // The names spelt nearest to `word` (nearestNames, three at most) of the `count` that
   // `list()` gives, for the search `what` of it ("module", "frame of ATLAS"): those told before
   // for the same search, or those found within what is left. The names are listed only for a
@@ -105,7 +109,7 @@ class Suggestions {
 
  private:
   SuggestionBudget budget_;
-  bool begun_ = false;
+  bool begun_ = false, opened_ = false;
   std::uint64_t stamp_ = 0;
   std::map<std::string, std::vector<std::string>, std::less<>> told_;
 };

@@ -1,8 +1,12 @@
+#include "check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 
 #include "description.h"
@@ -49,6 +53,17 @@ void checkStatements(const std::string& skin, const std::string& clips, const st
     else
       EXPECT_EQ(text, "");
   }
+}
+
+// The path of one of many views of long names alike, where one long name misspelt
+// (misspeltView) takes more searching than a small description's bound, and a short one little.
+std::string longViewName(int i) {
+  return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
+}
+std::string misspeltView(int i) {
+  std::string name = longViewName(i);
+  name[4] = 'x';
+  return name;
 }
 
 }  // namespace
@@ -367,13 +382,9 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   };
   // 400 views of long names: a short name misspelt is searched for among them cheaply, a long
   // one at far more than a small description's bound.
-  auto longName = [](int i) {
-    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
-  };
-  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  for (int i = 0; i < 400; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
   files["zz/Near.yaml"] = view;
-  std::string costly = longName(7);
-  costly[4] = 'x';
+  const std::string costly = misspeltView(7);
   files["zz/Few.yaml"] = embedding({"zz.Neer", "zz.Naer", "zz.Nea", "zz.Nearr", "zz.NEAR"});
   std::vector<std::string> same(200, "zz.Neer"), many;
   same.push_back("zz.Naer");
@@ -381,6 +392,10 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   for (int i = 0; i < 300; ++i) many.push_back("zz.Near" + std::to_string(100 + i));
   files["zz/Many.yaml"] = embedding(many);
   files["zz/Mixed.yaml"] = embedding({"zz.Neer", costly, "zz.Naer"});
+  // The same, then a fragment whose node misspells an embed: searched within the fragment's
+  // bound, which the view's mistakes leave whole.
+  files["zz/Slip.yaml"] = "kind: fragment\nnodes:\n  - {embed: zz.Nera}\n";
+  files["zz/MixedInserting.yaml"] = files["zz/Mixed.yaml"] + "  - insert: zz.Slip\n";
   // An atlas of 8,000 frames, more than a small description's bound may search.
   std::string plist = "<plist><dict><key>frames</key><dict>";
   for (int i = 0; i < 8000; ++i)
@@ -435,12 +450,19 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   // Of each finding, whether it is told a suggestion: `told` gives each ('y', 'n'), or "some"
   // where some are told and the rest, after them, not.
   const std::pair<const char*, std::string> cases[] = {
-      {"zz.Few", "yyyyy"},     {"zz.Same", std::string(201, 'y')},
-      {"zz.Many", "some"},     {"zz.Mixed", "ynn"},
-      {"zz.FrameFirst", "nn"}, {"zz.FrameRight", "y"},
-      {"zz.big", "n"},         {"zz.small", "y"},
-      {"zz.Inserting", "y"},   {"zz.InsertingCostly", "n"},
-      {"zz.Tagged", "y"},      {"zz.TaggedAlike", "n"},
+      {"zz.Few", "yyyyy"},
+      {"zz.Same", std::string(201, 'y')},
+      {"zz.Many", "some"},
+      {"zz.Mixed", "ynn"},
+      {"zz.MixedInserting", "ynny"},
+      {"zz.FrameFirst", "nn"},
+      {"zz.FrameRight", "y"},
+      {"zz.big", "n"},
+      {"zz.small", "y"},
+      {"zz.Inserting", "y"},
+      {"zz.InsertingCostly", "n"},
+      {"zz.Tagged", "y"},
+      {"zz.TaggedAlike", "n"},
   };
   for (auto& [module, told] : cases) {
     SCOPED_TRACE(module);
@@ -469,22 +491,13 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
     for (auto& m : modules) yaml += "  - {embed: " + m + "}\n";
     return yaml;
   };
-  // 400 views of long names alike, where one long name misspelt takes more searching than a
-  // small description's bound, and a short one little.
-  auto longName = [](int i) {
-    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
-  };
-  auto misspelt = [&](int i) {
-    std::string name = longName(i);
-    name[4] = 'x';
-    return name;
-  };
-  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  // 400 views of long names alike.
+  for (int i = 0; i < 400; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
   files["zz/Near.yaml"] = view;
-  files["zz/S.yaml"] = embedding({misspelt(17)});
+  files["zz/S.yaml"] = embedding({misspeltView(17)});
   files["zz/A.yaml"] = embedding({"zz.Neer"});
   std::vector<std::string> many;
-  for (int i = 0; i < 40; ++i) many.push_back(misspelt(i));
+  for (int i = 0; i < 40; ++i) many.push_back(misspeltView(i));
   many.push_back("zz.Neer");
   files["zz/B.yaml"] = embedding(many);
   // 30 components, each misspelling another frame of one atlas of 60 (listed by their names
@@ -515,7 +528,7 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
   wrongFrame[1] = 'x';
   files["zz/P.yaml"] =
       "kind: view\nsize: [10, 10]\natlas: zt_1\nnodes:\n  - {image: i, frame: " + wrongFrame +
-      ", size: [1, 1]}\n  - {embed: " + misspelt(3) + "}\n";
+      ", size: [1, 1]}\n  - {embed: " + misspeltView(3) + "}\n";
   // Statements and plays misspelt; a fragment's tag misspelt.
   files["zz/R.yaml"] = rig + skin("shadow", frame(0)) +
                        "clips: [[act1, 0, 0], [walking, 0, 0]]\nexpect:\n  at: [\"0: shadwo "
@@ -610,6 +623,103 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
     SCOPED_TRACE(o.what);
     expect(named, o.check(*library()));
   }
+}
+
+// A mistake written in a fragment is the fragment's: one finding, whose text (its suggestion
+// included) is what the fragment's own files give, in whatever order the modules are named and
+// whichever layouts insert it; the insert it names is one of the modules checked, whatever
+// their order. Here a view whose own misspelt embeds spend its bound before it inserts the
+// fragment, a view that only inserts it, and under strict art a fragment's frame misspelt,
+// which only the builds of the views that insert it meet, one view large and one small; and a
+// fragment whose frame, too costly to search, comes before an embed misspelt.
+TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  for (int i = 0; i < 100; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
+  files["zz/F.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspeltView(5) + "}\n";
+  std::string spent = "kind: view\nsize: [10, 10]\nnodes:\n";
+  for (int i = 10; i < 20; ++i) spent += "  - {embed: " + misspeltView(i) + "}\n";
+  files["zz/S.yaml"] = spent + "  - insert: zz.F\n";
+  files["zz/T.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n";
+  std::string plist = "<plist><dict><key>frames</key><dict>";
+  for (int i = 0; i < 1000; ++i)
+    plist += "<key>frame_" + std::to_string(10000 + i) + "_of_a_thousand.png</key><dict/>";
+  files["art/zt/texture/zt_1.plist"] = plist + "</dict></dict></plist>";
+  files["zz/G.yaml"] =
+      "kind: fragment\natlas: zt_1\nnodes:\n  - {image: i, frame: frame_10517_of_a_thousnad, "
+      "size: [1, 1]}\n";
+  std::string big = "kind: view\nsize: [10, 10]\nnodes:\n";
+  for (int i = 0; i < 400; ++i) big += "  - {panel: p" + std::to_string(i) + "}\n";
+  files["zz/Big.yaml"] = big + "  - insert: zz.G\n";
+  files["zz/Bare.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.G\n";
+  files["zz/H.yaml"] =
+      "kind: fragment\natlas: zt_1\nnodes:\n  - {image: i, frame: frame_10517_of_a_thousnad, "
+      "size: [1, 1]}\n  - {embed: " +
+      misspeltView(6) + "}\n";
+  files["zz/U.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.H\n";
+  pbtest::TempRes res(files);
+  auto library = [&] {
+    auto lib = std::make_unique<Library>();
+    lib->setResourceDir(res.path("."));
+    lib->setArtDirectory(res.path("art"));
+    lib->setStrict(true);
+    return lib;
+  };
+  // The findings about the fragments' nodes, in their files.
+  const std::set<std::string> fragments = {res.path("zz/F.yaml"), res.path("zz/G.yaml"),
+                                           res.path("zz/H.yaml")};
+  auto ofFragments = [&](const std::vector<Finding>& found) {
+    std::vector<Finding> out;
+    for (auto& f : found)
+      if (fragments.count(f.file)) out.push_back(f);
+    return out;
+  };
+  auto at = [](const Finding& f) { return f.file + ":" + std::to_string(f.line); };
+  // What the fragment's files give, by place: an embed as the fragment's check tells it, a frame
+  // as the build of the view that inserts the fragment alone does (searched within the
+  // fragment's bound, which the large view's reading does not widen: too small for its atlas).
+  std::map<std::string, std::string> reason;
+  for (auto& m : {"zz.F", "zz.H", "zz.Bare", "zz.U"})
+    for (auto& f : ofFragments(checkModules(*library(), {m}))) reason.emplace(at(f), f.reason);
+  ASSERT_EQ(reason.size(), 4u);
+  ASSERT_NE(reason[res.path("zz/F.yaml") + ":3"].find("; did you mean `" + longViewName(5) + "`?"),
+            std::string::npos);
+  ASSERT_NE(reason[res.path("zz/G.yaml") + ":4"].find("not in atlas"), std::string::npos);
+  ASSERT_NE(reason[res.path("zz/H.yaml") + ":5"].find("; did you mean `" + longViewName(6) + "`?"),
+            std::string::npos);
+
+  const std::vector<std::vector<std::string>> sets = {{"zz.F", "zz.S"},
+                                                      {"zz.S", "zz.T"},
+                                                      {"zz.F", "zz.S", "zz.T"},
+                                                      {"zz.Big", "zz.Bare"},
+                                                      {"zz.G", "zz.Big", "zz.Bare"},
+                                                      {"zz.U"},
+                                                      {"zz.H", "zz.U"}};
+  for (auto set : sets) {
+    std::sort(set.begin(), set.end());
+    SCOPED_TRACE(pbtest::joined(set));
+    std::optional<std::vector<std::string>> first;
+    do {
+      std::vector<std::string> told;
+      for (auto& f : ofFragments(checkModules(*library(), set))) {
+        EXPECT_EQ(f.reason, reason[at(f)]) << pbtest::joined(set);
+        told.push_back(f.text());
+      }
+      std::set<std::string> places;
+      for (auto& t : told)
+        EXPECT_TRUE(places.insert(t.substr(0, t.find(':', t.find(':') + 1))).second) << t;
+      if (!first)
+        first = told;
+      else
+        EXPECT_EQ(told, *first) << "named " << pbtest::joined(set);
+    } while (std::next_permutation(set.begin(), set.end()));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->empty());
+  }
+  // Every module of the folder: each mistake once, as the fragment's files give it.
+  std::vector<Finding> all = ofFragments(checkAll(*library()));
+  ASSERT_EQ(all.size(), 4u);
+  for (auto& f : all) EXPECT_EQ(f.reason, reason[at(f)]);
 }
 
 // A clip's finding is known once what it delivered passes what is stated, with as much of it
@@ -831,6 +941,41 @@ TEST(Check, ModulesNamedFindWhatTheyEmbedInAnyOrder) {
     pbtest::TempRes res(files);
     EXPECT_EQ(texts(res, checkModules(res.library(), named)), every);
   }
+}
+
+// Listing what the modules named embed reads their descriptions and searches nothing outside
+// them: a module of no file (an insert of none, a stand-in, a name of none) is told, with what
+// is spelt nearest it, by the check of the module that names it, within its bound.
+TEST(Check, ListingWhatModulesEmbedSearchesNothing) {
+  pbtest::TempRes res(
+      {{"zz/V.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.Mising\n"},
+       {"zz/W.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n  - {embed: zz.L}\n"},
+       {"zz/F.yaml", "kind: fragment\nnodes:\n  - insert: zz.Misingg\n"},
+       {"zz/L.yaml", "kind: view\nsize: [1, 1]\nnodes:\n  - insert: zz.Mis\n"},
+       {"zz/Missing.yaml", "kind: fragment\nnodes: [{panel: p}]\n"},
+       {"standins.yaml", "zz.Thing: view\n"}});
+  const std::vector<std::string> named = {"zz.V", "zz.W", "zz.Thing", "zz.Nothing"};
+  // What the registry keeps once the modules are read, and nothing else asked of it.
+  pb::Library read;
+  read.setResourceDir(res.path("."));
+  for (auto& m : {"zz.V", "zz.W", "zz.F", "zz.L"}) {
+    try {
+      innerOf(read).registry().description(m);
+    } catch (const LayoutError&) {
+    }
+  }
+  EXPECT_EQ(modulesChecked(res.library(), named),
+            (std::vector<std::string>{"zz.V", "zz.W", "zz.L", "zz.Thing", "zz.Nothing"}));
+  EXPECT_EQ(res.registry().rememberedBytes(), innerOf(read).registry().rememberedBytes());
+  // The checks still tell each, spelt nearest.
+  std::string text;
+  for (auto& f : checkModules(res.library(), {"zz.V", "zz.W"})) text += f.reason + "\n";
+  EXPECT_NE(text.find("no layout module `zz.Mising`; did you mean `zz.Missing`?"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("no layout module `zz.Misingg`; did you mean `zz.Missing`?"),
+            std::string::npos)
+      << text;
 }
 
 // What the check walks for what a module embeds: its description as written, its inserts left

@@ -327,7 +327,8 @@ int tapAt(Library& lib, const Request& r) {
   return 0;
 }
 
-// Each finding is written as it is found, none held: the JSON document in its parts.
+// Each finding is written as it is found (but for those about a fragment's nodes, which the
+// check hands on last): the JSON document in its parts.
 int checkModules(Library& lib, const Request& r) {
   for (auto& m : r.words)
     if (!innerOf(lib).registry().exists(m))

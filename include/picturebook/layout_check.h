@@ -29,7 +29,9 @@ struct Finding {
 PICTUREBOOK_API std::vector<Finding> checkModule(Library& library, const std::string& module);
 // Checks the modules named, each followed by the layouts it embeds (directly or through other
 // layouts, in the order checkAll takes them) that are not checked yet: each module once, and a
-// finding that several of them share (of a layout they embed) once. A description that does
+// finding that several of them share (of a layout they embed, of a fragment they insert) once:
+// one about a fragment's node comes after the others and names, of the checked layouts that
+// insert the fragment, the place that sorts first, whatever the order. A description that does
 // not read for what it inserts (a tag naming no node of the fragment), or for a value of its
 // own where its text reads as YAML, is followed by what it and the fragments it inserts embed
 // as written.
