@@ -45,6 +45,10 @@ void io(A& a, Key& v) {
   a(v.frame, v.tween, v.v[0], v.v[1], v.v[2]);
 }
 template <class A>
+void io(A& a, BuiltPair& v) {
+  a(v.v, v.x, v.y);
+}
+template <class A>
 void io(A& a, Built& v) {
   a(v.visible, v.opacity, v.pos, v.scale, v.skew, v.z);
 }
@@ -85,7 +89,7 @@ void io(A& a, Description& v) {
     v.clipLines, v.duration, v.expect, v.nodeCount, v.bytes, v.values, v.inserts, v.lines);
 }
 
-constexpr std::uint32_t kMagic = 0x70624433;  // "pbD3"
+constexpr std::uint32_t kMagic = 0x70624434;  // "pbD4"
 
 class Writer {
  public:

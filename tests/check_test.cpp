@@ -65,7 +65,7 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   struct Case {
     const char* what;
     std::string yaml;
-    std::string expect;
+    std::string expect;  // empty: no finding
   };
   // A cue on each of 100 frames: what a play finding quotes of them is cut, with their length.
   std::string cues, played;
@@ -167,17 +167,46 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a built value off in the fifth decimal",
        rig(good + "        built: {opacity: 254.99999}\n", "[[act1, 0, 9]]"),
        "built opacity 254.99999, the timeline gives 255"},
+      // The stated pair as written: its numbers rounded would read as ones that agree
+      // (0.00015 holds to 0.0002, 3.00005 to 3).
       {"a built value off in the fifth decimal, the other one agreeing",
        rig(good, "[[act1, 0, 9]]", "",
            "    position: \"0: (0.0002, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
            "    built: {pos: [0.000149998, 0.00001]}\n"),
-       "built pos (0.00015, 0), the timeline gives (0.0002, 0)"},
+       "built pos (0.000149998, 0.00001), the timeline gives (0.0002, 0)"},
       // Half a unit of the fourth decimal either way, and past it only the noise of doubles.
       {"a built value past half a unit of the fourth decimal by a ten-billionth",
        rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (1, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [1.0000500001, 0]}\n"),
-       "built pos (1.00005, 0), the timeline gives (1, 0)"},
+           "    position: \"0: (3, 4)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [3.0000500001, 4]}\n"),
+       "built pos (3.0000500001, 4), the timeline gives (3, 4)"},
+      {"a built value at half a unit of the fourth decimal, held",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (3, 4)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [3.00005, 4]}\n"),
+       ""},
+      // Past half a unit by the noise of doubles of the two values (0.0001 less
+      // 4.999999999999995e-05 is 5.000000000000005e-05), and no more.
+      {"a built value past half a unit by the noise of doubles, held",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (0.0001, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [4.999999999999995e-05, 0]}\n"),
+       ""},
+      {"a built value past half a unit by more than the noise of doubles",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (0.0001, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: [4.9999999999999e-05, 0]}\n"),
+       "built pos (4.9999999999999e-05, 0), the timeline gives (0.0001, 0)"},
+      {"a built pair written as one text, each number as written",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (3, 4)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {pos: \"( +3.00006 ,4.0)\"}\n"),
+       "built pos (+3.00006, 4.0), the timeline gives (3, 4)"},
+      {"a built scale of one number for both, as written",
+       rig(good, "[[act1, 0, 9]]", "",
+           "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
+           "    built: {scale: 1.00010}\n"),
+       "built scale (1.00010, 1.00010), the timeline gives (1, 1)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
       // rounded to four decimals far from its own value.
       {"a built value below the fourth decimal",
@@ -207,7 +236,10 @@ TEST(Check, ReportsWhatBreaksTheModel) {
     SCOPED_TRACE(c.what);
     pbtest::TempRes res({{"test/Rig.yaml", c.yaml}});
     auto text = findings(res, "test.Rig");
-    EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    if (c.expect.empty())
+      EXPECT_EQ(text, "");
+    else
+      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
   }
   pbtest::TempRes res({{"test/Rig.yaml", rig(good, "[[act1, 0, 9]]")}});
   EXPECT_EQ(findings(res, "test.Rig"), "");
