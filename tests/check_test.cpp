@@ -279,6 +279,24 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
     else
       EXPECT_EQ(text, "");
   }
+
+  // One name misspelt under two bones, `b/shadwo` and `c/shadwo`: each is told its own bone's
+  // skin, whichever is stated first, not the other's answer.
+  std::string two = second;
+  two.replace(two.find("skin: s"), 7, "skin: shade");
+  two.replace(two.find("repeatsName: true"), 17, "repeatsName: false");
+  const std::string bones = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n" + two;
+  for (const char* order : {"[\"0: b/shadwo alpha 255\", \"0: c/shadwo alpha 255\"]",
+                            "[\"0: c/shadwo alpha 255\", \"0: b/shadwo alpha 255\"]"}) {
+    SCOPED_TRACE(order);
+    std::string yaml = rig(bones, "[[act1, 0, 9]]", std::string("expect:\n  at: ") + order + "\n");
+    yaml.replace(yaml.find("skin: s\n"), 8, "skin: shadow\n");
+    pbtest::TempRes res({{"test/Rig.yaml", yaml}});
+    std::set<std::string> told;
+    for (auto& f : res.check("test.Rig")) told.insert(f.reason);
+    EXPECT_EQ(told, (std::set<std::string>{"no node `b/shadwo`; did you mean `b/shadow`?",
+                                           "no node `c/shadwo`; did you mean `c/shade`?"}));
+  }
 }
 
 // A bone of many skins: each statement of `bone/skin` finds its child by name among them at
@@ -685,6 +703,101 @@ TEST(Check, AClipStatedWronglyIsPlayedNoFurtherThanItsFinding) {
     ++played;
   }
   EXPECT_EQ(played, static_cast<std::size_t>(clips));
+}
+
+// A library whose strict mode, suggesting or art folder changes between two checks tells, on
+// the second, what a fresh library of those settings would: the description's bound and
+// answers begin again, and the atlases are those of the art folder now set. The first check of
+// zz.W runs out its bound on 300 embeds of no module (names long and costly to search for);
+// after it, the build meets the frame misspelt first, and a fresh bound has room for its
+// search.
+TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  auto longName = [](int i) {
+    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
+  };
+  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  const std::string lamp =
+      "kind: view\nsize: [10, 10]\natlas: t_1\nnodes:\n  - {image: i, frame: lamp_off, size: "
+      "[1, 1]}\n";
+  files["zz/V.yaml"] = lamp;
+  std::string embeds;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = longName(i);
+    name[4] = 'x';
+    embeds += "  - {embed: " + name + "}\n";
+  }
+  files["zz/W.yaml"] = lamp + embeds;
+  auto atlas = [](const char* frame) {
+    return std::string("<plist><dict><key>frames</key><dict><key>") + frame +
+           ".png</key><dict/></dict></dict></plist>";
+  };
+  files["a/t/texture/t_1.plist"] = atlas("lamp_on");
+  files["b/t/texture/t_1.plist"] = atlas("lamp_off");
+  pbtest::TempRes res(files);
+
+  struct Settings {
+    bool strict = true, suggesting = true;
+    const char* art = "a";
+  };
+  auto set = [&](Library& lib, const Settings& s) {
+    lib.setStrict(s.strict);
+    innerOf(lib).setSuggesting(s.suggesting);
+    lib.setArtDirectory(res.path(s.art));
+  };
+  auto texts = [](const std::vector<Finding>& found) {
+    std::vector<std::string> out;
+    for (auto& f : found) out.push_back(f.text());
+    return out;
+  };
+  auto told = [](const std::vector<std::string>& found, const std::string& what) {
+    return std::count_if(found.begin(), found.end(),
+                         [&](auto& t) { return t.find(what) != std::string::npos; });
+  };
+  auto fresh = [&](const std::string& module, const Settings& s) {
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    set(lib, s);
+    return texts(checkModules(lib, {module}));
+  };
+  // What a fresh library tells: strict, the frame told the one of folder a's atlas within a
+  // bound the embeds then run out; of folder b's atlas, the frame found.
+  const std::string lampOn = "not in atlas \"t/texture/t_1.plist\"; did you mean `lamp_on`?";
+  const auto strictW = fresh("zz.W", {});
+  ASSERT_EQ(told(strictW, lampOn), 1) << strictW.back();
+  ASSERT_GT(told(strictW, "no layout module"), told(strictW, "did you mean")) << strictW.front();
+  const auto strictV = fresh("zz.V", {});
+  ASSERT_EQ(strictV.size(), 1u);
+  ASSERT_EQ(told(strictV, lampOn), 1) << strictV.front();
+  ASSERT_EQ(fresh("zz.V", {.art = "b"}), std::vector<std::string>{});
+
+  struct Row {
+    const char* what;
+    const char* module;
+    Settings first, then;
+  };
+  const Row rows[] = {
+      {"strict mode switched on", "zz.W", {.strict = false}, {}},
+      {"suggestions switched off, then on", "zz.W", {.suggesting = false}, {}},
+      {"another art folder", "zz.V", {}, {.art = "b"}},
+      {"another art folder, then the first again", "zz.V", {.art = "b"}, {}},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    set(lib, row.first);
+    const auto before = texts(checkModules(lib, {row.module}));
+    EXPECT_EQ(before, fresh(row.module, row.first));
+    // Only what changes is set, so that nothing else begins the bound again.
+    if (row.then.strict != row.first.strict) lib.setStrict(row.then.strict);
+    if (row.then.suggesting != row.first.suggesting)
+      innerOf(lib).setSuggesting(row.then.suggesting);
+    if (std::string_view(row.then.art) != row.first.art)
+      lib.setArtDirectory(res.path(row.then.art));
+    EXPECT_EQ(texts(checkModules(lib, {row.module})), fresh(row.module, row.then));
+  }
 }
 
 // A `*` in a stated pair leaves that number open: a height stated without its x.
