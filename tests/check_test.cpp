@@ -796,7 +796,9 @@ TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
       innerOf(lib).setSuggesting(row.then.suggesting);
     if (std::string_view(row.then.art) != row.first.art)
       lib.setArtDirectory(res.path(row.then.art));
-    EXPECT_EQ(texts(checkModules(lib, {row.module})), fresh(row.module, row.then));
+    const auto after = texts(checkModules(lib, {row.module})), want = fresh(row.module, row.then);
+    EXPECT_EQ(told(after, lampOn), told(want, lampOn));  // the frame the build meets first
+    EXPECT_EQ(after, want);
   }
 }
 
