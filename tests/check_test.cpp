@@ -80,6 +80,12 @@ TEST(Check, ReportsWhatBreaksTheModel) {
                     cut = std::string(kMaxQuoted - 4, 'x');
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
+  // A rig whose bone stands at `position` and records `built` (`pos: [1, 0]`).
+  auto builtAt = [&](const std::string& position, const std::string& built) {
+    return rig(good, "[[act1, 0, 9]]", "",
+               "    position: \"0: (" + position +
+                   ")\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n    built: {" + built + "}\n");
+  };
   const Case cases[] = {
       {"a gap", rig(good, "[[act1, 0, 3], [act2, 6, 9]]"), "frames 4-5 are in no clip"},
       {"an overlap", rig(good, "[[act1, 0, 5], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
@@ -170,49 +176,29 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       // The stated pair as written: its numbers rounded would read as ones that agree
       // (0.00015 holds to 0.0002, 3.00005 to 3).
       {"a built value off in the fifth decimal, the other one agreeing",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (0.0002, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [0.000149998, 0.00001]}\n"),
+       builtAt("0.0002, 0", "pos: [0.000149998, 0.00001]"),
        "built pos (0.000149998, 0.00001), the timeline gives (0.0002, 0)"},
       // Half a unit of the fourth decimal either way, and past it only the noise of doubles.
       {"a built value past half a unit of the fourth decimal by a ten-billionth",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (3, 4)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [3.0000500001, 4]}\n"),
+       builtAt("3, 4", "pos: [3.0000500001, 4]"),
        "built pos (3.0000500001, 4), the timeline gives (3, 4)"},
       {"a built value at half a unit of the fourth decimal, held",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (3, 4)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [3.00005, 4]}\n"),
-       ""},
+       builtAt("3, 4", "pos: [3.00005, 4]"), ""},
       // Past half a unit by the noise of doubles of the two values (0.0001 less
       // 4.999999999999995e-05 is 5.000000000000005e-05), and no more.
       {"a built value past half a unit by the noise of doubles, held",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (0.0001, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [4.999999999999995e-05, 0]}\n"),
-       ""},
+       builtAt("0.0001, 0", "pos: [4.999999999999995e-05, 0]"), ""},
       {"a built value past half a unit by more than the noise of doubles",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (0.0001, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [4.9999999999999e-05, 0]}\n"),
+       builtAt("0.0001, 0", "pos: [4.9999999999999e-05, 0]"),
        "built pos (4.9999999999999e-05, 0), the timeline gives (0.0001, 0)"},
       {"a built pair written as one text, each number as written",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (3, 4)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: \"( +3.00006 ,4.0)\"}\n"),
+       builtAt("3, 4", "pos: \"( +3.00006 ,4.0)\""),
        "built pos (+3.00006, 4.0), the timeline gives (3, 4)"},
-      {"a built scale of one number for both, as written",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (0, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {scale: 1.00010}\n"),
+      {"a built scale of one number for both, as written", builtAt("0, 0", "scale: 1.00010"),
        "built scale (1.00010, 1.00010), the timeline gives (1, 1)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
       // rounded to four decimals far from its own value.
-      {"a built value below the fourth decimal",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (0.0001, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [0.00004, 0]}\n"),
+      {"a built value below the fourth decimal", builtAt("0.0001, 0", "pos: [0.00004, 0]"),
        "built pos (0.00004, 0), the timeline gives (0.0001, 0)"},
       {"a stated value in the eighth decimal",
        rig("        visible: \"0: shown\"\n        alpha: \"0: 0.00005\"\n", "[[act1, 0, 9]]",
