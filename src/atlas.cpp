@@ -115,6 +115,13 @@ void SpriteFrameCache::setStrict(bool strict) {
   strict_ = strict;
 }
 
+void SpriteFrameCache::setArtDirectory(std::filesystem::path dir) {
+  artDir_ = std::move(dir);
+  atlases_.clear();
+  files_.clear();
+  ++generation_;
+}
+
 void SpriteFrameCache::loadAtlas(std::string_view plist, std::string_view requester) {
   atlas(plist, requester);
 }

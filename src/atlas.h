@@ -36,11 +36,10 @@ class SpriteFrameCache {
   // frames and files), so that the next load of one reports it; real ones stay.
   void setStrict(bool strict);
   bool strict() const { return strict_; }
-  // Where atlas files are looked for; empty: nowhere (every atlas is a placeholder).
-  void setArtDirectory(std::filesystem::path dir) {
-    artDir_ = std::move(dir);
-    ++generation_;
-  }
+  // Where atlas files are looked for; empty: nowhere (every atlas is a placeholder). The
+  // atlases and files read so far are the folder's: they are dropped, so that each is read
+  // again from the new one.
+  void setArtDirectory(std::filesystem::path dir);
   const std::filesystem::path& artDirectory() const { return artDir_; }
 
   // Loads an atlas; one that the cache already holds costs one lookup.

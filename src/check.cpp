@@ -303,12 +303,14 @@ class Checker {
       bad("opacity", stated, got);
     }
     if (b.z && *b.z != n.localZ) bad("z", std::to_string(*b.z), std::to_string(n.localZ));
-    auto two = [&](const char* what, std::optional<Vec2> s, double x, double y) {
-      if (!s || (agrees(s->x, x) && agrees(s->y, y))) return;
-      // A number that differs so that it does not read as the other; one that agrees as it is.
-      auto [sx, gx] = agrees(s->x, x) ? std::pair(num(s->x), num(x)) : numsApart(s->x, x);
-      auto [sy, gy] = agrees(s->y, y) ? std::pair(num(s->y), num(y)) : numsApart(s->y, y);
-      bad(what, "(" + sx + ", " + sy + ")", "(" + gx + ", " + gy + ")");
+    auto two = [&](const char* what, const std::optional<BuiltPair>& s, double x, double y) {
+      if (!s || (agrees(s->v.x, x) && agrees(s->v.y, y))) return;
+      // The stated numbers as written: rounded, one could read as a number that agrees. A built
+      // number that differs so that it does not read as the stated one; one that agrees as it is.
+      auto got = [&](double stated, double v) {
+        return agrees(stated, v) ? num(v) : numBeside(v, stated);
+      };
+      bad(what, "(" + s->x + ", " + s->y + ")", "(" + got(s->v.x, x) + ", " + got(s->v.y, y) + ")");
     };
     two("pos", b.pos, n.position.x, n.position.y);
     two("scale", b.scale, n.scaleX, n.scaleY);

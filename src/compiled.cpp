@@ -45,6 +45,10 @@ void io(A& a, Key& v) {
   a(v.frame, v.tween, v.v[0], v.v[1], v.v[2]);
 }
 template <class A>
+void io(A& a, BuiltPair& v) {
+  a(v.v, v.x, v.y);
+}
+template <class A>
 void io(A& a, Built& v) {
   a(v.visible, v.opacity, v.pos, v.scale, v.skew, v.z);
 }

@@ -25,11 +25,19 @@ using KeyLines = std::vector<std::pair<std::string, int>>;
 // The line of `key` in `lines`; `otherwise` where it is not written.
 int lineOf(const KeyLines& lines, std::string_view key, int otherwise = 0);
 
+// A pair of numbers recorded as built, and each as the description writes it (`+1.50` so), for
+// a finding to quote.
+struct BuiltPair {
+  Vec2 v;
+  std::string x, y;
+  friend bool operator==(const BuiltPair&, const BuiltPair&) = default;
+};
+
 // Values a description records for a node as built, for the check to compare.
 struct Built {
   std::optional<bool> visible;
   std::optional<double> opacity;
-  std::optional<Vec2> pos, scale, skew;
+  std::optional<BuiltPair> pos, scale, skew;
   std::optional<int> z;
   bool any() const { return visible || opacity || pos || scale || skew || z; }
   friend bool operator==(const Built&, const Built&) = default;

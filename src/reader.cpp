@@ -214,6 +214,7 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
   allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
   addKeyLines(n, lines, "built ");
   Built b;
+  std::string written;  // the last value read, as written (its items joined by commas)
   auto val = [&](const char* key, TrackKind kind, double out[3]) {
     auto v = n[key];
     auto text = v.IsScalar() ? v.Scalar() : std::string();
@@ -253,6 +254,17 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
     for (int i = 0; i < 3; ++i)
       if (const char* why = outOfRange(kind, out[i]))
         fail(v, place + " built", std::string("`") + key + "` " + why);
+    written = std::move(text);
+  };
+  // The pair just read, with its numbers as written: the parts of "(x, y)", or the one number
+  // that stands for both.
+  auto pair = [&](const double v[3]) {
+    std::string_view t = trim(written);
+    if (t.starts_with('(')) t = t.substr(1, t.size() - 2);  // read as "(x,y)": it holds a comma
+    const auto comma = t.find(',');
+    return BuiltPair{{v[0], v[1]},
+                     std::string(trim(t.substr(0, comma))),
+                     std::string(trim(comma == std::string_view::npos ? t : t.substr(comma + 1)))};
   };
   double v[3] = {0, 0, 0};
   if (n["visible"]) {
@@ -265,15 +277,15 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
   }
   if (n["pos"]) {
     val("pos", TrackKind::Position, v);
-    b.pos = Vec2{v[0], v[1]};
+    b.pos = pair(v);
   }
   if (n["scale"]) {
     val("scale", TrackKind::Scale, v);
-    b.scale = Vec2{v[0], v[1]};
+    b.scale = pair(v);
   }
   if (n["skew"]) {
     val("skew", TrackKind::Skew, v);
-    b.skew = Vec2{v[0], v[1]};
+    b.skew = pair(v);
   }
   if (n["z"]) {
     val("z", TrackKind::ZOrder, v);

@@ -5,6 +5,7 @@
 // asserted: a way that grows too fast shows as a test that does not end.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,29 @@ TEST(Bounds, SuggestionsCostTheCandidatesTimesTheEditsAllowedAtMost) {
   for (int i = 0; i < 100; ++i) {
     const std::string near = "a.V" + std::to_string(i * 97);
     ASSERT_EQ(res.registry().nearestModules(near + "x").front(), near);
+  }
+}
+
+// A search that cannot fit what is left of its bound is refused before it starts: the names it
+// would search are never listed (listing them may cost as much as the search). Of a bound one
+// unit short of the least the search takes they are not; of one unit over it, they are.
+TEST(Bounds, ASearchPastWhatIsLeftListsNoCandidates) {
+  const std::vector<std::string> modules = {"a.Near", "a.Far", "a.Other"};
+  const std::string word = "a.Neer";
+  const std::uint64_t least = pb::leastSearch(word, modules.size());
+  for (std::uint64_t units : {least - 1, least + 1}) {
+    SCOPED_TRACE(units);
+    pb::Suggestions suggestions(pb::SuggestionBudget{units});
+    int listed = 0;
+    auto near = suggestions.nearest("module", word, modules.size(),
+                                    [&]() -> const std::vector<std::string>& {
+                                      ++listed;
+                                      return modules;
+                                    });
+    EXPECT_EQ(listed, units > least ? 1 : 0);
+    if (units < least) {
+      EXPECT_EQ(near, std::vector<std::string>{});
+    }
   }
 }
 

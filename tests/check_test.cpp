@@ -80,7 +80,7 @@ TEST(Check, ReportsWhatBreaksTheModel) {
   struct Case {
     const char* what;
     std::string yaml;
-    std::string expect;
+    std::string expect;  // empty: no finding
   };
   // A cue on each of 100 frames: what a play finding quotes of them is cut, with their length.
   std::string cues, played;
@@ -95,6 +95,12 @@ TEST(Check, ReportsWhatBreaksTheModel) {
                     cut = std::string(kMaxQuoted - 4, 'x');
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
+  // A rig whose bone stands at `position` and records `built` (`pos: [1, 0]`).
+  auto builtAt = [&](const std::string& position, const std::string& built) {
+    return rig(good, "[[act1, 0, 9]]", "",
+               "    position: \"0: (" + position +
+                   ")\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n    built: {" + built + "}\n");
+  };
   const Case cases[] = {
       {"a gap", rig(good, "[[act1, 0, 3], [act2, 6, 9]]"), "frames 4-5 are in no clip"},
       {"an overlap", rig(good, "[[act1, 0, 5], [act2, 4, 9]]"), "clips act1 and act2: overlap"},
@@ -182,23 +188,32 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a built value off in the fifth decimal",
        rig(good + "        built: {opacity: 254.99999}\n", "[[act1, 0, 9]]"),
        "built opacity 254.99999, the timeline gives 255"},
+      // The stated pair as written: its numbers rounded would read as ones that agree
+      // (0.00015 holds to 0.0002, 3.00005 to 3).
       {"a built value off in the fifth decimal, the other one agreeing",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (0.0002, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [0.000149998, 0.00001]}\n"),
-       "built pos (0.00015, 0), the timeline gives (0.0002, 0)"},
+       builtAt("0.0002, 0", "pos: [0.000149998, 0.00001]"),
+       "built pos (0.000149998, 0.00001), the timeline gives (0.0002, 0)"},
       // Half a unit of the fourth decimal either way, and past it only the noise of doubles.
       {"a built value past half a unit of the fourth decimal by a ten-billionth",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (1, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [1.0000500001, 0]}\n"),
-       "built pos (1.00005, 0), the timeline gives (1, 0)"},
+       builtAt("3, 4", "pos: [3.0000500001, 4]"),
+       "built pos (3.0000500001, 4), the timeline gives (3, 4)"},
+      {"a built value at half a unit of the fourth decimal, held",
+       builtAt("3, 4", "pos: [3.00005, 4]"), ""},
+      // Past half a unit by the noise of doubles of the two values (0.0001 less
+      // 4.999999999999995e-05 is 5.000000000000005e-05), and no more.
+      {"a built value past half a unit by the noise of doubles, held",
+       builtAt("0.0001, 0", "pos: [4.999999999999995e-05, 0]"), ""},
+      {"a built value past half a unit by more than the noise of doubles",
+       builtAt("0.0001, 0", "pos: [4.9999999999999e-05, 0]"),
+       "built pos (4.9999999999999e-05, 0), the timeline gives (0.0001, 0)"},
+      {"a built pair written as one text, each number as written",
+       builtAt("3, 4", "pos: \"( +3.00006 ,4.0)\""),
+       "built pos (+3.00006, 4.0), the timeline gives (3, 4)"},
+      {"a built scale of one number for both, as written", builtAt("0, 0", "scale: 1.00010"),
+       "built scale (1.00010, 1.00010), the timeline gives (1, 1)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
       // rounded to four decimals far from its own value.
-      {"a built value below the fourth decimal",
-       rig(good, "[[act1, 0, 9]]", "",
-           "    position: \"0: (0.0001, 0)\"\n    scale: \"0: 1\"\n    skew: \"0: 0\"\n"
-           "    built: {pos: [0.00004, 0]}\n"),
+      {"a built value below the fourth decimal", builtAt("0.0001, 0", "pos: [0.00004, 0]"),
        "built pos (0.00004, 0), the timeline gives (0.0001, 0)"},
       {"a stated value in the eighth decimal",
        rig("        visible: \"0: shown\"\n        alpha: \"0: 0.00005\"\n", "[[act1, 0, 9]]",
@@ -222,7 +237,10 @@ TEST(Check, ReportsWhatBreaksTheModel) {
     SCOPED_TRACE(c.what);
     pbtest::TempRes res({{"test/Rig.yaml", c.yaml}});
     auto text = findings(res, "test.Rig");
-    EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+    if (c.expect.empty())
+      EXPECT_EQ(text, "");
+    else
+      EXPECT_NE(text.find(c.expect), std::string::npos) << text;
   }
   pbtest::TempRes res({{"test/Rig.yaml", rig(good, "[[act1, 0, 9]]")}});
   EXPECT_EQ(findings(res, "test.Rig"), "");
@@ -261,6 +279,24 @@ TEST(Check, StatementsReachARepeatedNameThroughItsBone) {
       EXPECT_NE(text.find(c.expect), std::string::npos) << text;
     else
       EXPECT_EQ(text, "");
+  }
+
+  // One name misspelt under two bones, `b/shadwo` and `c/shadwo`: each is told its own bone's
+  // skin, whichever is stated first, not the other's answer.
+  std::string two = second;
+  two.replace(two.find("skin: s"), 7, "skin: shade");
+  two.replace(two.find("repeatsName: true"), 17, "repeatsName: false");
+  const std::string bones = "        visible: \"0: shown\"\n        alpha: \"0: 255\"\n" + two;
+  for (const char* order : {"[\"0: b/shadwo alpha 255\", \"0: c/shadwo alpha 255\"]",
+                            "[\"0: c/shadwo alpha 255\", \"0: b/shadwo alpha 255\"]"}) {
+    SCOPED_TRACE(order);
+    std::string yaml = rig(bones, "[[act1, 0, 9]]", std::string("expect:\n  at: ") + order + "\n");
+    yaml.replace(yaml.find("skin: s\n"), 8, "skin: shadow\n");
+    pbtest::TempRes res({{"test/Rig.yaml", yaml}});
+    std::set<std::string> told;
+    for (auto& f : res.check("test.Rig")) told.insert(f.reason);
+    EXPECT_EQ(told, (std::set<std::string>{"no node `b/shadwo`; did you mean `b/shadow`?",
+                                           "no node `c/shadwo`; did you mean `c/shade`?"}));
   }
 }
 
@@ -763,6 +799,103 @@ TEST(Check, AClipStatedWronglyIsPlayedNoFurtherThanItsFinding) {
     ++played;
   }
   EXPECT_EQ(played, static_cast<std::size_t>(clips));
+}
+
+// A library whose strict mode, suggesting or art folder changes between two checks tells, on
+// the second, what a fresh library of those settings would: the description's bound and
+// answers begin again, and the atlases are those of the art folder now set. The first check of
+// zz.W runs out its bound on 300 embeds of no module (names long and costly to search for);
+// after it, the build meets the frame misspelt first, and a fresh bound has room for its
+// search.
+TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  auto longName = [](int i) {
+    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
+  };
+  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  const std::string lamp =
+      "kind: view\nsize: [10, 10]\natlas: t_1\nnodes:\n  - {image: i, frame: lamp_off, size: "
+      "[1, 1]}\n";
+  files["zz/V.yaml"] = lamp;
+  std::string embeds;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = longName(i);
+    name[4] = 'x';
+    embeds += "  - {embed: " + name + "}\n";
+  }
+  files["zz/W.yaml"] = lamp + embeds;
+  auto atlas = [](const char* frame) {
+    return std::string("<plist><dict><key>frames</key><dict><key>") + frame +
+           ".png</key><dict/></dict></dict></plist>";
+  };
+  files["a/t/texture/t_1.plist"] = atlas("lamp_on");
+  files["b/t/texture/t_1.plist"] = atlas("lamp_off");
+  pbtest::TempRes res(files);
+
+  struct Settings {
+    bool strict = true, suggesting = true;
+    const char* art = "a";
+  };
+  auto set = [&](Library& lib, const Settings& s) {
+    lib.setStrict(s.strict);
+    innerOf(lib).setSuggesting(s.suggesting);
+    lib.setArtDirectory(res.path(s.art));
+  };
+  auto texts = [](const std::vector<Finding>& found) {
+    std::vector<std::string> out;
+    for (auto& f : found) out.push_back(f.text());
+    return out;
+  };
+  auto told = [](const std::vector<std::string>& found, const std::string& what) {
+    return std::count_if(found.begin(), found.end(),
+                         [&](auto& t) { return t.find(what) != std::string::npos; });
+  };
+  auto fresh = [&](const std::string& module, const Settings& s) {
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    set(lib, s);
+    return texts(checkModules(lib, {module}));
+  };
+  // What a fresh library tells: strict, the frame told the one of folder a's atlas within a
+  // bound the embeds then run out; of folder b's atlas, the frame found.
+  const std::string lampOn = "not in atlas \"t/texture/t_1.plist\"; did you mean `lamp_on`?";
+  const auto strictW = fresh("zz.W", {});
+  ASSERT_EQ(told(strictW, lampOn), 1) << strictW.back();
+  ASSERT_GT(told(strictW, "no layout module"), told(strictW, "did you mean")) << strictW.front();
+  const auto strictV = fresh("zz.V", {});
+  ASSERT_EQ(strictV.size(), 1u);
+  ASSERT_EQ(told(strictV, lampOn), 1) << strictV.front();
+  ASSERT_EQ(fresh("zz.V", {.art = "b"}), std::vector<std::string>{});
+
+  struct Row {
+    const char* what;
+    const char* module;
+    Settings first, then;
+  };
+  const Row rows[] = {
+      {"strict mode switched on", "zz.W", {.strict = false}, {}},
+      {"suggestions switched off, then on", "zz.W", {.suggesting = false}, {}},
+      {"another art folder", "zz.V", {}, {.art = "b"}},
+      {"another art folder, then the first again", "zz.V", {.art = "b"}, {}},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    set(lib, row.first);
+    const auto before = texts(checkModules(lib, {row.module}));
+    EXPECT_EQ(before, fresh(row.module, row.first));
+    // Only what changes is set, so that nothing else begins the bound again.
+    if (row.then.strict != row.first.strict) lib.setStrict(row.then.strict);
+    if (row.then.suggesting != row.first.suggesting)
+      innerOf(lib).setSuggesting(row.then.suggesting);
+    if (std::string_view(row.then.art) != row.first.art)
+      lib.setArtDirectory(res.path(row.then.art));
+    const auto after = texts(checkModules(lib, {row.module})), want = fresh(row.module, row.then);
+    EXPECT_EQ(told(after, lampOn), told(want, lampOn));  // the frame the build meets first
+    EXPECT_EQ(after, want);
+  }
 }
 
 // A `*` in a stated pair leaves that number open: a height stated without its x.

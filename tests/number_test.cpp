@@ -103,7 +103,9 @@ TEST(Numbers, EveryReaderTakesAWrittenNumberAlike) {
          return res.registry().description("S")->bones[0].position->keys[0].v[0];
        }},
       {"a built value", rig("    position: \"0: (0, 0)\"\n    built: {pos: [\"NUM\", 0]}\n"),
-       [](pbtest::TempRes &res) { return res.registry().description("S")->bones[0].built.pos->x; }},
+       [](pbtest::TempRes &res) {
+         return res.registry().description("S")->bones[0].built.pos->v.x;
+       }},
   };
   for (auto &c : cases) {
     double v = -7;

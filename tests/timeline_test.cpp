@@ -370,6 +370,36 @@ TEST(Timeline, HandMadeALongClipSteppedToItsEndDeliversItsCuesAlone) {
   }
 }
 
+// The class's constants are the library's own. A looping step of up to kMaxLoopFrames frames
+// delivers every pass: of exactly that many, over a clip of ten frames cueing at its first,
+// 100,000 cues (a pass every ten frames); of the next double above it, one pass and the rest.
+TEST(Timeline, HandMadeALoopingStepOfTheLimitDeliversEveryPass) {
+  EXPECT_EQ(Timeline::kMaxLoopFrames, 1e6);
+  EXPECT_EQ(Timeline::kMaxLoopFrames, pb::kMaxLoopFrames);
+  EXPECT_EQ(Timeline::kFramesPerSecond, 60);
+  EXPECT_EQ(Timeline::kFramesPerSecond, pb::kFramesPerSecond);
+  const struct Row {
+    double frames;
+    std::size_t cues;
+  } rows[] = {
+      {Timeline::kMaxLoopFrames, 100000},
+      {std::nextafter(Timeline::kMaxLoopFrames, std::numeric_limits<double>::infinity()), 1}};
+  for (auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.frames));
+    Cues c({0}, {"ten", 0, 9});
+    std::size_t cues = 0;
+    c.tl.setEventListener([&](std::string_view, int) { ++cues; });
+    c.tl.play("ten", true);
+    ASSERT_EQ(cues, 1u);  // the first frame, as the clip starts
+    cues = 0;
+    c.tl.timeSpeed = row.frames;  // a step of a frame's second plays `frames` frames
+    c.tl.step(1.0 / Timeline::kFramesPerSecond);
+    EXPECT_EQ(cues, row.cues);
+    EXPECT_EQ(c.tl.currentFrame(), 0);
+    EXPECT_TRUE(c.tl.playing());
+  }
+}
+
 TEST(Timeline, HandMadeZOrdersOutsideIntAreClamped) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::pair<double, int> rows[] = {
