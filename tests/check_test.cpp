@@ -66,6 +66,15 @@ std::string misspeltView(int i) {
   return name;
 }
 
+// A library of its own, reading the folder of `res`, with the art of its folder `art` strict.
+std::unique_ptr<Library> strictLibrary(const pbtest::TempRes& res) {
+  auto lib = std::make_unique<Library>();
+  lib->setResourceDir(res.path("."));
+  lib->setArtDirectory(res.path("art"));
+  lib->setStrict(true);
+  return lib;
+}
+
 }  // namespace
 
 TEST(Check, TheShippedDescriptionsPass) {
@@ -577,13 +586,7 @@ TEST(Check, AFindingSaysTheSameWhateverWasCheckedOrCreatedBefore) {
   std::vector<std::string> named = {"zz.S", "zz.A", "zz.B", "zz.V", "zz.P", "zz.R", "zz.T"};
   named.insert(named.end(), components.begin(), components.end());
   // A library of its own, reading the folder, with the atlas and strict art.
-  auto library = [&] {
-    auto lib = std::make_unique<Library>();
-    lib->setResourceDir(res.path("."));
-    lib->setArtDirectory(res.path("art"));
-    lib->setStrict(true);
-    return lib;
-  };
+  auto library = [&] { return strictLibrary(res); };
   auto texts = [](const std::vector<Finding>& found) {
     std::vector<std::string> out;
     for (auto& f : found) out.push_back(f.text());
@@ -694,13 +697,7 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
       misspeltView(6) + "}\n";
   files["zz/U.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.H\n";
   pbtest::TempRes res(files);
-  auto library = [&] {
-    auto lib = std::make_unique<Library>();
-    lib->setResourceDir(res.path("."));
-    lib->setArtDirectory(res.path("art"));
-    lib->setStrict(true);
-    return lib;
-  };
+  auto library = [&] { return strictLibrary(res); };
   // The findings about the fragments' nodes, in their files.
   const std::set<std::string> fragments = {res.path("zz/F.yaml"), res.path("zz/G.yaml"),
                                            res.path("zz/H.yaml")};
