@@ -131,7 +131,7 @@ bool SpriteFrameCache::holdsAtlas(std::string_view plist) const {
 }
 
 FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, Size size,
-                                 std::string_view requester, Suggestions* suggestions) {
+                                 std::string_view requester, const SuggestionsOf& suggestions) {
   Atlas& a = atlas(plist, requester);
   if (auto it = a.frames.find(name); it != a.frames.end()) return it->second;
   bool listed = false;
@@ -140,9 +140,9 @@ FramePtr SpriteFrameCache::frame(std::string_view plist, std::string_view name, 
     listed = a.listed.count(name) ||
              (slash != std::string_view::npos && a.listed.count(name.substr(slash + 1)));
     if (!listed && strict_)
-      throw LayoutError(
-          std::string(requester), "frame \"" + shown(name) + "\"",
-          "not in atlas \"" + shown(plist) + "\"" + nearestFrames(a, plist, name, suggestions));
+      throw LayoutError(std::string(requester), "frame \"" + shown(name) + "\"",
+                        "not in atlas \"" + shown(plist) + "\"" +
+                            nearestFrames(a, plist, name, suggestions ? suggestions() : nullptr));
   }
   auto f = std::make_shared<SpriteFrame>(
       SpriteFrame{std::string(name), std::string(plist), size, !listed});

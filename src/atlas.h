@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,10 +45,13 @@ class SpriteFrameCache {
 
   // Loads an atlas; one that the cache already holds costs one lookup.
   void loadAtlas(std::string_view plist, std::string_view requester);
+  // Where a frame the atlas lacks is told the frames spelt nearest: the suggestions of the
+  // description that names it, asked for only then (none given, or null: with no bound).
+  using SuggestionsOf = std::function<Suggestions*()>;
   // A frame of an atlas loaded before; one it does not list is told the frames spelt nearest,
-  // out of `suggestions` where there are some (those of the description that names it).
+  // out of the suggestions `suggestions` gives.
   FramePtr frame(std::string_view atlas, std::string_view name, Size size,
-                 std::string_view requester, Suggestions* suggestions = nullptr);
+                 std::string_view requester, const SuggestionsOf& suggestions = {});
   // A plain image file (texture source 0) or a particle definition file.
   FramePtr file(std::string_view path, Size size, std::string_view requester);
 

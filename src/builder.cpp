@@ -76,7 +76,8 @@ class Builder {
       return FramePtr();
     });
     return artwork(what, d, "frame", [&](std::string_view requester) {
-      return cache.frame(d.atlas, d.frame, size, requester, &lib_.suggestions(d_, d));
+      return cache.frame(d.atlas, d.frame, size, requester,
+                         [&] { return &lib_.suggestions(d_, d); });
     });
   }
   FramePtr file(const NodeDesc& d, Size size, const char* what) {
