@@ -353,11 +353,14 @@ class Checker {
 };
 
 // The findings of one module, as they come: none of a stand-in, which has no description.
-void checkOne(Library& lib, const std::string& module, const FindingSink& sink) {
+// `fragment`, where given, is set before the first to whether the module is a fragment.
+void checkOne(Library& lib, const std::string& module, const FindingSink& sink,
+              bool* fragment = nullptr) {
   try {
     auto& registry = innerOf(lib).registry();
     if (registry.standin(module)) return;
     auto d = registry.description(module);
+    if (fragment) *fragment = d->kind == Description::Kind::Fragment;
     Checker(innerOf(lib), *d, sink).run();
   } catch (const LayoutError& e) {
     sink(found(e));
@@ -381,8 +384,8 @@ class Once {
  public:
   explicit Once(const FindingSink& sink) : sink_(sink) {}
   void check(Library& lib, const std::string& module) {
-    const bool fragment = isFragment(lib, module);
-    checkOne(lib, module, [&](Finding&& f) {
+    bool fragment = false;  // set by checkOne before its first finding
+    auto hand = [&](Finding&& f) {
       std::string key = f.key();
       if (seen_.count(key)) return;
       if (!fragment && f.insertedAt.empty()) {
@@ -395,7 +398,8 @@ class Once {
         held_.push_back(std::move(f));
       else if (told(f.insertedAt, held_[it->second].insertedAt))
         held_[it->second] = std::move(f);
-    });
+    };
+    checkOne(lib, module, hand, &fragment);
   }
   // Hands on those held, in the order they were first found.
   void finish() {
@@ -406,15 +410,6 @@ class Once {
   }
 
  private:
-  static bool isFragment(Library& lib, const std::string& module) {
-    try {
-      auto& registry = innerOf(lib).registry();
-      return !registry.standin(module) &&
-             registry.description(module)->kind == Description::Kind::Fragment;
-    } catch (const LayoutError&) {
-      return false;  // its check tells why
-    }
-  }
   // Whether a finding inserted at `a` is told rather than one inserted at `b`.
   static bool told(const std::string& a, const std::string& b) {
     return !a.empty() && (b.empty() || a < b);
@@ -441,9 +436,10 @@ std::vector<std::string> embeddedBy(Registry& registry, const std::string& modul
   std::set<std::string> inserted;    // the fragments walked
   // Only what has a description is read: the walk searches nothing (a module of no file is
   // told, with its suggestions, by the check of the module that names it).
+  auto described = [&](const std::string& m) { return registry.exists(m) && !registry.standin(m); };
   auto walk = [&](const std::string& m) {
     try {
-      if (!registry.exists(m) || registry.standin(m)) return;
+      if (!described(m)) return;
       read.push_back(registry.asWritten(m));
       lists.push_back(&read.back()->nodes);
     } catch (const LayoutError&) {
@@ -460,7 +456,7 @@ std::vector<std::string> embeddedBy(Registry& registry, const std::string& modul
         lists.push_back(&n.children);
         if (n.entry == NodeDesc::Entry::Insert && inserted.insert(n.module).second) walk(n.module);
         if (n.entry != NodeDesc::Entry::Embed || n.module == module || listed.count(n.module) ||
-            !registry.exists(n.module) || registry.standin(n.module))
+            !described(n.module))
           continue;
         if (found.emplace(moduleFile(n.module), n.module).second) todo.push_back(n.module);
       }
