@@ -214,7 +214,7 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
   allow(n, place + " built", {"visible", "opacity", "pos", "scale", "skew", "z"});
   addKeyLines(n, lines, "built ");
   Built b;
-  std::string written;  // the last value read, as written (its items joined by commas)
+  // Reads the value of `key` into `out`; gives it as written (a list's items joined by commas).
   auto val = [&](const char* key, TrackKind kind, double out[3]) {
     auto v = n[key];
     auto text = v.IsScalar() ? v.Scalar() : std::string();
@@ -254,11 +254,11 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
     for (int i = 0; i < 3; ++i)
       if (const char* why = outOfRange(kind, out[i]))
         fail(v, place + " built", std::string("`") + key + "` " + why);
-    written = std::move(text);
+    return text;
   };
-  // The pair just read, with its numbers as written: the parts of "(x, y)", or the one number
-  // that stands for both.
-  auto pair = [&](const double v[3]) {
+  // The pair read, with its numbers as `written`: the parts of "(x, y)", or the one number that
+  // stands for both.
+  auto pair = [&](const std::string& written, const double v[3]) {
     std::string_view t = trim(written);
     if (t.starts_with('(')) t = t.substr(1, t.size() - 2);  // read as "(x,y)": it holds a comma
     const auto comma = t.find(',');
@@ -276,16 +276,13 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
     b.opacity = v[0];
   }
   if (n["pos"]) {
-    val("pos", TrackKind::Position, v);
-    b.pos = pair(v);
+    b.pos = pair(val("pos", TrackKind::Position, v), v);
   }
   if (n["scale"]) {
-    val("scale", TrackKind::Scale, v);
-    b.scale = pair(v);
+    b.scale = pair(val("scale", TrackKind::Scale, v), v);
   }
   if (n["skew"]) {
-    val("skew", TrackKind::Skew, v);
-    b.skew = pair(v);
+    b.skew = pair(val("skew", TrackKind::Skew, v), v);
   }
   if (n["z"]) {
     val("z", TrackKind::ZOrder, v);
