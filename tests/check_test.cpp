@@ -807,20 +807,13 @@ TEST(Check, AClipStatedWronglyIsPlayedNoFurtherThanItsFinding) {
 TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
   std::map<std::string, std::string> files;
   const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
-  auto longName = [](int i) {
-    return "zz.view_of_a_name_long_enough_for_a_costly_search_number_" + std::to_string(1000 + i);
-  };
-  for (int i = 0; i < 400; ++i) files["zz/" + longName(i).substr(3) + ".yaml"] = view;
+  for (int i = 0; i < 400; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
   const std::string lamp =
       "kind: view\nsize: [10, 10]\natlas: t_1\nnodes:\n  - {image: i, frame: lamp_off, size: "
       "[1, 1]}\n";
   files["zz/V.yaml"] = lamp;
   std::string embeds;
-  for (int i = 0; i < 300; ++i) {
-    std::string name = longName(i);
-    name[4] = 'x';
-    embeds += "  - {embed: " + name + "}\n";
-  }
+  for (int i = 0; i < 300; ++i) embeds += "  - {embed: " + misspeltView(i) + "}\n";
   files["zz/W.yaml"] = lamp + embeds;
   auto atlas = [](const char* frame) {
     return std::string("<plist><dict><key>frames</key><dict><key>") + frame +
