@@ -218,6 +218,9 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a built pair written as one text, each number as written",
        builtAt("3, 4", "pos: \"( +3.00006 ,4.0)\""),
        "built pos (+3.00006, 4.0), the timeline gives (3, 4)"},
+      {"a built pair written as one text, a space after its comma",
+       builtAt("3, 4", "pos: \"(3.00006, 4)\""),
+       "built pos (3.00006, 4), the timeline gives (3, 4)"},
       {"a built scale of one number for both, as written", builtAt("0, 0", "scale: 1.00010"),
        "built scale (1.00010, 1.00010), the timeline gives (1, 1)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
