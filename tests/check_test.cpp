@@ -104,6 +104,7 @@ TEST(Check, ReportsWhatBreaksTheModel) {
                     cut = std::string(kMaxQuoted - 4, 'x');
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
+  const std::string zeros(100000, '0');
   // A rig whose bone stands at `position` and records `built` (`pos: [1, 0]`).
   auto builtAt = [&](const std::string& position, const std::string& built) {
     return rig(good, "[[act1, 0, 9]]", "",
@@ -221,6 +222,20 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a built pair written as one text, a space after its comma",
        builtAt("3, 4", "pos: \"(3.00006, 4)\""),
        "built pos (3.00006, 4), the timeline gives (3, 4)"},
+      // A stated number longer than a name is shown is cut as a long name is, with its length;
+      // where the bytes kept do not read as it (zeros before its digits, an exponent after the
+      // cut), the number it reads as follows the length.
+      {"a built number of 100,002 bytes", builtAt("3, 4", "pos: [4." + zeros + ", 4]"),
+       "built pos (4." + zeros.substr(0, kShownBytes - 2) +
+           "... (100002 bytes), 4), the timeline gives (3, 4)\n"},
+      {"a built number of 100,002 bytes, its digits after the cut",
+       builtAt("3, 4", "pos: [3, " + zeros + "40]"),
+       "built pos (3, " + zeros.substr(0, kShownBytes) +
+           "... (100002 bytes, 40)), the timeline gives (3, 4)\n"},
+      {"a built number of 100,005 bytes, its exponent after the cut",
+       builtAt("3, 4", "pos: [3." + zeros + "e-3, 4]"),
+       "built pos (3." + zeros.substr(0, kShownBytes - 2) +
+           "... (100005 bytes, 0.003), 4), the timeline gives (3, 4)\n"},
       {"a built scale of one number for both, as written", builtAt("0, 0", "scale: 1.00010"),
        "built scale (1.00010, 1.00010), the timeline gives (1, 1)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
