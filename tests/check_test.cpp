@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -818,7 +819,8 @@ TEST(Check, AClipStatedWronglyIsPlayedNoFurtherThanItsFinding) {
 
 // A library whose strict mode, suggesting or art folder changes between two checks tells, on
 // the second, what a fresh library of those settings would: the description's bound and
-// answers begin again, and the atlases are those of the art folder now set. The first check of
+// answers begin again, and the atlases and files are those of the art folder now set, as they
+// are on disk when it is set (the same folder set again reads them again). The first check of
 // zz.W runs out its bound on 300 embeds of no module (names long and costly to search for);
 // after it, the build meets the frame misspelt first, and a fresh bound has room for its
 // search.
@@ -833,6 +835,9 @@ TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
   std::string embeds;
   for (int i = 0; i < 300; ++i) embeds += "  - {embed: " + misspeltView(i) + "}\n";
   files["zz/W.yaml"] = lamp + embeds;
+  files["zz/I.yaml"] =
+      "kind: view\nsize: [10, 10]\nnodes:\n  - {image: i, file: lamp.png, size: [1, 1]}\n";
+  files["a/lamp.png"] = "";
   auto atlas = [](const char* frame) {
     return std::string("<plist><dict><key>frames</key><dict><key>") + frame +
            ".png</key><dict/></dict></dict></plist>";
@@ -875,17 +880,27 @@ TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
   ASSERT_EQ(strictV.size(), 1u);
   ASSERT_EQ(told(strictV, lampOn), 1) << strictV.front();
   ASSERT_EQ(fresh("zz.V", {.art = "b"}), std::vector<std::string>{});
+  // The image's file in folder a, and none in folder b.
+  ASSERT_EQ(fresh("zz.I", {}), std::vector<std::string>{});
+  const auto noFile = fresh("zz.I", {.art = "b"});
+  ASSERT_EQ(noFile.size(), 1u);
+  ASSERT_EQ(told(noFile, "file not found: looked for " + res.path("b/lamp.png")), 1)
+      << noFile.front();
 
   struct Row {
     const char* what;
     const char* module;
     Settings first, then;
+    bool rewritten = false;  // folder a's atlas written anew on disk, listing lamp_off, and the
+                             // folder set again
   };
   const Row rows[] = {
       {"strict mode switched on", "zz.W", {.strict = false}, {}},
       {"suggestions switched off, then on", "zz.W", {.suggesting = false}, {}},
       {"another art folder", "zz.V", {}, {.art = "b"}},
       {"another art folder, then the first again", "zz.V", {.art = "b"}, {}},
+      {"another art folder, without the image's file", "zz.I", {}, {.art = "b"}},
+      {"the same art folder again, its atlas changed on disk", "zz.V", {}, {}, true},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -898,11 +913,13 @@ TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
     if (row.then.strict != row.first.strict) lib.setStrict(row.then.strict);
     if (row.then.suggesting != row.first.suggesting)
       innerOf(lib).setSuggesting(row.then.suggesting);
-    if (std::string_view(row.then.art) != row.first.art)
+    if (row.rewritten) std::ofstream(res.path("a/t/texture/t_1.plist")) << atlas("lamp_off");
+    if (std::string_view(row.then.art) != row.first.art || row.rewritten)
       lib.setArtDirectory(res.path(row.then.art));
     const auto after = texts(checkModules(lib, {row.module})), want = fresh(row.module, row.then);
     EXPECT_EQ(told(after, lampOn), told(want, lampOn));  // the frame the build meets first
     EXPECT_EQ(after, want);
+    if (row.rewritten) std::ofstream(res.path("a/t/texture/t_1.plist")) << atlas("lamp_on");
   }
 }
 
