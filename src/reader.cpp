@@ -255,7 +255,7 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
     } else if (kind != TrackKind::Visibility && (info.numbers == 1 || info.oneForBoth) &&
                !trim(text).starts_with('(')) {
       read = one(scalarNumber(v), 0);
-      out[1] = info.oneForBoth ? out[0] : 0;
+      if (info.oneForBoth) out[1] = out[0];
     } else {
       read = parseValue(text, kind, out, &nonFinite);
     }
