@@ -39,7 +39,7 @@ class SpriteFrameCache {
   bool strict() const { return strict_; }
   // Where atlas files are looked for; empty: nowhere (every atlas is a placeholder). The
   // atlases and files read so far are the folder's: they are dropped, so that each is read
-  // again from the new one.
+  // again from the new one (from disk as it is now, where the folder is the same).
   void setArtDirectory(std::filesystem::path dir);
   const std::filesystem::path& artDirectory() const { return artDir_; }
 

@@ -287,6 +287,20 @@ class Checker {
     }
   }
 
+  // A stated number `text` (the value `stated`) as a finding quotes it beside the built one:
+  // as written, and one longer than a name is shown cut there with its length, as a long name
+  // is. Where the bytes kept do not read as the number to the four decimals held (zeros before
+  // its digits, an exponent past the cut), the number it reads as follows the length.
+  static std::string writtenNumber(const std::string& text, double stated, double built) {
+    if (text.size() <= kShownBytes) return text;
+    std::string out = shown(text);  // its bytes are those of a number, each shown as it is
+    double kept = 0;
+    if (!readWrittenNumber(std::string_view(text).substr(0, kShownBytes), kept) ||
+        !heldTo(kept, stated, 0.00005))
+      out.insert(out.size() - 1, ", " + numBeside(stated, built));
+    return out;
+  }
+
   // At the line of the key of `built` that states the value (`lines`), else of the bone or skin.
   void built(const std::string& place, int line, const KeyLines& lines, const Node& n,
              const Built& b) {
@@ -310,7 +324,8 @@ class Checker {
       auto got = [&](double stated, double v) {
         return agrees(stated, v) ? num(v) : numBeside(v, stated);
       };
-      bad(what, "(" + s->x + ", " + s->y + ")", "(" + got(s->v.x, x) + ", " + got(s->v.y, y) + ")");
+      bad(what, "(" + writtenNumber(s->x, s->v.x, x) + ", " + writtenNumber(s->y, s->v.y, y) + ")",
+          "(" + got(s->v.x, x) + ", " + got(s->v.y, y) + ")");
     };
     two("pos", b.pos, n.position.x, n.position.y);
     two("scale", b.scale, n.scaleX, n.scaleY);

@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "merge_keys.h"
@@ -215,11 +216,21 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
   addKeyLines(n, lines, "built ");
   Built b;
   // Reads the value of `key` into `out`; gives it as written (a list's items joined by commas).
+  // A number that is a YAML value of its own, an item of a list or one number standing for the
+  // value, is read as every such value is (scalarNumber); a pair written as one text, "(x, y)",
+  // as a key list reads its values.
   auto val = [&](const char* key, TrackKind kind, double out[3]) {
     auto v = n[key];
     auto text = v.IsScalar() ? v.Scalar() : std::string();
     const TrackKindInfo& info = trackKindInfo(kind);
     std::string expected = std::string("`") + key + "` expects " + info.builtForm;
+    std::fill(out, out + 3, 0.0);
+    bool read = false, nonFinite = false;
+    auto one = [&](const std::optional<double>& x, int i) {
+      if (x) out[i] = *x;
+      nonFinite = nonFinite || (x && !std::isfinite(*x));
+      return x.has_value();
+    };
     if (v.IsSequence()) {
       // A list holds the value's numbers, one an item: one of another length (any list, for a
       // value of one number) is refused for that first, before what its items hold.
@@ -233,24 +244,25 @@ Built Reader::built(const YAML::Node& n, const std::string& place, KeyLines& lin
         if (!v[i].IsScalar())
           fail(v[i], place + " built",
                expected + ": item " + std::to_string(i + 1) + " is " + asWritten(v[i]));
-        // The items are read joined by commas: one that holds a comma is no number of its own
-        // (`"1,5"` would read as two).
-        if (v[i].Scalar().find(',') != std::string::npos)
+        if (!one(scalarNumber(v[i]), static_cast<int>(i)))
           fail(v[i], place + " built",
                expected + ": item " + std::to_string(i + 1) + ", " + asWritten(v[i]) +
                    ", is not a number" + numberAdvice(v[i], boundsOf(kind)));
         text += (i ? "," : "") + v[i].Scalar();
       }
       text += ")";
+      read = true;
+    } else if (kind != TrackKind::Visibility && (info.numbers == 1 || info.oneForBoth) &&
+               !trim(text).starts_with('(')) {
+      read = one(scalarNumber(v), 0);
+      if (info.oneForBoth) out[1] = out[0];
+    } else {
+      read = parseValue(text, kind, out, &nonFinite);
     }
-    bool nonFinite = false;
-    std::fill(out, out + 3, 0.0);
-    if (!parseValue(text, kind, out, &nonFinite))
+    if (nonFinite) fail(v, place + " built", std::string("`") + key + "` expects a finite number");
+    if (!read)
       fail(v, place + " built",
-           nonFinite ? std::string("`") + key + "` expects a finite number"
-                     : expected + (v.IsSequence()
-                                       ? std::string()
-                                       : ", not " + asWritten(v) + decimalPointAdvice(text, kind)));
+           expected + ", not " + asWritten(v) + decimalPointAdvice(text, kind));
     for (int i = 0; i < 3; ++i)
       if (const char* why = outOfRange(kind, out[i]))
         fail(v, place + " built", std::string("`") + key + "` " + why);

@@ -18,12 +18,7 @@ std::string asWritten(const YAML::Node& n) {
   return quote(n.Scalar());
 }
 
-// The number a scalar writes, or none where the value is no scalar or no number: all of the
-// text one number as every reader of written numbers reads it (readWrittenNumber, whatever
-// locale the program set), but for spaces after it, which the YAML library's conversion to
-// double takes too (a quoted "1 ", though not " 1"); or `.inf`, `-.inf`, `.nan` as YAML spells
-// them.
-static std::optional<double> scalarNumber(const YAML::Node& n) {
+std::optional<double> ValueReader::scalarNumber(const YAML::Node& n) {
   if (!n.IsScalar()) return std::nullopt;
   const std::string& s = n.Scalar();
   const std::string_view text =

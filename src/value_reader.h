@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -87,6 +88,12 @@ class ValueReader {
   // how to write it where it would be taken written so (decimalPointAdvice).
   double number(const YAML::Node& n, const std::string& place, const char* what,
                 const std::string& expected, NumberBounds bounds = {});
+  // The number a YAML value writes, or none where the value is no scalar or no number: all of
+  // the text one number as every reader of written numbers reads it (readWrittenNumber, whatever
+  // locale the program set), but for spaces after it, which the YAML library's conversion to
+  // double takes too (a quoted "1 ", though not " 1"); or `.inf`, `-.inf`, `.nan` as YAML spells
+  // them. Every number that is a YAML value of its own is read here, a `built` one's included.
+  static std::optional<double> scalarNumber(const YAML::Node& n);
   // What to write for a scalar that is no number where it is written with decimal commas and
   // would be one that `bounds` takes written with points (decimalPointAdvice), else nothing.
   static std::string numberAdvice(const YAML::Node& n, NumberBounds bounds);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,6 +105,7 @@ TEST(Check, ReportsWhatBreaksTheModel) {
                     cut = std::string(kMaxQuoted - 4, 'x');
   const std::string atFrame = "expect at: the frame ";
   const std::string noFrame = " is no whole number from 0 to 9";
+  const std::string zeros(100000, '0');
   // A rig whose bone stands at `position` and records `built` (`pos: [1, 0]`).
   auto builtAt = [&](const std::string& position, const std::string& built) {
     return rig(good, "[[act1, 0, 9]]", "",
@@ -218,6 +220,23 @@ TEST(Check, ReportsWhatBreaksTheModel) {
       {"a built pair written as one text, each number as written",
        builtAt("3, 4", "pos: \"( +3.00006 ,4.0)\""),
        "built pos (+3.00006, 4.0), the timeline gives (3, 4)"},
+      {"a built pair written as one text, a space after its comma",
+       builtAt("3, 4", "pos: \"(3.00006, 4)\""),
+       "built pos (3.00006, 4), the timeline gives (3, 4)"},
+      // A stated number longer than a name is shown is cut as a long name is, with its length;
+      // where the bytes kept do not read as it (zeros before its digits, an exponent after the
+      // cut), the number it reads as follows the length.
+      {"a built number of 100,002 bytes", builtAt("3, 4", "pos: [4." + zeros + ", 4]"),
+       "built pos (4." + zeros.substr(0, kShownBytes - 2) +
+           "... (100002 bytes), 4), the timeline gives (3, 4)\n"},
+      {"a built number of 100,002 bytes, its digits after the cut",
+       builtAt("3, 4", "pos: [3, " + zeros + "40]"),
+       "built pos (3, " + zeros.substr(0, kShownBytes) +
+           "... (100002 bytes, 40)), the timeline gives (3, 4)\n"},
+      {"a built number of 100,005 bytes, its exponent after the cut",
+       builtAt("3, 4", "pos: [3." + zeros + "e-3, 4]"),
+       "built pos (3." + zeros.substr(0, kShownBytes - 2) +
+           "... (100005 bytes, 0.003), 4), the timeline gives (3, 4)\n"},
       {"a built scale of one number for both, as written", builtAt("0, 0", "scale: 1.00010"),
        "built scale (1.00010, 1.00010), the timeline gives (1, 1)"},
       // Each reads back within a tenth of what sets the two apart: neither as the other, nor
@@ -800,7 +819,8 @@ TEST(Check, AClipStatedWronglyIsPlayedNoFurtherThanItsFinding) {
 
 // A library whose strict mode, suggesting or art folder changes between two checks tells, on
 // the second, what a fresh library of those settings would: the description's bound and
-// answers begin again, and the atlases are those of the art folder now set. The first check of
+// answers begin again, and the atlases and files are those of the art folder now set, as they
+// are on disk when it is set (the same folder set again reads them again). The first check of
 // zz.W runs out its bound on 300 embeds of no module (names long and costly to search for);
 // after it, the build meets the frame misspelt first, and a fresh bound has room for its
 // search.
@@ -815,6 +835,9 @@ TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
   std::string embeds;
   for (int i = 0; i < 300; ++i) embeds += "  - {embed: " + misspeltView(i) + "}\n";
   files["zz/W.yaml"] = lamp + embeds;
+  files["zz/I.yaml"] =
+      "kind: view\nsize: [10, 10]\nnodes:\n  - {image: i, file: lamp.png, size: [1, 1]}\n";
+  files["a/lamp.png"] = "";
   auto atlas = [](const char* frame) {
     return std::string("<plist><dict><key>frames</key><dict><key>") + frame +
            ".png</key><dict/></dict></dict></plist>";
@@ -857,17 +880,27 @@ TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
   ASSERT_EQ(strictV.size(), 1u);
   ASSERT_EQ(told(strictV, lampOn), 1) << strictV.front();
   ASSERT_EQ(fresh("zz.V", {.art = "b"}), std::vector<std::string>{});
+  // The image's file in folder a, and none in folder b.
+  ASSERT_EQ(fresh("zz.I", {}), std::vector<std::string>{});
+  const auto noFile = fresh("zz.I", {.art = "b"});
+  ASSERT_EQ(noFile.size(), 1u);
+  ASSERT_EQ(told(noFile, "file not found: looked for " + res.path("b/lamp.png")), 1)
+      << noFile.front();
 
   struct Row {
     const char* what;
     const char* module;
     Settings first, then;
+    bool rewritten = false;  // folder a's atlas written anew on disk, listing lamp_off, and the
+                             // folder set again
   };
   const Row rows[] = {
       {"strict mode switched on", "zz.W", {.strict = false}, {}},
       {"suggestions switched off, then on", "zz.W", {.suggesting = false}, {}},
       {"another art folder", "zz.V", {}, {.art = "b"}},
       {"another art folder, then the first again", "zz.V", {.art = "b"}, {}},
+      {"another art folder, without the image's file", "zz.I", {}, {.art = "b"}},
+      {"the same art folder again, its atlas changed on disk", "zz.V", {}, {}, true},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -880,11 +913,13 @@ TEST(Check, ALibraryWhoseSettingsChangeTellsWhatAFreshOneWould) {
     if (row.then.strict != row.first.strict) lib.setStrict(row.then.strict);
     if (row.then.suggesting != row.first.suggesting)
       innerOf(lib).setSuggesting(row.then.suggesting);
-    if (std::string_view(row.then.art) != row.first.art)
+    if (row.rewritten) std::ofstream(res.path("a/t/texture/t_1.plist")) << atlas("lamp_off");
+    if (std::string_view(row.then.art) != row.first.art || row.rewritten)
       lib.setArtDirectory(res.path(row.then.art));
     const auto after = texts(checkModules(lib, {row.module})), want = fresh(row.module, row.then);
     EXPECT_EQ(told(after, lampOn), told(want, lampOn));  // the frame the build meets first
     EXPECT_EQ(after, want);
+    if (row.rewritten) std::ofstream(res.path("a/t/texture/t_1.plist")) << atlas("lamp_on");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "key_list.h"
 #include "picturebook/layout_error.h"
@@ -73,14 +74,19 @@ TEST(Numbers, ReadWholeAndInRangeAsFromCharsReadsThem) {
 // Every reader of a written number takes it by the one rule (readWrittenNumber): a YAML value
 // of a description, a pair's or a single number's, a key list's value and a `built` value alike
 // (and the tool's points, tool_test). One sign, a `+` as well as a `-`; a number too small for a
-// double is none, as one too large is; and nothing else in the text.
+// double is none, as one too large is; and nothing else in the text. A number that is a YAML
+// value of its own holds nothing before it, nor after it but spaces, wherever it is written
+// (`built` too); one inside a text, a key list's or a built pair's "(x, y)", may have spaces
+// around it.
 TEST(Numbers, EveryReaderTakesAWrittenNumberAlike) {
   struct Case {
     const char *text;
-    std::optional<double> want;  // none: refused
-  } cases[] = {{"+1", 1},     {"+.5", 0.5}, {"-2.5e1", -25}, {"+-1", {}},     {"-+1", {}},
-               {"++1", {}},   {"+", {}},    {"1e-400", {}},  {"-1e-400", {}}, {"+1e-400", {}},
-               {"1e400", {}}, {"1abc", {}}, {"1 2", {}},     {"0x10", {}}};
+    std::optional<double> want;           // none: refused
+    std::optional<double> inText = want;  // inside a text of several numbers
+  } cases[] = {{"+1", 1},      {"+.5", 0.5},   {"-2.5e1", -25}, {"+-1", {}},     {"-+1", {}},
+               {"++1", {}},    {"+", {}},      {"1e-400", {}},  {"-1e-400", {}}, {"+1e-400", {}},
+               {"1e400", {}},  {"1abc", {}},   {"1 2", {}},     {"0x10", {}},    {" 3", {}, 3},
+               {"\t3", {}, 3}, {" +3", {}, 3}, {"3 ", 3}};
   // A rig whose bone has the position key list and the built values `bone` writes.
   auto rig = [](const std::string &bone) {
     return "kind: component\natlas: test_1\npose: 0\nbones:\n  - bone: b\n" + bone +
@@ -89,10 +95,12 @@ TEST(Numbers, EveryReaderTakesAWrittenNumberAlike) {
            "clips: [[act1, 0, 0]]\n";
   };
   const std::string scene = "kind: scene\nnodes:\n  - panel: p\n";
+  auto built = [](pbtest::TempRes &res) { return res.registry().description("S")->bones[0].built; };
   struct Reader {
     const char *what;
     std::string module;  // S.yaml, the number written for `NUM`
     std::function<double(pbtest::TempRes &)> read;
+    bool inText = false;  // the number is inside a text of several
   } readers[] = {
       {"a pair of a node", scene + "    pos: [\"NUM\", 0]\n",
        [](pbtest::TempRes &res) { return res.create("S").node("p")->position.x; }},
@@ -101,15 +109,23 @@ TEST(Numbers, EveryReaderTakesAWrittenNumberAlike) {
       {"a key list", rig("    position: \"0: (NUM, 0)\"\n"),
        [](pbtest::TempRes &res) {
          return res.registry().description("S")->bones[0].position->keys[0].v[0];
-       }},
+       },
+       true},
       {"a built value", rig("    position: \"0: (0, 0)\"\n    built: {pos: [\"NUM\", 0]}\n"),
-       [](pbtest::TempRes &res) {
-         return res.registry().description("S")->bones[0].built.pos->v.x;
-       }},
+       [&](pbtest::TempRes &res) { return built(res).pos->v.x; }},
+      {"one built number for a scale",
+       rig("    position: \"0: (0, 0)\"\n    built: {scale: \"NUM\"}\n"),
+       [&](pbtest::TempRes &res) { return built(res).scale->v.y; }},
+      {"a built pair as one text",
+       rig("    position: \"0: (0, 0)\"\n    built: {pos: \"(NUM, 0)\"}\n"),
+       [&](pbtest::TempRes &res) { return built(res).pos->v.x; }, true},
   };
   for (auto &c : cases) {
     double v = -7;
-    EXPECT_EQ(readWrittenNumber(c.text, v) ? std::optional<double>(v) : std::nullopt, c.want)
+    // The rule itself takes no space: each reader drops what it allows around the number.
+    const bool spaced = std::string_view(c.text).find_first_of(" \t") != std::string_view::npos;
+    EXPECT_EQ(readWrittenNumber(c.text, v) ? std::optional<double>(v) : std::nullopt,
+              spaced ? std::nullopt : c.want)
         << c.text;
     for (auto &r : readers) {
       std::string module = r.module;
@@ -120,7 +136,7 @@ TEST(Numbers, EveryReaderTakesAWrittenNumberAlike) {
         got = r.read(res);
       } catch (const LayoutError &) {
       }
-      EXPECT_EQ(got, c.want) << r.what << ": " << c.text;
+      EXPECT_EQ(got, r.inText ? c.inText : c.want) << r.what << ": " << c.text;
     }
   }
 }

@@ -41,7 +41,9 @@ class PICTUREBOOK_API Library {
   void setStrict(bool strict);
   bool strict() const;
   // Where atlas, image and particle files are looked for; empty (to begin with): nowhere, so
-  // that every atlas is a placeholder.
+  // that every atlas is a placeholder. Each file is read once for each setting, at its first
+  // use: one changed on disk after that is read again when the folder is set again (the same
+  // folder too).
   void setArtDirectory(std::filesystem::path dir);
   const std::filesystem::path& artDirectory() const;
 
