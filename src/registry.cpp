@@ -481,13 +481,23 @@ void Registry::readPart(const std::vector<Written*>& part) {
         from[it->second] = queue[q];
         queue.push_back(it->second);
       }
-  std::vector<std::string> chain{head.module};
+  std::vector<std::string> chain;  // from the head back to it, then turned round
   for (std::size_t i = among.at(head.module);; i = from[i]) {
-    chain.insert(chain.begin() + 1, part[i]->module);
+    chain.push_back(part[i]->module);
     if (from[i] == i) break;
   }
+  chain.push_back(head.module);
+  std::reverse(chain.begin(), chain.end());
+  // A long cycle by its first members and its length.
+  std::string length;
+  if (chain.size() > kMaxFragmentDepth + 2) {
+    length = " (" + std::to_string(chain.size() - 1) + " in the cycle)";
+    chain.erase(chain.begin() + kMaxFragmentDepth + 1, chain.end() - 1);
+    chain.insert(chain.end() - 1, "...");
+  }
   const LayoutError cycle(head.d->file, "insert " + quote(insert->module),
-                          "inserts itself: " + chainText(chain.begin(), chain.end()), insert->line);
+                          "inserts itself: " + chainText(chain.begin(), chain.end()) + length,
+                          insert->line);
   for (auto* member : part) failed_.emplace(member->module, cycle);
 }
 

@@ -1175,7 +1175,9 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
 // Fragments nested past the limit or inserting one another are told as each module alone tells
 // them, whatever was read before: a fragment reads the same whoever inserts it. K1 ... K12 each
 // insert the next (K3's chain below is nine long, K4's eight); V1 ... V5 each insert one of
-// K1 ... K5; F and G insert each other, V inserting F and W inserting G. Each set, checked in
+// K1 ... K5; F and G insert each other, V inserting F and W inserting G; C1 ... C11 each insert
+// the next and C11 C1, X inserting C7 (a long cycle is told by its first members and its length).
+// Each set, checked in
 // every order, tells the findings of its modules checked each alone, each once; each view's
 // build refuses as its check alone tells, whatever was built before.
 TEST(Check, FragmentsNestedTooDeepOrInsertingEachOtherAreToldAsAlone) {
@@ -1191,6 +1193,10 @@ TEST(Check, FragmentsNestedTooDeepOrInsertingEachOtherAreToldAsAlone) {
   files["zz/G.yaml"] = fragment + "  - panel: x\n  - insert: zz.F\n";
   files["zz/V.yaml"] = view + "nodes:\n  - insert: zz.F\n";
   files["zz/W.yaml"] = view + "nodes:\n  - {panel: q}\n  - insert: zz.G\n";
+  for (int i = 1; i <= 11; ++i)
+    files["zz/C" + std::to_string(i) + ".yaml"] =
+        fragment + "  - insert: zz.C" + std::to_string(i % 11 + 1) + "\n";
+  files["zz/X.yaml"] = view + "nodes:\n  - insert: zz.C7\n";
   pbtest::TempRes res(files);
   auto library = [&] {
     auto lib = std::make_unique<Library>();
@@ -1222,6 +1228,13 @@ TEST(Check, FragmentsNestedTooDeepOrInsertingEachOtherAreToldAsAlone) {
             std::vector<std::string>{res.path("zz/V4.yaml") + ":4: " + deep + "zz.V4" + chain});
   for (auto& m : {"zz.K4", "zz.K5", "zz.V5"}) EXPECT_EQ(alone[m], std::vector<std::string>{}) << m;
   for (auto& m : {"zz.F", "zz.G", "zz.V", "zz.W"}) EXPECT_EQ(alone[m], cycle) << m;
+  std::string round;
+  for (int i = 1; i <= 9; ++i) round += "zz.C" + std::to_string(i) + " -> ";
+  for (auto& m : {"zz.C1", "zz.C7", "zz.C11", "zz.X"})
+    EXPECT_EQ(alone[m], std::vector<std::string>{res.path("zz/C1.yaml") +
+                                                 ":3: insert `zz.C2`: inserts itself: " + round +
+                                                 "... -> zz.C1 (11 in the cycle)"})
+        << m;
 
   const std::vector<std::vector<std::string>> sets = {{"zz.V1", "zz.V2", "zz.V3", "zz.V4"},
                                                       {"zz.K1", "zz.K2"},
@@ -1230,7 +1243,9 @@ TEST(Check, FragmentsNestedTooDeepOrInsertingEachOtherAreToldAsAlone) {
                                                       {"zz.V", "zz.W"},
                                                       {"zz.G", "zz.V"},
                                                       {"zz.F", "zz.G", "zz.W"},
-                                                      {"zz.K2", "zz.W", "zz.V4", "zz.G"}};
+                                                      {"zz.K2", "zz.W", "zz.V4", "zz.G"},
+                                                      {"zz.X", "zz.C5"},
+                                                      {"zz.C11", "zz.X", "zz.V"}};
   for (auto set : sets) {
     std::sort(set.begin(), set.end());
     SCOPED_TRACE(pbtest::joined(set));
@@ -1259,7 +1274,7 @@ TEST(Check, FragmentsNestedTooDeepOrInsertingEachOtherAreToldAsAlone) {
     for (auto& m : order) {
       EXPECT_EQ(texts(checkModules(*checking, {m})), alone[m])
           << m << (reversed ? " reversed" : "");
-      if (m.find("zz.V") == 0 || m == "zz.W") {
+      if (m.find("zz.V") == 0 || m == "zz.W" || m == "zz.X") {
         EXPECT_EQ(built(*building, m), alone[m]) << m << (reversed ? " reversed" : "");
       }
     }
