@@ -369,8 +369,8 @@ void insertsOf(const std::vector<NodeDesc>& list, const Keep& keep, std::vector<
   for (auto& n : list) {
     if (n.entry != NodeDesc::Entry::Insert)
       insertsOf(n.children, keep, out, seen);
-    else if (!seen.count(n.module) && keep(n.module))
-      seen.insert(out.emplace_back(n.module));
+    else if (seen.insert(n.module).second && keep(n.module))  // the list's, which outlives `seen`
+      out.push_back(n.module);
   }
 }
 
