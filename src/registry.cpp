@@ -437,7 +437,7 @@ void Registry::readInserted(std::string_view module, const Description* insertin
       if (parsed_.count(next) || failed_.count(next)) continue;
       if (auto it = written.find(next); it == written.end())
         visit(next);
-      else  // on `open`: a part of no part yet is one read already on the walk
+      else  // met before on this walk and in no part yet: on `open`
         w.low = std::min(w.low, it->second.index);
       continue;
     }
