@@ -71,8 +71,6 @@ class InsertExpander {
       DescriptionPtr frag;
       try {
         frag = fragments_ ? fragments_(n.module) : nullptr;
-      } catch (const InsertRefused& e) {
-        throw LayoutError(d_.file, at, e.reason(), n.line);
       } catch (const LayoutError& e) {
         if (!e.file().empty()) throw;  // the fragment's own, in its file
         // No module of that path.
@@ -80,7 +78,7 @@ class InsertExpander {
       }
       if (!frag || frag->kind != Description::Kind::Fragment)
         throw LayoutError(d_.file, n.place, "no fragment " + quote(n.module), n.line);
-      // A fragment read before brings the depth of the fragments it inserts.
+      // A fragment brings the depth of the fragments it inserts.
       if (1 + frag->inserts.size() > kMaxFragmentDepth) {
         std::vector<std::string> nested{d_.module, n.module};
         nested.insert(nested.end(), frag->inserts.begin(), frag->inserts.end());

@@ -7,21 +7,13 @@
 
 namespace pb {
 
-// Finds the fragment that an `insert` names.
+// Finds the fragment that an `insert` names, its own inserts expanded; throws the fragment's
+// own error (naming its file) or, for a module of no file, one naming none.
 using FragmentSource = std::function<DescriptionPtr(const std::string& module)>;
 
-// Thrown by a FragmentSource that refuses a fragment: one being read already (it inserts
-// itself, directly or through others; reason(): "inserts itself: a -> b -> a"), or one that
-// would nest fragments more than kMaxFragmentDepth deep. The reader that asked turns it into
-// a LayoutError naming its own file and the `insert`.
-class InsertRefused : public LayoutError {
- public:
-  InsertRefused(std::string file, std::string reason)
-      : LayoutError(std::move(file), "", std::move(reason)) {}
-};
-
 // Puts the nodes of each inserted fragment in place of its `insert`, with the tags it gives.
-// Errors name the description's file and the insert.
+// Errors name the description's file and the insert (a fragment's own, its file): among them,
+// an insert that makes the chain of fragments below `d` more than kMaxFragmentDepth long.
 void expandInserts(Description& d, const FragmentSource& fragments);
 
 }  // namespace pb

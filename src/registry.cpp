@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "compiled.h"
 #include "embedded.h"
@@ -341,17 +343,9 @@ DescriptionPtr Registry::description(std::string_view module, const Description*
         quote(module) + " is not a module path (a name or folder.name, of letters, digits and _)");
   if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
   if (auto it = failed_.find(module); it != failed_.end()) throw it->second;
-  // The outermost description's error is its own, whatever was read before; one read while
-  // another inserts it may depend on that one (a fragment that inserts itself says through
-  // which), so only the outermost's is kept.
-  if (!parsing_.empty()) return read(module, inserting);
-  try {
-    return read(module, inserting);
-  } catch (const LayoutError& e) {
-    // Only a module with a file of its own: the names asked for that have none are not kept.
-    if (loaded_ && files_.count(moduleFile(module))) failed_.emplace(std::string(module), e);
-    throw;
-  }
+  readInserted(module, inserting);
+  if (auto it = parsed_.find(module); it != parsed_.end()) return it->second;
+  throw failed_.at(std::string(module));
 }
 
 DescriptionPtr Registry::yamlReading(std::string_view module) {
@@ -365,34 +359,146 @@ DescriptionPtr Registry::yamlReading(std::string_view module) {
   return d;
 }
 
-DescriptionPtr Registry::read(std::string_view module, const Description* inserting) {
-  std::string file = moduleFile(module);
+namespace {
+
+// The modules that a list's inserts name, below it too, in the order they stand, each once;
+// those `keep` takes.
+template <class Keep>
+void insertsOf(const std::vector<NodeDesc>& list, const Keep& keep, std::vector<std::string>& out,
+               std::unordered_set<std::string_view>& seen) {
+  for (auto& n : list) {
+    if (n.entry != NodeDesc::Entry::Insert)
+      insertsOf(n.children, keep, out, seen);
+    else if (seen.insert(n.module).second && keep(n.module))  // the list's, which outlives `seen`
+      out.push_back(n.module);
+  }
+}
+
+// The first insert of a list, below it too, that names a module `among` holds.
+const NodeDesc* firstInsert(const std::vector<NodeDesc>& list,
+                            const std::unordered_map<std::string_view, std::size_t>& among) {
+  for (auto& n : list) {
+    if (n.entry == NodeDesc::Entry::Insert && among.count(n.module)) return &n;
+    if (n.entry == NodeDesc::Entry::Insert) continue;
+    if (auto* found = firstInsert(n.children, among)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Tarjan's search for the strongly connected parts of the graph of inserts, walked with a stack
+// of its own (a chain of fragments however long takes no depth of the call stack): each part is
+// complete once every part it reaches is, and is read then.
+void Registry::readInserted(std::string_view module, const Description* inserting) {
+  const std::string file = moduleFile(module);
   if (file == kStandinsFile)
     throw LayoutError(displayPath(file), "", "the list of stand-ins is not a layout module");
-  // A fragment being read already inserts itself: the reader of the insert names the place.
-  if (auto cycle = cycleThrough(parsing_, module))
-    throw InsertRefused(displayPath(file), "inserts itself: " + *cycle);
-  // The outermost description is the layout; every one below it is a fragment.
-  if (parsing_.size() > kMaxFragmentDepth) {
-    const std::string chain = chainText(parsing_.begin(), parsing_.end(), module);
-    throw InsertRefused(
-        displayPath(file),
-        "fragments nest more than " + std::to_string(kMaxFragmentDepth) + " levels deep: " + chain);
-  }
   loadSources();
-  auto it = files_.find(file);
-  if (it == files_.end()) {
+  if (!files_.count(file)) {
     // No file read: none is named. Inserted, the one search of a reading that ends here,
     // within what reading the description that inserts it took so far.
     if (!inserting) throw LayoutError("", "", unknownModule(module));
     Suggestions once(SuggestionBudget::forReading(inserting->bytes, inserting->values));
     throw LayoutError("", "", unknownModule(module, &once));
   }
-  ScopedPush<std::string> inProgress(parsing_, std::string(module));
-  auto d = parse(module, file, it->second);
-  expandInserts(*d, [this, &d](const std::string& m) { return description(m, d.get()); });
-  parsed_.emplace(std::string(module), d);
-  return d;
+  // What has a description of its own to read (a module of no file is told by the reading
+  // of the insert that names it).
+  auto described = [this](std::string_view m) {
+    if (!validModulePath(m)) return false;
+    const std::string f = moduleFile(m);
+    return f != kStandinsFile && files_.count(f);
+  };
+  std::unordered_map<std::string, Written> written;
+  std::vector<Written*> path, open;  // the walk, and the descriptions of no part yet
+  std::size_t count = 0;
+  auto visit = [&](const std::string& m) {
+    std::shared_ptr<Description> d;
+    try {
+      d = parse(m, moduleFile(m), files_.at(moduleFile(m)));
+    } catch (const LayoutError& e) {
+      failed_.emplace(m, e);
+      return;
+    }
+    Written& w = written.try_emplace(m).first->second;
+    w.module = m;
+    w.d = std::move(d);
+    std::unordered_set<std::string_view> seen;
+    insertsOf(w.d->nodes, described, w.next, seen);
+    w.index = w.low = count++;
+    path.push_back(&w);
+    open.push_back(&w);
+  };
+  visit(std::string(module));
+  while (!path.empty()) {
+    Written& w = *path.back();
+    if (w.at < w.next.size()) {
+      const std::string& next = w.next[w.at++];
+      if (parsed_.count(next) || failed_.count(next)) continue;
+      if (auto it = written.find(next); it == written.end())
+        visit(next);
+      else  // met before on this walk and in no part yet: on `open`
+        w.low = std::min(w.low, it->second.index);
+      continue;
+    }
+    path.pop_back();
+    if (!path.empty()) path.back()->low = std::min(path.back()->low, w.low);
+    if (w.low != w.index) continue;
+    auto first = std::find(open.begin(), open.end(), &w);
+    std::vector<Written*> part(first, open.end());
+    open.erase(first, open.end());
+    readPart(part);
+  }
+}
+
+// A description that inserts none of its part is read as the fragments it inserts are; those
+// of a part that insert one another are refused, each with the one cycle told at the member
+// whose module sorts first (whoever reached it first), at its first insert of the next.
+void Registry::readPart(const std::vector<Written*>& part) {
+  Written& w = *part.front();
+  if (part.size() == 1 && std::find(w.next.begin(), w.next.end(), w.module) == w.next.end()) {
+    auto d = w.d;
+    try {
+      expandInserts(*d, [this, &d](const std::string& m) { return description(m, d.get()); });
+      parsed_.emplace(w.module, std::move(d));
+    } catch (const LayoutError& e) {
+      failed_.emplace(w.module, e);
+    }
+    return;
+  }
+  std::unordered_map<std::string_view, std::size_t> among;  // by module, its place in `part`
+  for (std::size_t i = 0; i < part.size(); ++i) among.emplace(part[i]->module, i);
+  const Written& head = **std::min_element(part.begin(), part.end(),
+                                           [](auto* a, auto* b) { return a->module < b->module; });
+  const NodeDesc* insert = firstInsert(head.d->nodes, among);
+  // The shortest way back to the head, its inserts taken in the order they stand.
+  std::vector<std::size_t> from(part.size(), part.size());
+  std::vector<std::size_t> queue{among.at(insert->module)};
+  from[queue.front()] = queue.front();
+  for (std::size_t q = 0; q < queue.size() && part[queue[q]] != &head; ++q)
+    for (auto& next : part[queue[q]]->next)
+      if (auto it = among.find(next); it != among.end() && from[it->second] == part.size()) {
+        from[it->second] = queue[q];
+        queue.push_back(it->second);
+      }
+  std::vector<std::string> chain;  // from the head back to it, then turned round
+  for (std::size_t i = among.at(head.module);; i = from[i]) {
+    chain.push_back(part[i]->module);
+    if (from[i] == i) break;
+  }
+  chain.push_back(head.module);
+  std::reverse(chain.begin(), chain.end());
+  // A long cycle by its first members and its length.
+  std::string length;
+  if (chain.size() > kMaxFragmentDepth + 2) {
+    length = " (" + std::to_string(chain.size() - 1) + " in the cycle)";
+    chain.erase(chain.begin() + kMaxFragmentDepth + 1, chain.end() - 1);
+    chain.insert(chain.end() - 1, "...");
+  }
+  const LayoutError cycle(head.d->file, "insert " + quote(insert->module),
+                          "inserts itself: " + chainText(chain.begin(), chain.end()) + length,
+                          insert->line);
+  for (auto* member : part) failed_.emplace(member->module, cycle);
 }
 
 std::shared_ptr<Description> Registry::parse(std::string_view module, const std::string& file,

@@ -52,8 +52,12 @@ class Registry {
   // A stand-in's kind, if the module is one.
   std::optional<Description::Kind> standin(std::string_view module);
   // The parsed description of a module, read once per process (and one that does not read,
-  // once: its error is kept). Throws LayoutError. `inserting`: the description being read
-  // that inserts it, whose reading bounds the suggestions for a module that is not there.
+  // once: its error is kept), its inserts expanded. Throws LayoutError. `inserting`: the
+  // description being read that inserts it, whose reading bounds the suggestions for a module
+  // that is not there. A fragment reads the same whoever inserts it, whatever was read before:
+  // its depth is that of the fragments below it, a chain that passes kMaxFragmentDepth is
+  // refused at the insert that makes it pass, and fragments inserting one another are refused
+  // as one cycle, told at the member whose module sorts first.
   DescriptionPtr description(std::string_view module, const Description* inserting = nullptr);
   // A module's description as it is written, its inserts left as they are: what it holds
   // where its description does not read only for what it inserts (a tag that names no node of
@@ -114,8 +118,24 @@ class Registry {
     Description::Kind kind;
   };
   std::map<std::string, Standin, std::less<>> standins_;
-  // Reads a description and the fragments it inserts.
-  DescriptionPtr read(std::string_view module, const Description* inserting);
+  // A description as written, on the walk of what it inserts: the modules its inserts name
+  // that have a description (each once, in the order they stand), how far the walk went
+  // through them, and its place in the walk.
+  struct Written {
+    std::string module;
+    std::shared_ptr<Description> d;
+    std::vector<std::string> next;
+    std::size_t at = 0, index = 0, low = 0;
+  };
+  // Reads `module`'s description, and before it every description it inserts, directly or
+  // through others, that is not read yet, each by itself: what a fragment reads to (its nodes,
+  // or its error, which every description inserting it then meets as it is) does not depend
+  // on who asked for it first. The descriptions into parsed_, their errors into failed_; throws
+  // only where `module` has no description to read.
+  void readInserted(std::string_view module, const Description* inserting);
+  // Reads the descriptions of one strongly connected part of the graph of inserts, every part
+  // it inserts read already.
+  void readPart(const std::vector<Written*>& part);
   // Reads the description of a file, its inserts left as they are; or its outline
   // (readOutline), from its text.
   std::shared_ptr<Description> parse(std::string_view module, const std::string& file,
@@ -124,7 +144,6 @@ class Registry {
   // The errors of descriptions that do not read, of modules that have a file (one that has
   // none is said again when asked again).
   std::map<std::string, LayoutError, std::less<>> failed_;
-  std::vector<std::string> parsing_;  // the descriptions being read, outermost first
   // The module paths, listed when first asked for, and the nearest of them to the names
   // last asked for alone, with no bound (at most kRememberedNames; a name too long for
   // suggestions is not kept).

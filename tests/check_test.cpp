@@ -1207,6 +1207,115 @@ TEST(Check, AModuleAsWrittenHoldsWhatItEmbedsWhereverItsTextReadsAsYaml) {
   }
 }
 
+// Fragments nested past the limit or inserting one another are told as each module alone tells
+// them, whatever was read before: a fragment reads the same whoever inserts it. K1 ... K12 each
+// insert the next (K3's chain below is nine long, K4's eight); V1 ... V5 each insert one of
+// K1 ... K5; F and G insert each other, V inserting F and W inserting G; C1 ... C11 each insert
+// the next and C11 C1, X inserting C7 (a long cycle is told by its first members and its length).
+// Each set, checked in
+// every order, tells the findings of its modules checked each alone, each once; each view's
+// build refuses as its check alone tells, whatever was built before.
+TEST(Check, FragmentsNestedTooDeepOrInsertingEachOtherAreToldAsAlone) {
+  std::map<std::string, std::string> files;
+  const std::string fragment = "kind: fragment\nnodes:\n", view = "kind: view\nsize: [10, 10]\n";
+  for (int i = 1; i <= 12; ++i)
+    files["zz/K" + std::to_string(i) + ".yaml"] =
+        fragment + (i < 12 ? "  - insert: zz.K" + std::to_string(i + 1) + "\n" : "  - panel: p\n");
+  for (int i = 1; i <= 5; ++i)
+    files["zz/V" + std::to_string(i) + ".yaml"] =
+        view + "nodes:\n  - insert: zz.K" + std::to_string(i) + "\n";
+  files["zz/F.yaml"] = fragment + "  - insert: zz.G\n";
+  files["zz/G.yaml"] = fragment + "  - panel: x\n  - insert: zz.F\n";
+  files["zz/V.yaml"] = view + "nodes:\n  - insert: zz.F\n";
+  files["zz/W.yaml"] = view + "nodes:\n  - {panel: q}\n  - insert: zz.G\n";
+  for (int i = 1; i <= 11; ++i)
+    files["zz/C" + std::to_string(i) + ".yaml"] =
+        fragment + "  - insert: zz.C" + std::to_string(i % 11 + 1) + "\n";
+  files["zz/X.yaml"] = view + "nodes:\n  - insert: zz.C7\n";
+  pbtest::TempRes res(files);
+  auto library = [&] {
+    auto lib = std::make_unique<Library>();
+    lib->setResourceDir(res.path("."));
+    return lib;
+  };
+  auto texts = [](const std::vector<Finding>& found) {
+    std::vector<std::string> out;
+    for (auto& f : found) out.push_back(f.text());
+    return out;
+  };
+  std::vector<std::string> modules;
+  for (auto& [file, _] : files) modules.push_back("zz." + file.substr(3, file.size() - 8));
+  std::map<std::string, std::vector<std::string>> alone;
+  for (auto& m : modules) alone[m] = texts(checkModules(*library(), {m}));
+
+  // Where each is told: at the insert whose chain below is too long, and at the cycle's member
+  // whose module sorts first.
+  std::string chain;
+  for (int i = 4; i <= 12; ++i) chain += " -> zz.K" + std::to_string(i);
+  const std::string deep = "insert `zz.K4`: fragments nest more than 8 levels deep: ";
+  const std::vector<std::string> k3 = {res.path("zz/K3.yaml") + ":3: " + deep + "zz.K3" + chain},
+                                 cycle = {
+                                     res.path("zz/F.yaml") +
+                                     ":3: insert `zz.G`: inserts itself: zz.F -> zz.G -> zz.F"};
+  for (auto& m : {"zz.K1", "zz.K2", "zz.K3", "zz.V1", "zz.V2", "zz.V3"})
+    EXPECT_EQ(alone[m], k3) << m;
+  EXPECT_EQ(alone["zz.V4"],
+            std::vector<std::string>{res.path("zz/V4.yaml") + ":4: " + deep + "zz.V4" + chain});
+  for (auto& m : {"zz.K4", "zz.K5", "zz.V5"}) EXPECT_EQ(alone[m], std::vector<std::string>{}) << m;
+  for (auto& m : {"zz.F", "zz.G", "zz.V", "zz.W"}) EXPECT_EQ(alone[m], cycle) << m;
+  std::string round;
+  for (int i = 1; i <= 9; ++i) round += "zz.C" + std::to_string(i) + " -> ";
+  for (auto& m : {"zz.C1", "zz.C7", "zz.C11", "zz.X"})
+    EXPECT_EQ(alone[m], std::vector<std::string>{res.path("zz/C1.yaml") +
+                                                 ":3: insert `zz.C2`: inserts itself: " + round +
+                                                 "... -> zz.C1 (11 in the cycle)"})
+        << m;
+
+  const std::vector<std::vector<std::string>> sets = {{"zz.V1", "zz.V2", "zz.V3", "zz.V4"},
+                                                      {"zz.K1", "zz.K2"},
+                                                      {"zz.K5", "zz.V4"},
+                                                      {"zz.K3", "zz.K4", "zz.V5"},
+                                                      {"zz.V", "zz.W"},
+                                                      {"zz.G", "zz.V"},
+                                                      {"zz.F", "zz.G", "zz.W"},
+                                                      {"zz.K2", "zz.W", "zz.V4", "zz.G"},
+                                                      {"zz.X", "zz.C5"},
+                                                      {"zz.C11", "zz.X", "zz.V"}};
+  for (auto set : sets) {
+    std::sort(set.begin(), set.end());
+    SCOPED_TRACE(pbtest::joined(set));
+    std::set<std::string> expected;
+    for (auto& m : set) expected.insert(alone[m].begin(), alone[m].end());
+    do {
+      auto told = texts(checkModules(*library(), set));
+      EXPECT_EQ(std::set<std::string>(told.begin(), told.end()), expected)
+          << "named " << pbtest::joined(set);
+      EXPECT_EQ(told.size(), expected.size()) << "named " << pbtest::joined(set);
+    } while (std::next_permutation(set.begin(), set.end()));
+  }
+  // One library checking, then building, module after module, either way round.
+  auto built = [](Library& lib, const std::string& m) -> std::vector<std::string> {
+    try {
+      lib.create(m);
+      return {};
+    } catch (const LayoutError& e) {
+      return {Finding{e.file(), e.place(), e.reason(), e.line(), e.insertedAt()}.text()};
+    }
+  };
+  for (bool reversed : {false, true}) {
+    auto order = modules;
+    if (reversed) std::reverse(order.begin(), order.end());
+    auto checking = library(), building = library();
+    for (auto& m : order) {
+      EXPECT_EQ(texts(checkModules(*checking, {m})), alone[m])
+          << m << (reversed ? " reversed" : "");
+      if (m.find("zz.V") == 0 || m == "zz.W" || m == "zz.X") {
+        EXPECT_EQ(built(*building, m), alone[m]) << m << (reversed ? " reversed" : "");
+      }
+    }
+  }
+}
+
 // A fragment that inserts itself, directly or through another, is one finding of the view that
 // inserts it, and the walk for what the view embeds ends: each fragment is walked once. (Its
 // test has a time limit of its own, of seconds: a walk that does not end fails there.)
@@ -1222,7 +1331,7 @@ TEST(Check, AFragmentInsertingItselfIsOneFindingAndAnEnd) {
        "fragments/a.yaml:3: insert `fragments.a`: inserts itself: fragments.a -> fragments.a"},
       {"through another", fragment + "  - insert: fragments.b\n",
        fragment + "  - panel: x\n  - insert: fragments.a\n",
-       "fragments/b.yaml:4: insert `fragments.a`: inserts itself: fragments.a -> fragments.b -> "
+       "fragments/a.yaml:3: insert `fragments.b`: inserts itself: fragments.a -> fragments.b -> "
        "fragments.a"},
   };
   for (auto& c : cases) {

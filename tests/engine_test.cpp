@@ -110,8 +110,9 @@ TEST(Engine, InsertDepthCountsFragmentsNotNodes) {
     ASSERT_TRUE(r.node("leaf"));
     EXPECT_EQ(r.node("leaf")->parent()->name, "p9");
   }
-  // Eight fragments inserting one another is as deep as inserts go; a ninth is refused by
-  // the fragment that asks for it.
+  // Eight fragments inserting one another is as deep as inserts go; a ninth is refused at
+  // the insert that makes the chain below too long: the layout's, as each fragment alone
+  // nests no more than eight below it.
   {
     auto files = fragmentChain(8);
     files["S.yaml"] = "kind: scene\nnodes:\n  - insert: fragments.f1\n";
@@ -126,16 +127,16 @@ TEST(Engine, InsertDepthCountsFragmentsNotNodes) {
       res.create("S");
       ADD_FAILURE() << "no error";
     } catch (const LayoutError& e) {
-      EXPECT_EQ(e.file(), res.path("fragments/f8.yaml"));
+      EXPECT_EQ(e.file(), res.path("S.yaml"));
       EXPECT_EQ(e.line(), 3);
-      EXPECT_EQ(e.place(), "insert `fragments.f9`");
+      EXPECT_EQ(e.place(), "insert `fragments.f1`");
       EXPECT_EQ(e.reason(),
                 "fragments nest more than 8 levels deep: S -> fragments.f1 -> fragments.f2 -> "
                 "fragments.f3 -> fragments.f4 -> fragments.f5 -> fragments.f6 -> "
                 "fragments.f7 -> fragments.f8 -> fragments.f9");
     }
-    // A fragment read before, seven fragments deep, still counts them all: the insert that
-    // makes nine is refused, wherever it stands.
+    // A fragment read before, seven fragments deep, changes nothing: the same insert is
+    // refused.
     pbtest::TempRes again(files);
     ASSERT_NO_THROW(again.registry().description("fragments.f2"));
     try {
