@@ -2,7 +2,8 @@
 # Installs what the build needs (Debian packages), where it is missing; with --test, also what
 # the phases of scripts/test.sh need besides: Clang with the libc++ of its own version,
 # clang-format (which holds the sources to .clang-format), fast_float, pkg-config, the locale
-# definitions (the tests compile two of them), and for building yaml-cpp and GoogleTest against
+# definitions (the tests compile two of them), Ninja (the tests configure folders of several
+# configurations with Ninja Multi-Config), and for building yaml-cpp and GoogleTest against
 # libc++ (scripts/libcxx-deps.sh) GoogleTest's sources and dpkg-dev, which unpacks Debian's
 # source package of yaml-cpp.
 set -euo pipefail
@@ -18,7 +19,8 @@ install_missing() {
 install_missing g++ cmake make libyaml-cpp-dev nlohmann-json3-dev libgtest-dev libgmock-dev \
   libbenchmark-dev
 if [ "${1:-}" = --test ]; then
-  install_missing clang clang-format libfast-float-dev pkg-config locales googletest dpkg-dev
+  install_missing clang clang-format libfast-float-dev pkg-config locales ninja-build googletest \
+    dpkg-dev
   clang_major="$(clang++ -dumpversion | cut -d. -f1)"
   install_missing "libc++-$clang_major-dev" "libc++abi-$clang_major-dev"
 fi

@@ -99,10 +99,14 @@ fi
 phase "Tests (libc++)"
 (cd build-libcxx && env "${libcxx_env[@]}" LOCPATH="$locales" ctest --output-on-failure --no-tests=error -j"$jobs")
 
-phase "Sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
+# The sanitizers are asked for in the build type's flags alone (CMake's own for RelWithDebInfo
+# first), as a build may choose them for one configuration: the builds the tests configure of
+# their own (the consumer project's among them) take them from there too.
+phase "Sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer, in the build type's flags (build-sanitize/)"
 sanitize="address,undefined,float-cast-overflow,float-divide-by-zero,bounds-strict"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo "${all[@]}" -DPICTUREBOOK_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=$sanitize -fno-omit-frame-pointer -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS" >/dev/null
+  -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG -fsanitize=$sanitize -fno-omit-frame-pointer -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS" >/dev/null
 cmake --build build-sanitize -j"$jobs"
 phase "Tests (sanitizers)"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"

@@ -1,6 +1,8 @@
 # What the scripts here that configure a folder of their own share (included): the arguments
-# after --, in `args`; ENV (VAR=VALUE|...), the environment each configuration runs in, in `env`;
-# and what configures FOLDER and what requires that it stopped.
+# after --, in `args`; ENV (VAR=VALUE|..., --unset=VAR among them), the environment each
+# configuration runs in, in `env`; what configures FOLDER and what requires that it stopped; and
+# what makes it a folder configured before, as a builder's is: SETUP (the arguments, `|` between
+# them), TIMES times, in the environment SETUP_ENV, each to go through.
 set(args "")
 set(at 0)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -12,6 +14,8 @@ foreach(n RANGE ${last})
   endif()
 endforeach()
 string(REPLACE "|" ";" env "${ENV}")
+string(REPLACE "|" ";" setup "${SETUP}")
+string(REPLACE "|" ";" setup_env "${SETUP_ENV}")
 
 # Configures FOLDER with ARGS and ARGN in the environment ENV and `extra_env`; the output, its
 # errors after it, in `out`, and whether it failed in `failed`.
@@ -41,4 +45,18 @@ function(pb_went_through what)
   if(failed OR NOT out MATCHES "Generating done")
     message(FATAL_ERROR "Configured ${what}, it did not go through:\n${out}")
   endif()
+endfunction()
+
+# FOLDER emptied, then configured with SETUP, TIMES times, each going through.
+function(pb_fresh)
+  file(REMOVE_RECURSE ${FOLDER})
+  if(NOT TIMES)
+    return()
+  endif()
+  foreach(n RANGE 1 ${TIMES})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${setup_env} ${CMAKE_COMMAND} ${setup} -B ${FOLDER}
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(out "${out}${err}")
+    pb_went_through("before (${n} of ${TIMES}) with ${setup}")
+  endforeach()
 endfunction()

@@ -2,9 +2,11 @@
 # -B FOLDER, emptied first, in the environment ENV), requires that it stops saying SAYS (a
 # regular expression), and again, configured once more as it is; then follows each of WAYS in
 # the folder that stopped (emptied and stopped again for each but the first), which is to go
-# through:
+# through. With SETUP, the folder is configured by it TIMES times first, each time it is emptied
+# (configure.cmake):
 #   cmake -DFOLDER=... -DSAYS=... -DWAYS=WAY|WAY... [-DPREFIX=...] [-DHOST_COMPILE=...]
-#         [-DENV=VAR=VALUE|...] -P follow.cmake -- ARGS...
+#         [-DENV=VAR=VALUE|...] [-DSETUP=ARG|ARG... -DTIMES=N [-DSETUP_ENV=...]]
+#         -P follow.cmake -- ARGS...
 # Each WAY is the words a way on begins with, as the message writes them. One that begins with
 # options (-D, -U) is those options, as written, added to ARGS (ITS_PREFIX standing for PREFIX,
 # HOST_BUILD/picturebook_compile for HOST_COMPILE); "its prefix in VAR" is PREFIX given as VAR,
@@ -17,7 +19,7 @@ endif()
 
 # The message of the stop, and the ways on it names, each as the environment it sets (VAR=VALUE,
 # or nothing) and the options it adds, `|` between them: "ENV>OPTION|OPTION...".
-file(REMOVE_RECURSE ${FOLDER})
+pb_fresh()
 pb_configure("")
 pb_stopped("")
 pb_configure("")
@@ -65,7 +67,7 @@ foreach(follow ${follows})
     set(shown "${way_env} in the environment")
   endif()
   if(NOT stopped)
-    file(REMOVE_RECURSE ${FOLDER})
+    pb_fresh()
     pb_configure("")
     pb_stopped("")
   endif()

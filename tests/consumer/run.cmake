@@ -1,16 +1,43 @@
 # Builds the consumer project one way and runs it; a ctest of picturebook's own build.
 #   cmake -DWAY=find_package|add_subdirectory|pkg_config -DSOURCE=... -DBINARY=... [-DPREFIX=...]
-#         [-DLIBDIR=...] [-DCXX=...] [-DFLAGS=...] [-DBUILD_TYPE=...] [-DSHARED=ON] [-DNM=...]
-#         [-DARCHIVE=...] -P run.cmake
+#         [-DLIBDIR=...] [-DCXX=...] [-DCMAKE_CXX_FLAGS=...] [-DCMAKE_CXX_FLAGS_CONFIG=...]...
+#         [-DBUILD_TYPE=...] [-DSHARED=ON] [-DNM=...] [-DARCHIVE=...] -P run.cmake
 # find_package finds the package installed in PREFIX (its libraries in LIBDIR); add_subdirectory
 # builds picturebook from SOURCE inside the consumer's build, as a shared library with SHARED;
-# pkg_config compiles the example alone, by the compiler with FLAGS, C++20 and what pkg-config
+# pkg_config compiles the example alone, by the compiler with the flags, C++20 and what pkg-config
 # says of the package installed in PREFIX (its LIBDIR/pkgconfig, before the folders of the
 # environment's PKG_CONFIG_PATH, where its dependencies may be). NM, the build's nm, reads
 # what the shared objects export (symbols.cmake), and ARCHIVE, picturebook's own build's static
 # library, what they are to export of it.
 set(consumer ${SOURCE}/tests/consumer)
 include(${consumer}/symbols.cmake)
+
+# The flags of the build that tests (CMAKE_CXX_FLAGS, CMAKE_EXE_LINKER_FLAGS,
+# CMAKE_SHARED_LINKER_FLAGS, and each of them of the configuration BUILD_TYPE, where given), for
+# the consumer's configure, in `flag_args`; those the compiler alone takes, in `compile_flags`
+# and `link_flags`.
+set(flag_args "")
+set(variables "")
+foreach(kind CXX_FLAGS EXE_LINKER_FLAGS SHARED_LINKER_FLAGS)
+  list(APPEND variables CMAKE_${kind})
+  if(BUILD_TYPE)
+    string(TOUPPER "${BUILD_TYPE}" config)
+    list(APPEND variables CMAKE_${kind}_${config})
+  endif()
+endforeach()
+set(compile_flags "")
+set(link_flags "")
+foreach(variable ${variables})
+  if(DEFINED ${variable})
+    list(APPEND flag_args "-D${variable}=${${variable}}")
+    separate_arguments(flags UNIX_COMMAND "${${variable}}")
+    if(variable MATCHES "^CMAKE_CXX_FLAGS")
+      list(APPEND compile_flags ${flags})
+    elseif(variable MATCHES "^CMAKE_EXE_LINKER_FLAGS")
+      list(APPEND link_flags ${flags})
+    endif()
+  endif()
+endforeach()
 
 # The example README.md shows is this project's source, as written.
 file(READ ${SOURCE}/README.md readme)
@@ -38,9 +65,9 @@ if(WAY STREQUAL "pkg_config")
   endif()
   message("-- pkg-config --cflags --libs picturebook: ${pc}")
   separate_arguments(pc UNIX_COMMAND "${pc}")
-  separate_arguments(flags UNIX_COMMAND "${FLAGS}")
   file(MAKE_DIRECTORY ${BINARY})
-  execute_process(COMMAND ${CXX} ${flags} -std=c++20 ${consumer}/example.cpp -o ${BINARY}/example ${pc}
+  execute_process(COMMAND ${CXX} ${compile_flags} -std=c++20 ${consumer}/example.cpp ${link_flags}
+                          -o ${BINARY}/example ${pc}
                   RESULT_VARIABLE rc)
   if(rc)
     message(FATAL_ERROR "compiling the example with pkg-config's flags failed")
@@ -50,7 +77,7 @@ else()
   if(CXX)
     list(APPEND args -DCMAKE_CXX_COMPILER=${CXX})
   endif()
-  list(APPEND args "-DCMAKE_CXX_FLAGS=${FLAGS}")
+  list(APPEND args ${flag_args})
   if(SHARED)
     list(APPEND args -DBUILD_SHARED_LIBS=ON)
   endif()
