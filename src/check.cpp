@@ -40,11 +40,16 @@ class Checker {
       : lib_(lib), d_(d), out_(out), suggestions_(lib.suggestions(d)) {}
 
   // The build first, so that the search its error makes, if any, is the description's first
-  // whatever else asks for it: its finding is told after those of the nodes.
+  // whatever else asks for it: its finding is told after those of the nodes. A fragment's
+  // nodes are built as in a layout that inserts it; their pins are held to the nodes they are
+  // in, and those of its top-level nodes only where a layout places them.
   void run() {
-    if (d_.kind != Description::Kind::Fragment) build();
+    build();
     if (d_.kind == Description::Kind::Component) return component();
-    nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
+    if (d_.kind == Description::Kind::Fragment)
+      nodes(d_.nodes, std::nullopt);
+    else
+      nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
     resolved();
   }
 
@@ -64,10 +69,14 @@ class Checker {
             n.insertedAt};
   }
 
-  // The resolved layout, or why it does not build: the first mistake the build meets.
+  // The resolved layout, or why it does not build: the first mistake the build meets (a
+  // fragment's, built by itself, one that the build of every layout inserting it meets).
   void build() {
     try {
-      data_ = lib_.layout(d_.module);
+      if (d_.kind == Description::Kind::Fragment)
+        lib_.buildFragment(d_);
+      else
+        data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
       unbuilt_ = found(e);
     }
@@ -317,7 +326,8 @@ class Checker {
     two("skew", b.skew, n.skewX, n.skewY);
   }
 
-  void nodes(const std::vector<NodeDesc>& list, Size parent) {
+  // The nodes of `list`, in a parent of the size `parent` (none known: a fragment's top level).
+  void nodes(const std::vector<NodeDesc>& list, std::optional<Size> parent) {
     for (auto& n : list) {
       std::string place = quote(n.name);
       // Every embed of no module, in the words of the build, which stops at the first.
@@ -327,9 +337,9 @@ class Checker {
         badEmbeds_.insert(f.key());
         out_(std::move(f));
       }
-      if (!n.pins.empty()) {
+      if (!n.pins.empty() && parent) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(n.kind)),
-                                  n.size.value_or(Size{}), parent);
+                                  n.size.value_or(Size{}), *parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins) {
           const Pin* pin = pinNamed(k);

@@ -1009,6 +1009,46 @@ TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;  // within the fourth decimal
 }
 
+// A fragment's top-level node is placed where a layout inserts it: its pin is checked there,
+// against the parent that layout gives it, and not where no layout places it. A pin of a node
+// within the fragment's own is the fragment's, wherever it is inserted.
+TEST(Check, AFragmentsPinIsHeldToWhereALayoutPlacesIt) {
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"zz/F.yaml",
+       "kind: fragment\nnodes:\n  - panel: p\n    pos: [1, 1]\n    size: [2, 2]\n"
+       "    pin: {right: 7}\n    children:\n      - panel: q\n        pos: [1, 1]\n"
+       "        size: [1, 1]\n        pin: {right: 3}\n"},
+      {"zz/A.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n"},
+      {"zz/B.yaml", "kind: view\nsize: [20, 20]\nnodes:\n  - insert: zz.F\n"}});
+  const std::string inA = " (inserted at " + res.path("zz/A.yaml") + ":4)";
+  const std::string inB = " (inserted at " + res.path("zz/B.yaml") + ":4)";
+  const std::string top = res.path("zz/F.yaml") + ":6: `p`: pinned right 7, the rule gives 17";
+  const std::string inner = res.path("zz/F.yaml") + ":11: `q`: pinned right 3, the rule gives 0";
+  // In the order the findings come, which the check leaves open.
+  using Texts = std::multiset<std::string>;
+  auto texts = [](const std::vector<Finding>& found) {
+    Texts out;
+    for (auto& f : found) out.insert(f.text());
+    return out;
+  };
+  const std::pair<std::vector<std::string>, Texts> cases[] = {
+      {{"zz.F"}, {inner}},
+      {{"zz.A"}, {inner + inA}},
+      {{"zz.B"}, {top + inB, inner + inB}},
+      {{"zz.F", "zz.A"}, {inner + inA}},
+      {{"zz.F", "zz.B", "zz.A"}, {top + inB, inner + inA}},
+  };
+  for (auto& [modules, want] : cases) {
+    SCOPED_TRACE(pbtest::joined(modules));
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    EXPECT_EQ(texts(checkModules(lib, modules)), want);
+  }
+  Library lib;
+  lib.setResourceDir(res.path("."));
+  EXPECT_EQ(texts(checkAll(lib)), (Texts{top + inB, inner + inA}));
+}
+
 TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {
   // An inner root counts as size 0 and is placed by its origin.
   pbtest::TempRes res(std::map<std::string, std::string>{
