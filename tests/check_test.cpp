@@ -755,6 +755,57 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   for (auto& f : all) EXPECT_EQ(f.reason, reason[at(f)]);
 }
 
+// A fragment checked itself tells what the build of every layout that inserts it meets, in the
+// words of that layout's check but for where it is inserted: a frame its atlas lacks, an embed
+// of a fragment, and each search made within the fragment's bound in the order of the build of
+// a layout inserting it (the embeds of no module first, then a frame). What only a layout's
+// place for it reaches is not its own: layouts embedding one another past the limit.
+TEST(Check, AFragmentCheckedItselfTellsWhatTheBuildsInsertingItMeet) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  for (int i = 0; i < 100; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
+  std::string plist = "<plist><dict><key>frames</key><dict><key>apple.png</key><dict/>";
+  for (int i = 0; i < 900; ++i)
+    plist += "<key>frame_" + std::to_string(10000 + i) + "_of_many.png</key><dict/>";
+  files["art/zz/texture/zz_1.plist"] = plist + "</dict></dict></plist>";
+  auto fragment = [&](const std::string& name, const std::string& nodes) {
+    files["zz/" + name + ".yaml"] = "kind: fragment\natlas: zz_1\nnodes:\n" + nodes;
+    files["zz/In" + name + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes:\n  - {panel: a}\n  - insert: zz." + name + "\n";
+  };
+  fragment("Frame", "  - {sprite: sp, frame: appel, size: [1, 1]}\n");
+  fragment("Embed", "  - {panel: q}\n  - {embed: zz.Frame}\n");
+  fragment("Order", "  - {image: i, frame: frame_10117_of_mnay, size: [1, 1]}\n  - {embed: " +
+                        misspeltView(5) + "}\n");
+  // zz.X1 embeds zz.X2, ... zz.X15 embeds zz.X16: within the limit from zz.X1, past it from a
+  // layout that embeds zz.X1.
+  for (int i = 1; i <= 16; ++i)
+    files["zz/X" + std::to_string(i) + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes:\n" +
+        (i < 16 ? "  - {embed: zz.X" + std::to_string(i + 1) + "}\n" : "  - {panel: p}\n");
+  fragment("Deep", "  - {embed: zz.X1}\n");
+  pbtest::TempRes res(files);
+
+  auto texts = [](std::vector<Finding> found) {
+    std::vector<std::string> out;
+    for (auto& f : found) {
+      f.insertedAt.clear();
+      out.push_back(f.text());
+    }
+    return out;
+  };
+  const std::pair<const char*, bool> cases[] = {
+      {"Frame", true}, {"Embed", true}, {"Order", true}, {"Deep", false}};
+  for (auto& [name, own] : cases) {
+    SCOPED_TRACE(name);
+    const std::string module = std::string("zz.") + name;
+    const auto inserting = texts(checkModule(*strictLibrary(res), "zz.In" + std::string(name)));
+    ASSERT_FALSE(inserting.empty());
+    const auto alone = texts(checkModule(*strictLibrary(res), module));
+    EXPECT_EQ(alone, own ? inserting : std::vector<std::string>{});
+  }
+}
+
 // A clip's finding is known once what it delivered passes what is stated, with as much of it
 // as a finding quotes: a thousand clips over 150,000 cues, each stated to play none, cost what
 // is stated, not what each clip plays. The length a finding gives is still the whole clip's.
