@@ -755,6 +755,57 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   for (auto& f : all) EXPECT_EQ(f.reason, reason[at(f)]);
 }
 
+// Of the inserts a fragment's mistake is found at, the one named is in the layout whose path
+// sorts first (the outermost, where fragments insert fragments), at its insert of the least line,
+// then likewise by the inserts within it; one finding through every entry point of the check.
+TEST(Check, TheInsertNamedIsTheOutermostLayoutsThatSortsFirst) {
+  std::string twice = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n";
+  for (int i = 0; i < 7; ++i) twice += "  - {panel: p" + std::to_string(i) + "}\n";
+  twice += "  - insert: zz.F\n";
+  const std::string inserting = "kind: view\nsize: [10, 10]\nnodes:\n  - {panel: a}\n";
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"zz/F.yaml", "kind: fragment\nnodes:\n  - {embed: zz.Gone}\n"},
+      {"zz/Twice.yaml", twice},
+      {"zz/A.yaml", "kind: fragment\nnodes:\n  - {panel: a}\n  - insert: zz.F\n"},
+      {"zz/B.yaml", inserting + "  - insert: zz.F\n"},
+      {"zz/Z.yaml", inserting + "  - insert: zz.A\n"},
+      {"zz/Y.yaml", inserting + "  - {panel: b}\n  - insert: zz.A\n  - insert: zz.F\n"}});
+  auto at = [&](const std::string& file, int line) {
+    return res.path("zz/" + file + ".yaml") + ":" + std::to_string(line);
+  };
+  // How the modules are checked, and where the one finding about F's node is inserted at.
+  struct Case {
+    std::function<std::vector<Finding>(Library&)> check;
+    std::string insertedAt;
+  };
+  auto modules = [](std::vector<std::string> named) {
+    return [named](Library& lib) { return checkModules(lib, named); };
+  };
+  auto one = [](std::string module) {
+    return [module](Library& lib) { return checkModule(lib, module); };
+  };
+  const std::pair<const char*, Case> cases[] = {
+      {"checkModule Twice", {one("zz.Twice"), at("Twice", 4)}},
+      {"checkModules Twice", {modules({"zz.Twice"}), at("Twice", 4)}},
+      {"checkModule Y", {one("zz.Y"), at("A", 4) + ", " + at("Y", 6)}},
+      {"B and Z", {modules({"zz.B", "zz.Z"}), at("B", 5)}},
+      {"Z and B", {modules({"zz.Z", "zz.B"}), at("B", 5)}},
+      {"Z and Y", {modules({"zz.Z", "zz.Y"}), at("A", 4) + ", " + at("Y", 6)}},
+      {"A and Z", {modules({"zz.A", "zz.Z"}), at("A", 4) + ", " + at("Z", 5)}},
+      {"F and Z", {modules({"zz.F", "zz.Z"}), at("A", 4) + ", " + at("Z", 5)}},
+      {"all", {[](Library& lib) { return checkAll(lib); }, at("B", 5)}},
+  };
+  for (auto& [what, c] : cases) {
+    SCOPED_TRACE(what);
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    std::vector<std::string> inserts;
+    for (auto& f : c.check(lib))
+      if (f.file == res.path("zz/F.yaml")) inserts.push_back(f.insertedAt);
+    EXPECT_EQ(inserts, std::vector<std::string>{c.insertedAt});
+  }
+}
+
 // A fragment checked itself tells what the build of every layout that inserts it meets, in the
 // words of that layout's check but for where it is inserted: a frame its atlas lacks, an embed
 // of a fragment, and each search made within the fragment's bound in the order of the build of
