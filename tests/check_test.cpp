@@ -441,6 +441,14 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   // bound, which the view's mistakes leave whole.
   files["zz/Slip.yaml"] = "kind: fragment\nnodes:\n  - {embed: zz.Nera}\n";
   files["zz/MixedInserting.yaml"] = files["zz/Mixed.yaml"] + "  - insert: zz.Slip\n";
+  // Ten costly embeds misspelt, and the same after an insert of a fragment whose one embed is
+  // costly too: searched within the fragment's bound (too small for it, its finding told last),
+  // it leaves the view's whole.
+  std::vector<std::string> ten;
+  for (int i = 20; i < 30; ++i) ten.push_back(misspeltView(i));
+  files["zz/Ten.yaml"] = embedding(ten);
+  files["zz/CostlySlip.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspeltView(8) + "}\n";
+  files["zz/InsertingFirst.yaml"] = embedding(ten, "  - insert: zz.CostlySlip\n");
   // An atlas of 8,000 frames, more than a small description's bound may search.
   std::string plist = "<plist><dict><key>frames</key><dict>";
   for (int i = 0; i < 8000; ++i)
@@ -500,6 +508,8 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
       {"zz.Many", "some"},
       {"zz.Mixed", "ynn"},
       {"zz.MixedInserting", "ynny"},
+      {"zz.Ten", "ynnnnnnnnn"},
+      {"zz.InsertingFirst", "ynnnnnnnnnn"},
       {"zz.FrameFirst", "nn"},
       {"zz.FrameRight", "y"},
       {"zz.big", "n"},
@@ -696,11 +706,19 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
       "size: [1, 1]}\n  - {embed: " +
       misspeltView(6) + "}\n";
   files["zz/U.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.H\n";
+  // A fragment's fragment: zz.F1 spends its own bound on ten costly embeds misspelt, and inserts
+  // zz.F2, whose one embed misspelt is searched within F2's bound, its node F2's wherever it is.
+  std::string outer = "kind: fragment\nnodes:\n  - insert: zz.F2\n";
+  for (int i = 30; i < 40; ++i) outer += "  - {embed: " + misspeltView(i) + "}\n";
+  files["zz/F1.yaml"] = outer;
+  files["zz/F2.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspeltView(40) + "}\n";
+  files["zz/V.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F1\n";
   pbtest::TempRes res(files);
   auto library = [&] { return strictLibrary(res); };
   // The findings about the fragments' nodes, in their files.
   const std::set<std::string> fragments = {res.path("zz/F.yaml"), res.path("zz/G.yaml"),
-                                           res.path("zz/H.yaml")};
+                                           res.path("zz/H.yaml"), res.path("zz/F1.yaml"),
+                                           res.path("zz/F2.yaml")};
   auto ofFragments = [&](const std::vector<Finding>& found) {
     std::vector<Finding> out;
     for (auto& f : found)
@@ -712,14 +730,18 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   // as the build of the view that inserts the fragment alone does (searched within the
   // fragment's bound, which the large view's reading does not widen: too small for its atlas).
   std::map<std::string, std::string> reason;
-  for (auto& m : {"zz.F", "zz.H", "zz.Bare", "zz.U"})
+  for (auto& m : {"zz.F", "zz.H", "zz.Bare", "zz.U", "zz.F1", "zz.F2"})
     for (auto& f : ofFragments(checkModules(*library(), {m}))) reason.emplace(at(f), f.reason);
-  ASSERT_EQ(reason.size(), 4u);
+  ASSERT_EQ(reason.size(), 15u);
   ASSERT_NE(reason[res.path("zz/F.yaml") + ":3"].find("; did you mean `" + longViewName(5) + "`?"),
             std::string::npos);
   ASSERT_NE(reason[res.path("zz/G.yaml") + ":4"].find("not in atlas"), std::string::npos);
   ASSERT_NE(reason[res.path("zz/H.yaml") + ":5"].find("; did you mean `" + longViewName(6) + "`?"),
             std::string::npos);
+  ASSERT_NE(
+      reason[res.path("zz/F2.yaml") + ":3"].find("; did you mean `" + longViewName(40) + "`?"),
+      std::string::npos);
+  ASSERT_EQ(reason[res.path("zz/F1.yaml") + ":13"].find("; did you mean"), std::string::npos);
 
   const std::vector<std::vector<std::string>> sets = {{"zz.F", "zz.S"},
                                                       {"zz.S", "zz.T"},
@@ -727,7 +749,10 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
                                                       {"zz.Big", "zz.Bare"},
                                                       {"zz.G", "zz.Big", "zz.Bare"},
                                                       {"zz.U"},
-                                                      {"zz.H", "zz.U"}};
+                                                      {"zz.H", "zz.U"},
+                                                      {"zz.V"},
+                                                      {"zz.F2", "zz.V"},
+                                                      {"zz.F1", "zz.F2", "zz.V"}};
   for (auto set : sets) {
     std::sort(set.begin(), set.end());
     SCOPED_TRACE(pbtest::joined(set));
@@ -751,7 +776,7 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   }
   // Every module of the folder: each mistake once, as the fragment's files give it.
   std::vector<Finding> all = ofFragments(checkAll(*library()));
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 15u);
   for (auto& f : all) EXPECT_EQ(f.reason, reason[at(f)]);
 }
 
