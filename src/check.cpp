@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "description.h"
 #include "library_inner.h"
@@ -40,11 +44,16 @@ class Checker {
       : lib_(lib), d_(d), out_(out), suggestions_(lib.suggestions(d)) {}
 
   // The build first, so that the search its error makes, if any, is the description's first
-  // whatever else asks for it: its finding is told after those of the nodes.
+  // whatever else asks for it: its finding is told after those of the nodes. A fragment's
+  // nodes are built as in a layout that inserts it; their pins are held to the nodes they are
+  // in, and those of its top-level nodes only where a layout places them.
   void run() {
-    if (d_.kind != Description::Kind::Fragment) build();
+    build();
     if (d_.kind == Description::Kind::Component) return component();
-    nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
+    if (d_.kind == Description::Kind::Fragment)
+      nodes(d_.nodes, std::nullopt);
+    else
+      nodes(d_.nodes, d_.kind == Description::Kind::View ? d_.size : kDesignArea);
     resolved();
   }
 
@@ -64,10 +73,14 @@ class Checker {
             n.insertedAt};
   }
 
-  // The resolved layout, or why it does not build: the first mistake the build meets.
+  // The resolved layout, or why it does not build: the first mistake the build meets (a
+  // fragment's, built by itself, one that the build of every layout inserting it meets).
   void build() {
     try {
-      data_ = lib_.layout(d_.module);
+      if (d_.kind == Description::Kind::Fragment)
+        lib_.buildFragment(d_);
+      else
+        data_ = lib_.layout(d_.module);
     } catch (const LayoutError& e) {
       unbuilt_ = found(e);
     }
@@ -332,7 +345,8 @@ class Checker {
     two("skew", b.skew, n.skewX, n.skewY);
   }
 
-  void nodes(const std::vector<NodeDesc>& list, Size parent) {
+  // The nodes of `list`, in a parent of the size `parent` (none known: a fragment's top level).
+  void nodes(const std::vector<NodeDesc>& list, std::optional<Size> parent) {
     for (auto& n : list) {
       std::string place = quote(n.name);
       // Every embed of no module, in the words of the build, which stops at the first.
@@ -342,9 +356,9 @@ class Checker {
         badEmbeds_.insert(f.key());
         out_(std::move(f));
       }
-      if (!n.pins.empty()) {
+      if (!n.pins.empty() && parent) {
         auto rule = placementRule(n.pos.value_or(Vec2{}), n.anchor.value_or(defaultAnchor(n.kind)),
-                                  n.size.value_or(Size{}), parent);
+                                  n.size.value_or(Size{}), *parent);
         // Margins agree within 0.0015 points, percents (fractions) within 0.00015.
         for (auto& [k, v] : n.pins) {
           const Pin* pin = pinNamed(k);
@@ -394,7 +408,10 @@ std::vector<Finding> listed(const std::function<void(const FindingSink&)>& check
 // once. One about a node a fragment brings, which a fragment's own check finds as well as those
 // of the layouts that insert it, is held until every module is checked (`finish`), so that the
 // insert it names depends on the modules checked, not on their order: of those it was found
-// inserted at, the place that sorts first; none only where no layout that inserts it found it.
+// inserted at, the one whose outermost layout's path sorts first, then by that insert's line
+// (as a number), then likewise by the inserts within it, outermost first; where no layout that
+// inserts it found it, likewise of those the checks of fragments found; none where only the
+// fragment's own found it.
 class Once {
  public:
   explicit Once(const FindingSink& sink) : sink_(sink) {}
@@ -409,30 +426,63 @@ class Once {
         return;
       }
       auto [it, fresh] = heldAt_.try_emplace(std::move(key), held_.size());
-      if (fresh)
-        held_.push_back(std::move(f));
-      else if (told(f.insertedAt, held_[it->second].insertedAt))
-        held_[it->second] = std::move(f);
+      if (fresh) {
+        held_.push_back({std::move(f), fragment});
+      } else if (Held& h = held_[it->second]; told(f.insertedAt, fragment, h)) {
+        h = {std::move(f), fragment};
+      }
     };
     checkOne(lib, module, hand, &fragment);
   }
   // Hands on those held, in the order they were first found.
   void finish() {
-    for (auto& f : held_)
-      if (!seen_.count(f.key())) sink_(std::move(f));
+    for (auto& h : held_)
+      if (!seen_.count(h.finding.key())) sink_(std::move(h.finding));
     held_.clear();
     heldAt_.clear();
   }
 
  private:
-  // Whether a finding inserted at `a` is told rather than one inserted at `b`.
-  static bool told(const std::string& a, const std::string& b) {
-    return !a.empty() && (b.empty() || a < b);
+  // A finding held, and whether a fragment's check found it (a fragment's node that it inserts).
+  struct Held {
+    Finding finding;
+    bool byFragment;
+  };
+  // Whether a finding inserted at `at` (found by a fragment's check: `byFragment`) is told
+  // rather than the one held: one a layout's check found before one a fragment's found, and
+  // either before one of no insert.
+  static bool told(const std::string& at, bool byFragment, const Held& held) {
+    auto rank = [](const std::string& where, bool fragment) {
+      return where.empty() ? 2 : fragment ? 1 : 0;
+    };
+    const int mine = rank(at, byFragment), theirs = rank(held.finding.insertedAt, held.byFragment);
+    if (mine != theirs) return mine < theirs;
+    return !at.empty() && outermostFirst(at) < outermostFirst(held.finding.insertedAt);
+  }
+  // The inserts of "FILE:LINE, FILE:LINE" (innermost first), outermost first, each its file and
+  // line. An insert ends at a colon, its digits and the end or ", ".
+  static std::vector<std::pair<std::string_view, std::uint64_t>> outermostFirst(
+      std::string_view at) {
+    std::vector<std::pair<std::string_view, std::uint64_t>> out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (at[i] != ':') continue;
+      std::size_t end = i + 1;
+      std::uint64_t line = 0;
+      while (end < at.size() && at[end] >= '0' && at[end] <= '9')
+        line = line * 10 + static_cast<std::uint64_t>(at[end++] - '0');
+      if (end == i + 1 || !(end == at.size() || at.substr(end, 2) == ", ")) continue;
+      out.push_back({at.substr(from, i - from), line});
+      from = end + 2;
+      i = end + 1;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
   }
 
   const FindingSink& sink_;
   std::unordered_set<std::string> seen_;
-  std::vector<Finding> held_;
+  std::vector<Held> held_;
   std::unordered_map<std::string, std::size_t> heldAt_;  // by key, its place in held_
 };
 
@@ -500,14 +550,15 @@ std::vector<std::string> modulesChecked(Library& lib, const std::vector<std::str
   return out;
 }
 
-std::vector<Finding> checkModule(Library& lib, const std::string& module) {
-  return listed([&](const FindingSink& sink) { checkOne(lib, module, sink); });
-}
-
 void checkEach(Library& lib, const std::vector<std::string>& modules, const FindingSink& sink) {
   Once once(sink);
   for (auto& m : modules) once.check(lib, m);
   once.finish();
+}
+
+// A fragment it inserts more than once is met at each insert: each mistake once, all the same.
+std::vector<Finding> checkModule(Library& lib, const std::string& module) {
+  return listed([&](const FindingSink& sink) { checkEach(lib, {module}, sink); });
 }
 
 std::vector<Finding> checkModules(Library& lib, const std::vector<std::string>& modules) {

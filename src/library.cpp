@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 #include "builder.h"
 #include "library_inner.h"
@@ -52,15 +53,17 @@ void LibraryInner::dropStale() {
   framesGeneration_ = frames_.generation();
 }
 
-// A fragment is checked by itself, and built only in the layouts that insert it: whichever
-// asks first, its own check's searches come first (the embeds of no module it writes, in tree
-// order), so that what the build of a layout that inserts it asks after them (a frame its
-// atlas lacks) cannot take the bound they would have had.
+// A fragment's nodes are built by itself (its check) and in the layouts that insert it:
+// whichever asks first, its own check's searches come first (the embeds of no module it
+// writes, in tree order), so that what a build asks after them (a frame its atlas lacks)
+// cannot take the bound they would have had.
 Suggestions& LibraryInner::suggestions(const Description& d, const NodeDesc& n) {
-  if (n.fromModule.empty()) return suggestions(d);
+  if (n.fromModule.empty() && d.kind != Description::Kind::Fragment) return suggestions(d);
   // The fragment was read with the description that inserts it, and is kept with it.
-  const DescriptionPtr fragment = registry_.description(n.fromModule);
-  Suggestions& s = suggestions(*fragment);
+  const DescriptionPtr inserted =
+      n.fromModule.empty() ? nullptr : registry_.description(n.fromModule);
+  const Description& fragment = inserted ? *inserted : d;
+  Suggestions& s = suggestions(fragment);
   if (s.open()) {
     auto search = [&](auto& self, const std::vector<NodeDesc>& nodes) -> void {
       for (auto& m : nodes) {
@@ -70,13 +73,40 @@ Suggestions& LibraryInner::suggestions(const Description& d, const NodeDesc& n) 
         self(self, m.children);
       }
     };
-    search(search, fragment->nodes);
+    search(search, fragment.nodes);
   }
   return s;
 }
 
+namespace {
+// Thrown where a fragment built by itself meets a mistake told with the chain of layouts.
+struct ChainUnknown {};
+}  // namespace
+
 std::string LibraryInner::resolvingChain(std::string_view next) const {
+  if (fragmentAlone_) throw ChainUnknown{};
   return chainText(resolving_.begin(), resolving_.end(), next);
+}
+
+// The root's place in the chain is the inserting layout's, held by a name no module has (so
+// that no embed closes a cycle through it); the fragment itself is not on the chain.
+void LibraryInner::buildFragment(const Description& fragment) {
+  std::lock_guard lock(mutex_);
+  dropStale();
+  ScopedPush<std::string> layout(resolving_, std::string());
+  const bool before = std::exchange(fragmentAlone_, true);
+  LayoutData data;
+  data.bytes = fragment.bytes;
+  data.values = fragment.values;
+  Timeline own;
+  try {
+    buildPrototype(*this, fragment, own, data);
+  } catch (const ChainUnknown&) {
+  } catch (...) {
+    fragmentAlone_ = before;
+    throw;
+  }
+  fragmentAlone_ = before;
 }
 
 // A layout resolved before is embedded as it is where it keeps within the limits of this create.

@@ -37,11 +37,18 @@ class LibraryInner {
     return d.suggestions;
   }
   // Those of the description that writes `n`, a node of `d`: the fragment's, for a node a
-  // fragment brings, so that what a mistake there is told is the same wherever it is inserted.
+  // fragment brings (or of a fragment's own, built by itself), so that what a mistake there is
+  // told is the same wherever it is inserted.
   Suggestions& suggestions(const Description& d, const NodeDesc& n);
 
   // The resolved layout of a module, made on first use. Throws LayoutError.
   LayoutDataPtr layout(std::string_view module);
+  // Builds the nodes of a fragment as the build of any layout that inserts it builds them:
+  // below a root that stands in for the layout, as few levels deep and with as short a chain
+  // of layouts as any has. Throws LayoutError, the first mistake that build meets; where that
+  // is one that names the chain of layouts (a limit of one create, reached with the layout's
+  // own nodes or embeds), it depends on where the fragment is inserted, and none is thrown.
+  void buildFragment(const Description& fragment);
 
   // While layouts are resolved (for the builder): the modules being resolved, outermost
   // first ("a -> b -> c" in errors), and how many levels of nodes stand above the root of
@@ -72,6 +79,7 @@ class LibraryInner {
   std::vector<std::string> resolving_;  // the modules being resolved, outermost first
   std::size_t depthAbove_ = 0;
   bool suggesting_ = true;
+  bool fragmentAlone_ = false;  // while buildFragment builds: the chain of layouts is unknown
   std::uint64_t registryGeneration_ = 0, framesGeneration_ = 0;
   std::recursive_mutex mutex_;  // held while layouts are resolved (embedded ones re-enter)
 };

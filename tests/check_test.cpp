@@ -460,6 +460,14 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
   // bound, which the view's mistakes leave whole.
   files["zz/Slip.yaml"] = "kind: fragment\nnodes:\n  - {embed: zz.Nera}\n";
   files["zz/MixedInserting.yaml"] = files["zz/Mixed.yaml"] + "  - insert: zz.Slip\n";
+  // Ten costly embeds misspelt, and the same after an insert of a fragment whose one embed is
+  // costly too: searched within the fragment's bound (too small for it, its finding told last),
+  // it leaves the view's whole.
+  std::vector<std::string> ten;
+  for (int i = 20; i < 30; ++i) ten.push_back(misspeltView(i));
+  files["zz/Ten.yaml"] = embedding(ten);
+  files["zz/CostlySlip.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspeltView(8) + "}\n";
+  files["zz/InsertingFirst.yaml"] = embedding(ten, "  - insert: zz.CostlySlip\n");
   // An atlas of 8,000 frames, more than a small description's bound may search.
   std::string plist = "<plist><dict><key>frames</key><dict>";
   for (int i = 0; i < 8000; ++i)
@@ -519,6 +527,8 @@ TEST(Check, EverySearchAboutADescriptionIsWithinItsBound) {
       {"zz.Many", "some"},
       {"zz.Mixed", "ynn"},
       {"zz.MixedInserting", "ynny"},
+      {"zz.Ten", "ynnnnnnnnn"},
+      {"zz.InsertingFirst", "ynnnnnnnnnn"},
       {"zz.FrameFirst", "nn"},
       {"zz.FrameRight", "y"},
       {"zz.big", "n"},
@@ -715,11 +725,19 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
       "size: [1, 1]}\n  - {embed: " +
       misspeltView(6) + "}\n";
   files["zz/U.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.H\n";
+  // A fragment's fragment: zz.F1 spends its own bound on ten costly embeds misspelt, and inserts
+  // zz.F2, whose one embed misspelt is searched within F2's bound, its node F2's wherever it is.
+  std::string outer = "kind: fragment\nnodes:\n  - insert: zz.F2\n";
+  for (int i = 30; i < 40; ++i) outer += "  - {embed: " + misspeltView(i) + "}\n";
+  files["zz/F1.yaml"] = outer;
+  files["zz/F2.yaml"] = "kind: fragment\nnodes:\n  - {embed: " + misspeltView(40) + "}\n";
+  files["zz/V.yaml"] = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F1\n";
   pbtest::TempRes res(files);
   auto library = [&] { return strictLibrary(res); };
   // The findings about the fragments' nodes, in their files.
   const std::set<std::string> fragments = {res.path("zz/F.yaml"), res.path("zz/G.yaml"),
-                                           res.path("zz/H.yaml")};
+                                           res.path("zz/H.yaml"), res.path("zz/F1.yaml"),
+                                           res.path("zz/F2.yaml")};
   auto ofFragments = [&](const std::vector<Finding>& found) {
     std::vector<Finding> out;
     for (auto& f : found)
@@ -731,14 +749,18 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   // as the build of the view that inserts the fragment alone does (searched within the
   // fragment's bound, which the large view's reading does not widen: too small for its atlas).
   std::map<std::string, std::string> reason;
-  for (auto& m : {"zz.F", "zz.H", "zz.Bare", "zz.U"})
+  for (auto& m : {"zz.F", "zz.H", "zz.Bare", "zz.U", "zz.F1", "zz.F2"})
     for (auto& f : ofFragments(checkModules(*library(), {m}))) reason.emplace(at(f), f.reason);
-  ASSERT_EQ(reason.size(), 4u);
+  ASSERT_EQ(reason.size(), 15u);
   ASSERT_NE(reason[res.path("zz/F.yaml") + ":3"].find("; did you mean `" + longViewName(5) + "`?"),
             std::string::npos);
   ASSERT_NE(reason[res.path("zz/G.yaml") + ":4"].find("not in atlas"), std::string::npos);
   ASSERT_NE(reason[res.path("zz/H.yaml") + ":5"].find("; did you mean `" + longViewName(6) + "`?"),
             std::string::npos);
+  ASSERT_NE(
+      reason[res.path("zz/F2.yaml") + ":3"].find("; did you mean `" + longViewName(40) + "`?"),
+      std::string::npos);
+  ASSERT_EQ(reason[res.path("zz/F1.yaml") + ":13"].find("; did you mean"), std::string::npos);
 
   const std::vector<std::vector<std::string>> sets = {{"zz.F", "zz.S"},
                                                       {"zz.S", "zz.T"},
@@ -746,7 +768,10 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
                                                       {"zz.Big", "zz.Bare"},
                                                       {"zz.G", "zz.Big", "zz.Bare"},
                                                       {"zz.U"},
-                                                      {"zz.H", "zz.U"}};
+                                                      {"zz.H", "zz.U"},
+                                                      {"zz.V"},
+                                                      {"zz.F2", "zz.V"},
+                                                      {"zz.F1", "zz.F2", "zz.V"}};
   for (auto set : sets) {
     std::sort(set.begin(), set.end());
     SCOPED_TRACE(pbtest::joined(set));
@@ -770,8 +795,110 @@ TEST(Check, AFragmentsMistakeIsOneFindingWhereverItIsInserted) {
   }
   // Every module of the folder: each mistake once, as the fragment's files give it.
   std::vector<Finding> all = ofFragments(checkAll(*library()));
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 15u);
   for (auto& f : all) EXPECT_EQ(f.reason, reason[at(f)]);
+}
+
+// Of the inserts a fragment's mistake is found at, the one named is in the layout whose path
+// sorts first (the outermost, where fragments insert fragments), at its insert of the least line,
+// then likewise by the inserts within it; one finding through every entry point of the check.
+TEST(Check, TheInsertNamedIsTheOutermostLayoutsThatSortsFirst) {
+  std::string twice = "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n";
+  for (int i = 0; i < 7; ++i) twice += "  - {panel: p" + std::to_string(i) + "}\n";
+  twice += "  - insert: zz.F\n";
+  const std::string inserting = "kind: view\nsize: [10, 10]\nnodes:\n  - {panel: a}\n";
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"zz/F.yaml", "kind: fragment\nnodes:\n  - {embed: zz.Gone}\n"},
+      {"zz/Twice.yaml", twice},
+      {"zz/A.yaml", "kind: fragment\nnodes:\n  - {panel: a}\n  - insert: zz.F\n"},
+      {"zz/B.yaml", inserting + "  - insert: zz.F\n"},
+      {"zz/Z.yaml", inserting + "  - insert: zz.A\n"},
+      {"zz/Y.yaml", inserting + "  - {panel: b}\n  - insert: zz.A\n  - insert: zz.F\n"}});
+  auto at = [&](const std::string& file, int line) {
+    return res.path("zz/" + file + ".yaml") + ":" + std::to_string(line);
+  };
+  // How the modules are checked, and where the one finding about F's node is inserted at.
+  struct Case {
+    std::function<std::vector<Finding>(Library&)> check;
+    std::string insertedAt;
+  };
+  auto modules = [](std::vector<std::string> named) {
+    return [named](Library& lib) { return checkModules(lib, named); };
+  };
+  auto one = [](std::string module) {
+    return [module](Library& lib) { return checkModule(lib, module); };
+  };
+  const std::pair<const char*, Case> cases[] = {
+      {"checkModule Twice", {one("zz.Twice"), at("Twice", 4)}},
+      {"checkModules Twice", {modules({"zz.Twice"}), at("Twice", 4)}},
+      {"checkModule Y", {one("zz.Y"), at("A", 4) + ", " + at("Y", 6)}},
+      {"B and Z", {modules({"zz.B", "zz.Z"}), at("B", 5)}},
+      {"Z and B", {modules({"zz.Z", "zz.B"}), at("B", 5)}},
+      {"Z and Y", {modules({"zz.Z", "zz.Y"}), at("A", 4) + ", " + at("Y", 6)}},
+      {"A and Z", {modules({"zz.A", "zz.Z"}), at("A", 4) + ", " + at("Z", 5)}},
+      {"F and Z", {modules({"zz.F", "zz.Z"}), at("A", 4) + ", " + at("Z", 5)}},
+      {"all", {[](Library& lib) { return checkAll(lib); }, at("B", 5)}},
+  };
+  for (auto& [what, c] : cases) {
+    SCOPED_TRACE(what);
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    std::vector<std::string> inserts;
+    for (auto& f : c.check(lib))
+      if (f.file == res.path("zz/F.yaml")) inserts.push_back(f.insertedAt);
+    EXPECT_EQ(inserts, std::vector<std::string>{c.insertedAt});
+  }
+}
+
+// A fragment checked itself tells what the build of every layout that inserts it meets, in the
+// words of that layout's check but for where it is inserted: a frame its atlas lacks, an embed
+// of a fragment, and each search made within the fragment's bound in the order of the build of
+// a layout inserting it (the embeds of no module first, then a frame). What only a layout's
+// place for it reaches is not its own: layouts embedding one another past the limit.
+TEST(Check, AFragmentCheckedItselfTellsWhatTheBuildsInsertingItMeet) {
+  std::map<std::string, std::string> files;
+  const std::string view = "kind: view\nsize: [10, 10]\nnodes: [{panel: p}]\n";
+  for (int i = 0; i < 100; ++i) files["zz/" + longViewName(i).substr(3) + ".yaml"] = view;
+  std::string plist = "<plist><dict><key>frames</key><dict><key>apple.png</key><dict/>";
+  for (int i = 0; i < 900; ++i)
+    plist += "<key>frame_" + std::to_string(10000 + i) + "_of_many.png</key><dict/>";
+  files["art/zz/texture/zz_1.plist"] = plist + "</dict></dict></plist>";
+  auto fragment = [&](const std::string& name, const std::string& nodes) {
+    files["zz/" + name + ".yaml"] = "kind: fragment\natlas: zz_1\nnodes:\n" + nodes;
+    files["zz/In" + name + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes:\n  - {panel: a}\n  - insert: zz." + name + "\n";
+  };
+  fragment("Frame", "  - {sprite: sp, frame: appel, size: [1, 1]}\n");
+  fragment("Embed", "  - {panel: q}\n  - {embed: zz.Frame}\n");
+  fragment("Order", "  - {image: i, frame: frame_10117_of_mnay, size: [1, 1]}\n  - {embed: " +
+                        misspeltView(5) + "}\n");
+  // zz.X1 embeds zz.X2, ... zz.X15 embeds zz.X16: within the limit from zz.X1, past it from a
+  // layout that embeds zz.X1.
+  for (int i = 1; i <= 16; ++i)
+    files["zz/X" + std::to_string(i) + ".yaml"] =
+        "kind: view\nsize: [10, 10]\nnodes:\n" +
+        (i < 16 ? "  - {embed: zz.X" + std::to_string(i + 1) + "}\n" : "  - {panel: p}\n");
+  fragment("Deep", "  - {embed: zz.X1}\n");
+  pbtest::TempRes res(files);
+
+  auto texts = [](std::vector<Finding> found) {
+    std::vector<std::string> out;
+    for (auto& f : found) {
+      f.insertedAt.clear();
+      out.push_back(f.text());
+    }
+    return out;
+  };
+  const std::pair<const char*, bool> cases[] = {
+      {"Frame", true}, {"Embed", true}, {"Order", true}, {"Deep", false}};
+  for (auto& [name, own] : cases) {
+    SCOPED_TRACE(name);
+    const std::string module = std::string("zz.") + name;
+    const auto inserting = texts(checkModule(*strictLibrary(res), "zz.In" + std::string(name)));
+    ASSERT_FALSE(inserting.empty());
+    const auto alone = texts(checkModule(*strictLibrary(res), module));
+    EXPECT_EQ(alone, own ? inserting : std::vector<std::string>{});
+  }
 }
 
 // A clip's finding is known once what it delivered passes what is stated, with as much of it
@@ -1042,6 +1169,46 @@ TEST(Check, ScenesEmbedOnlyModulesThatExistAndPinsAgree) {
       << text;
   EXPECT_NE(text.find("pinned right 851, the rule gives 850"), std::string::npos) << text;
   EXPECT_EQ(text.find("pinned left"), std::string::npos) << text;  // within the fourth decimal
+}
+
+// A fragment's top-level node is placed where a layout inserts it: its pin is checked there,
+// against the parent that layout gives it, and not where no layout places it. A pin of a node
+// within the fragment's own is the fragment's, wherever it is inserted.
+TEST(Check, AFragmentsPinIsHeldToWhereALayoutPlacesIt) {
+  pbtest::TempRes res(std::map<std::string, std::string>{
+      {"zz/F.yaml",
+       "kind: fragment\nnodes:\n  - panel: p\n    pos: [1, 1]\n    size: [2, 2]\n"
+       "    pin: {right: 7}\n    children:\n      - panel: q\n        pos: [1, 1]\n"
+       "        size: [1, 1]\n        pin: {right: 3}\n"},
+      {"zz/A.yaml", "kind: view\nsize: [10, 10]\nnodes:\n  - insert: zz.F\n"},
+      {"zz/B.yaml", "kind: view\nsize: [20, 20]\nnodes:\n  - insert: zz.F\n"}});
+  const std::string inA = " (inserted at " + res.path("zz/A.yaml") + ":4)";
+  const std::string inB = " (inserted at " + res.path("zz/B.yaml") + ":4)";
+  const std::string top = res.path("zz/F.yaml") + ":6: `p`: pinned right 7, the rule gives 17";
+  const std::string inner = res.path("zz/F.yaml") + ":11: `q`: pinned right 3, the rule gives 0";
+  // In the order the findings come, which the check leaves open.
+  using Texts = std::multiset<std::string>;
+  auto texts = [](const std::vector<Finding>& found) {
+    Texts out;
+    for (auto& f : found) out.insert(f.text());
+    return out;
+  };
+  const std::pair<std::vector<std::string>, Texts> cases[] = {
+      {{"zz.F"}, {inner}},
+      {{"zz.A"}, {inner + inA}},
+      {{"zz.B"}, {top + inB, inner + inB}},
+      {{"zz.F", "zz.A"}, {inner + inA}},
+      {{"zz.F", "zz.B", "zz.A"}, {top + inB, inner + inA}},
+  };
+  for (auto& [modules, want] : cases) {
+    SCOPED_TRACE(pbtest::joined(modules));
+    Library lib;
+    lib.setResourceDir(res.path("."));
+    EXPECT_EQ(texts(checkModules(lib, modules)), want);
+  }
+  Library lib;
+  lib.setResourceDir(res.path("."));
+  EXPECT_EQ(texts(checkAll(lib)), (Texts{top + inB, inner + inA}));
 }
 
 TEST(Check, PinsOnAnInnerRootAreStoredAndCompared) {

@@ -766,6 +766,13 @@ std::map<std::string, std::string> brokenEmbed() {
   return files;
 }
 
+// A scene inserting a fragment that embeds no module, and a fragment that does not read.
+std::map<std::string, std::string> countedFragments() {
+  return {{"res/S.yaml", "kind: scene\nnodes:\n  - insert: fragments.f\n"},
+          {"res/fragments/f.yaml", "kind: fragment\nnodes:\n  - embed: t.Gone\n"},
+          {"res/fragments/g.yaml", "kind: fragment\nnodes:\n  - panel: p\n    pos: x\n"}};
+}
+
 // The same, the component's cue past the end of its one clip; `S` embeds it as `embed` writes,
 // and `V`, a view, embeds it too.
 std::map<std::string, std::string> lateCue(const std::string& embed) {
@@ -1192,6 +1199,22 @@ TEST(Tool, BadInputAndArgumentsGiveOneLineAndAnExitStatus) {
        "",
        "$RES/S.yaml:3: embed `fragments.a`: `fragments.a` is a fragment: `insert` it, an embed "
        "takes a layout\n"},
+      // A fragment is no module: checked, named or not, and never counted (one that does not
+      // read as well).
+      {"fragments checked with every description, not counted", countedFragments(), {"check"},
+       1, "", "\n1 module checked, 2 findings\n"},
+      {"fragments named, checked and not counted",
+       countedFragments(),
+       {"check", "fragments.f", "fragments.g", "S"},
+       1,
+       "",
+       "\n1 module checked, 2 findings\n"},
+      {"a fragment that does not read, named alone",
+       countedFragments(),
+       {"--json", "check", "fragments.g"},
+       1,
+       "",
+       "{\"checked\":0,\"findings\":[{\"file\":\"$RES/fragments/g.yaml\""},
       {"a finding of a component embedded by a module checked with it, reported once",
        brokenEmbed(),
        {"check", "S", "t.R"},

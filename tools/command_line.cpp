@@ -127,8 +127,8 @@ const std::vector<Command> kCommands = {
      "the layout check",
      "The layout check: every description against the layout model and every value it records, "
      "or only the modules named, each with the layouts it embeds (directly or through other "
-     "layouts): each module is checked once, and the count says how many were. Exits 1 when "
-     "there are findings.",
+     "layouts): each module is checked once, and the count says how many were (a fragment, "
+     "which is no module, is checked but not counted). Exits 1 when there are findings.",
      {{"MODULE", "a module to check, with the layouts it embeds; none: every description"}},
      kBuilding,
      {"picturebook check", "picturebook check bedroom.TBeizi"},

@@ -327,6 +327,33 @@ int tapAt(Library& lib, const Request& r) {
   return 0;
 }
 
+// How many of the modules checked are counted: every one but the fragments, which are no
+// modules (checked where named or met, never counted): of `modules`, or of every description
+// of the registry (`every`).
+std::size_t modulesCounted(Registry& registry, const std::vector<std::string>& modules,
+                           bool every) {
+  auto fragment = [](const Registry::Module& m) {
+    return m.kindKnown && m.kind == Description::Kind::Fragment;
+  };
+  std::size_t count = 0;
+  if (every) {
+    for (auto& m : registry.modules()) count += !fragment(m);
+    return count;
+  }
+  std::optional<std::vector<Registry::Module>> listed;  // for those that do not read
+  for (auto& m : modules) {
+    try {
+      count += registry.standin(m) || registry.description(m)->kind != Description::Kind::Fragment;
+    } catch (const LayoutError&) {
+      if (!listed) listed = registry.modules();
+      auto it = std::find_if(listed->begin(), listed->end(),
+                             [&](const Registry::Module& l) { return l.path == m; });
+      count += it == listed->end() || !fragment(*it);
+    }
+  }
+  return count;
+}
+
 // Each finding is written as it is found (but for those about a fragment's nodes, which the
 // check hands on last): the JSON document in its parts.
 int checkModules(Library& lib, const Request& r) {
@@ -335,7 +362,7 @@ int checkModules(Library& lib, const Request& r) {
       throw Refusal(r, innerOf(lib).registry().unknownModule(m));
   // The modules named come with the layouts they embed.
   const std::vector<std::string> checked = modulesChecked(lib, r.words);
-  std::size_t count = r.words.empty() ? innerOf(lib).registry().modules().size() : checked.size();
+  const std::size_t count = modulesCounted(innerOf(lib).registry(), checked, r.words.empty());
   std::size_t findings = 0;
   if (r.options.asJson) std::cout << "{\"checked\":" << count << ",\"findings\":[";
   auto write = [&](Finding&& f) {
