@@ -290,6 +290,15 @@ std::vector<Registry::Module> Registry::modules() {
   return out;
 }
 
+bool Registry::isFragment(std::string_view module) {
+  try {
+    return !standin(module) && description(module)->kind == Description::Kind::Fragment;
+  } catch (const LayoutError&) {
+    auto it = files_.find(moduleFile(module));
+    return it != files_.end() && kindOf(it->first, it->second) == Description::Kind::Fragment;
+  }
+}
+
 bool Registry::exists(std::string_view module) {
   if (!validModulePath(module)) return false;
   loadSources();

@@ -41,6 +41,10 @@ class Registry {
   // Every module, sorted by path (fragments are not modules, but a fragment that does not
   // load is listed, with its error).
   std::vector<Module> modules();
+  // Whether a module's description is a fragment: as it reads, or where it does not read, as
+  // its text names its kind (false where it names none it can be told by, and for a module of
+  // no file).
+  bool isFragment(std::string_view module);
   bool exists(std::string_view module);
   // The module paths spelt nearest to `module` (see nearestNames): out of `suggestions`, those
   // of the description that names it, where there are some; else with no bound (a name asked

@@ -332,25 +332,13 @@ int tapAt(Library& lib, const Request& r) {
 // of the registry (`every`).
 std::size_t modulesCounted(Registry& registry, const std::vector<std::string>& modules,
                            bool every) {
-  auto fragment = [](const Registry::Module& m) {
-    return m.kindKnown && m.kind == Description::Kind::Fragment;
-  };
   std::size_t count = 0;
   if (every) {
-    for (auto& m : registry.modules()) count += !fragment(m);
+    for (auto& m : registry.modules())
+      count += !(m.kindKnown && m.kind == Description::Kind::Fragment);
     return count;
   }
-  std::optional<std::vector<Registry::Module>> listed;  // for those that do not read
-  for (auto& m : modules) {
-    try {
-      count += registry.standin(m) || registry.description(m)->kind != Description::Kind::Fragment;
-    } catch (const LayoutError&) {
-      if (!listed) listed = registry.modules();
-      auto it = std::find_if(listed->begin(), listed->end(),
-                             [&](const Registry::Module& l) { return l.path == m; });
-      count += it == listed->end() || !fragment(*it);
-    }
-  }
+  for (auto& m : modules) count += !registry.isFragment(m);
   return count;
 }
 
